@@ -1,0 +1,2 @@
+# Main window and program start.
+list(APPEND APP_SOURCES)

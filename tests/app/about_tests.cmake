@@ -1,0 +1,1 @@
+# about window and side command tests

@@ -1,0 +1,36 @@
+#include "console.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <mutex>
+
+namespace enc {
+namespace {
+std::mutex consoleMutex;
+}
+
+void printLine(std::FILE* stream, const std::string& line)
+{
+    std::lock_guard lock(consoleMutex);
+    std::fputs(line.c_str(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+void usageError(const std::string& program, const std::string& message)
+{
+    printLine(stderr, program + " : " + message);
+    printLine(stderr, "Essayez « " + program + " --help » pour la liste des options.");
+    std::exit(2);
+}
+
+bool parseNumber(const std::string& text, long& value)
+{
+    if (text.empty() || text.front() < '0' || text.front() > '9')
+        return false;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end;
+}
+
+} // namespace enc

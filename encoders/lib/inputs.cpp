@@ -1,0 +1,74 @@
+#include "inputs.h"
+
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace enc {
+namespace {
+
+bool endsWithAif(const std::string& pattern)
+{
+    static const std::string aif = ".aif";
+    if (pattern.size() < aif.size())
+        return false;
+    return std::equal(aif.begin(), aif.end(), pattern.end() - static_cast<long>(aif.size()),
+                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+bool matches(const std::string& pattern, const char* name)
+{
+    if (fnmatch(pattern.c_str(), name, FNM_CASEFOLD | FNM_PERIOD) == 0)
+        return true;
+    return endsWithAif(pattern) && fnmatch((pattern + "f").c_str(), name, FNM_CASEFOLD | FNM_PERIOD) == 0;
+}
+
+} // namespace
+
+bool isPattern(const std::string& name)
+{
+    return name.find_first_of("*?") != std::string::npos;
+}
+
+std::vector<std::string> expandPattern(const std::string& pattern)
+{
+    const auto slash = pattern.rfind('/');
+    const std::string prefix = slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
+    const std::string namePattern = pattern.substr(prefix.size());
+    const std::string folder = prefix.empty() ? std::string(".") : prefix;
+
+    std::vector<std::string> found;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return found;
+    while (const dirent* entry = readdir(dir)) {
+        if (!matches(namePattern, entry->d_name))
+            continue;
+        const std::string path = prefix + entry->d_name;
+        struct stat st {};
+        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            found.push_back(path);
+    }
+    closedir(dir);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::string outputPathFor(const std::string& input, const std::string& outdir)
+{
+    const auto slash = input.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : input.substr(0, slash + 1);
+    std::string name = input.substr(folder.size());
+    const auto dot = name.rfind('.');
+    if (dot != std::string::npos)
+        name.erase(dot);
+    name += ".mp3";
+    if (outdir.empty())
+        return folder + name;
+    return outdir.back() == '/' ? outdir + name : outdir + "/" + name;
+}
+
+} // namespace enc

@@ -1,0 +1,197 @@
+#include "support.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace enctest {
+
+long writeSound(const fs::path& path, const Sound& sound)
+{
+    SF_INFO info{};
+    info.samplerate = sound.rate;
+    info.channels = sound.channels;
+    info.format = sound.format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file)
+        throw std::runtime_error("cannot write fixture " + path.string() + ": " + sf_strerror(nullptr));
+    const long frames = std::lround(sound.seconds * sound.rate);
+    constexpr long kBlock = 4096;
+    std::vector<float> block(static_cast<std::size_t>(kBlock * sound.channels));
+    for (long start = 0; start < frames; start += kBlock) {
+        const long n = std::min(kBlock, frames - start);
+        for (long f = 0; f < n; ++f) {
+            for (int c = 0; c < sound.channels; ++c) {
+                const double hz = 220.0 * (c + 1);
+                block[static_cast<std::size_t>(f * sound.channels + c)] =
+                    static_cast<float>(0.5 * std::sin(2.0 * M_PI * hz * static_cast<double>(start + f) / sound.rate));
+            }
+        }
+        sf_writef_float(file, block.data(), n);
+    }
+    sf_close(file);
+    return frames;
+}
+
+namespace {
+
+std::string slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+pid_t spawn(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
+            const std::string& out, const std::string& err)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        throw std::runtime_error("cannot start " + program);
+    return pid;
+}
+
+Run reap(pid_t pid)
+{
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    Run r;
+    if (WIFEXITED(status))
+        r.exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        r.signal = WTERMSIG(status);
+    return r;
+}
+
+} // namespace
+
+Run run(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd)
+{
+    char outName[] = "/tmp/enctest-out-XXXXXX";
+    char errName[] = "/tmp/enctest-err-XXXXXX";
+    close(mkstemp(outName));
+    close(mkstemp(errName));
+    Run r = reap(spawn(program, args, cwd, outName, errName));
+    r.out = slurp(outName);
+    r.err = slurp(errName);
+    unlink(outName);
+    unlink(errName);
+    return r;
+}
+
+pid_t start(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd)
+{
+    return spawn(program, args, cwd, "/dev/null", "/dev/null");
+}
+
+Run wait(pid_t pid)
+{
+    return reap(pid);
+}
+
+Mp3Headers readHeaders(const fs::path& path)
+{
+    static const int kBitrates[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+    static const int kBitratesV2[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
+    static const int kRates[3] = {44100, 48000, 32000};
+
+    const std::string bytes = slurp(path);
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    Mp3Headers h;
+    std::size_t pos = 0;
+    while (pos + 4 <= size) {
+        const unsigned char* p = data + pos;
+        if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0)
+            return h;
+        const int versionBits = (p[1] >> 3) & 3; // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
+        const int layerBits = (p[1] >> 1) & 3;   // 1: Layer III
+        const int bitrateIndex = p[2] >> 4;
+        const int rateIndex = (p[2] >> 2) & 3;
+        if (versionBits == 1 || layerBits != 1 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
+            return h;
+        const int version = versionBits == 3 ? 1 : versionBits == 2 ? 2 : 25;
+        const int kbps = version == 1 ? kBitrates[bitrateIndex] : kBitratesV2[bitrateIndex];
+        const int rate = kRates[rateIndex] / (version == 1 ? 1 : version == 2 ? 2 : 4);
+        const int padding = (p[2] >> 1) & 1;
+        const std::size_t length = static_cast<std::size_t>((version == 1 ? 144 : 72) * kbps * 1000 / rate + padding);
+        h.frames++;
+        h.bitrates.insert(kbps);
+        h.sampleRates.insert(rate);
+        h.versions.insert(version);
+        h.mono.insert(((p[3] >> 6) & 3) == 3);
+        h.crc.insert((p[1] & 1) == 0);
+        pos += length;
+    }
+    h.clean = pos == size;
+    return h;
+}
+
+Decoded decode(const fs::path& path)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    Decoded d;
+    if (!file)
+        return d;
+    std::vector<float> block(static_cast<std::size_t>(4096 * info.channels));
+    sf_count_t n;
+    while ((n = sf_readf_float(file, block.data(), 4096)) > 0)
+        d.frames += n;
+    d.ok = sf_error(file) == SF_ERR_NO_ERROR;
+    d.channels = info.channels;
+    d.rate = info.samplerate;
+    sf_close(file);
+    return d;
+}
+
+std::set<std::string> filesIn(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.is_regular_file())
+            names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+TempFolder::TempFolder()
+{
+    std::string pattern = (fs::temp_directory_path() / "encoders-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ec;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+}
+
+} // namespace enctest

@@ -1,0 +1,83 @@
+// Test support for the encoder programs: sound fixtures, running the built
+// programs, and reading back the MP3 files they wrote.
+#pragma once
+
+#include <sndfile.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace enctest {
+
+namespace fs = std::filesystem;
+
+inline const std::string kBladeEnc = BLADEENC_PATH;
+inline const std::string kPlugger = PLUGGER_PATH;
+
+constexpr long kSamplesPerFrame = 1152;
+
+struct Sound {
+    int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    int channels = 2;
+    int rate = 44100;
+    double seconds = 1.0;
+};
+
+// Writes a sine wave (a different pitch on each channel) and returns the
+// number of frames written. The file's name plays no part in its format.
+long writeSound(const fs::path& path, const Sound& sound);
+
+struct Run {
+    int exitCode = -1; // -1 when ended by a signal
+    int signal = 0;
+    std::string out;
+    std::string err;
+};
+
+// Runs a program with an argument vector in `cwd` and waits for it.
+Run run(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd);
+
+// Starts a program without waiting; its output goes nowhere.
+pid_t start(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd);
+// Waits for a started program.
+Run wait(pid_t pid);
+
+// What the frame headers of an MP3 file say.
+struct Mp3Headers {
+    long frames = 0;
+    std::set<int> bitrates;    // kbit/s
+    std::set<int> sampleRates; // Hz
+    std::set<int> versions;    // 1 for MPEG-1, 2 for MPEG-2, 25 for MPEG-2.5
+    std::set<bool> mono;       // channel mode "single channel"
+    std::set<bool> crc;        // protection bit set (a CRC follows the header)
+    bool clean = false;        // every byte belongs to a frame
+};
+Mp3Headers readHeaders(const fs::path& path);
+
+// What libsndfile decodes from a file.
+struct Decoded {
+    bool ok = false;
+    long frames = 0;
+    int channels = 0;
+    int rate = 0;
+};
+Decoded decode(const fs::path& path);
+
+// Every regular file name in a folder, hidden ones included.
+std::set<std::string> filesIn(const fs::path& folder);
+
+// A fresh folder per test, removed afterwards.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    const fs::path& path() const { return path_; }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    fs::path path_;
+};
+
+} // namespace enctest

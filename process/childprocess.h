@@ -6,7 +6,7 @@
 #include <sys/types.h>
 
 // Low-level start of a child from an argument vector, no shell involved.
-namespace Spawn {
+namespace ChildProcess {
 
 struct Options {
     bool searchPath = false;  // look the program up in PATH when it holds no "/"
@@ -17,4 +17,4 @@ struct Options {
 // Returns 0 and sets *pid, or returns the error number.
 int start(const QStringList &arguments, const Options &options, pid_t *pid);
 
-}  // namespace Spawn
+}  // namespace ChildProcess

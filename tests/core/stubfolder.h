@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+// A temporary application folder whose path holds a blank and a ".", with
+// the stub encoder installed as both encoder programs, an output folder and
+// a folder of sound files. The stub's log lists every run it made.
+class StubFolder {
+public:
+    StubFolder()
+    {
+        root = dir.path();
+        res = root + QStringLiteral("/App Folder.v1/");
+        chemin = res + QStringLiteral("Mp3");
+        src = root + QStringLiteral("/sons");
+        QDir().mkpath(chemin);
+        QDir().mkpath(src);
+        installEncoder(QStringLiteral("Bladenc/BladeEnc"));
+        installEncoder(QStringLiteral("Plugger/Plugger"));
+        log = root + QStringLiteral("/stub.log");
+        setenv("STUB_LOG", QFile::encodeName(log).constData(), 1);
+        for (const char *name : {"STUB_BYTES", "STUB_EXIT", "STUB_SLEEP_MS", "STUB_SIGNAL"})
+            unsetenv(name);
+    }
+
+    ~StubFolder() { unsetenv("STUB_LOG"); }
+
+    void installEncoder(const QString &relative) const
+    {
+        const QString target = res + relative;
+        QDir().mkpath(QFileInfo(target).path());
+        QFile::copy(QStringLiteral(STUB_ENCODER), target);
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // Writes a file with the given content, making its folder.
+    static void write(const QString &path, const QByteArray &content = QByteArray(64, 'w'))
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(content);
+    }
+
+    static QByteArray read(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // The runs logged by the stub: each its arguments, then "cwd=…" and "stdin=…".
+    QList<QStringList> runs() const
+    {
+        QList<QStringList> result;
+        QStringList fields;
+        // Fields end in a NUL; an empty field ends a run.
+        for (const QByteArray &field : read(log).split('\0')) {
+            if (!field.isEmpty()) {
+                fields << QFile::decodeName(field);
+            } else if (!fields.isEmpty()) {
+                result << fields;
+                fields.clear();
+            }
+        }
+        return result;
+    }
+
+    QTemporaryDir dir;
+    QString root, res, chemin, src, log;
+};

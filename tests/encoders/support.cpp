@@ -74,12 +74,12 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& args, co
     return pid;
 }
 
-Run reap(pid_t pid)
+Outcome reap(pid_t pid)
 {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
     }
-    Run r;
+    Outcome r;
     if (WIFEXITED(status))
         r.exitCode = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))
@@ -89,13 +89,13 @@ Run reap(pid_t pid)
 
 } // namespace
 
-Run run(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd)
+Outcome run(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd)
 {
     char outName[] = "/tmp/enctest-out-XXXXXX";
     char errName[] = "/tmp/enctest-err-XXXXXX";
     close(mkstemp(outName));
     close(mkstemp(errName));
-    Run r = reap(spawn(program, args, cwd, outName, errName));
+    Outcome r = reap(spawn(program, args, cwd, outName, errName));
     r.out = slurp(outName);
     r.err = slurp(errName);
     unlink(outName);
@@ -108,7 +108,7 @@ pid_t start(const std::string& program, const std::vector<std::string>& args, co
     return spawn(program, args, cwd, "/dev/null", "/dev/null");
 }
 
-Run wait(pid_t pid)
+Outcome wait(pid_t pid)
 {
     return reap(pid);
 }

@@ -29,7 +29,7 @@ struct Sound {
 // number of frames written. The file's name plays no part in its format.
 long writeSound(const fs::path& path, const Sound& sound);
 
-struct Run {
+struct Outcome {
     int exitCode = -1; // -1 when ended by a signal
     int signal = 0;
     std::string out;
@@ -37,12 +37,12 @@ struct Run {
 };
 
 // Runs a program with an argument vector in `cwd` and waits for it.
-Run run(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd);
+Outcome run(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd);
 
 // Starts a program without waiting; its output goes nowhere.
 pid_t start(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd);
 // Waits for a started program.
-Run wait(pid_t pid);
+Outcome wait(pid_t pid);
 
 // What the frame headers of an MP3 file say.
 struct Mp3Headers {

@@ -1,1 +1,10 @@
 # main window tests
+
+function(encodeur_mainwindow_test name)
+  add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp ${CMAKE_CURRENT_LIST_DIR}/mainwindow_support.h)
+  target_link_libraries(${name} PRIVATE encodeurapp Qt6::Test)
+  add_test(NAME app.${name} COMMAND ${name})
+  set_tests_properties(app.${name} PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+endfunction()
+
+encodeur_mainwindow_test(tst_outputfolder)

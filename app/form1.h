@@ -1,0 +1,108 @@
+#pragma once
+
+#include "encodingjob.h"
+#include "inputblocker.h"
+#include "jobwindow.h"
+#include "processrunner.h"
+#include "sidecommands.h"
+#include "sounddialog.h"
+
+#include <QCoreApplication>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+
+// The main window: the options frame with its five option groups and two
+// check boxes, the column of command buttons and the status line Text1.
+// Every control carries its name as its object name ("Command1", "Frame3",
+// "Option27", "Text1", "Timer1").
+class Form1 : public QWidget, public JobWindow {
+    Q_OBJECT
+public:
+    // `dialog` answers "Ouvrir" (the real file dialog when null); `side`
+    // runs "Ecouter " and "Lisez-moi".
+    explicit Form1(std::unique_ptr<SoundDialog> dialog = nullptr, SideCommands side = SideCommands(),
+                   QWidget *parent = nullptr);
+    ~Form1() override;
+
+    // Start-up: centres the window, writes the first message, selects the
+    // defaults, sets res and chemin from the application folder, puts
+    // chemin into the caption and creates the output folder.
+    void Form_Load(const QString &applicationFolder = QCoreApplication::applicationDirPath());
+
+    // One tick of the option rules (Timer1 runs it every 500 ms).
+    void Timer1_Timer();
+
+    EncodingJob &job() { return job_; }
+    const JobState &state() const { return job_.state(); }
+    bool isBusy() const { return busy_; }
+
+    // JobWindow
+    EncoderSettings settings() const override;
+    void selectOneFile() override;
+    void setStatus(const QString &text) override;
+    void setListenEnabled(bool enabled) override;
+    void setBusy(bool busy) override;
+
+    // The controls by number: option(1) is Option1 … option(27) is Option27.
+    QRadioButton *option(int number) const;
+    QCheckBox *check(int number) const;
+    QPushButton *command(int number) const;
+    QGroupBox *frame(int number) const;
+    QPlainTextEdit *text1() const { return text1_; }
+    QTimer *timer1() const { return timer1_; }
+
+    // Selects or deselects one option button. Selecting deselects the other
+    // buttons of its frame; deselecting may leave the frame with none.
+    void setOption(int number, bool selected);
+
+    // Client area of the window, in pixels.
+    static constexpr QSize kClientSize{512, 402};
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void buildControls();
+    void centreOnScreen();
+    void Form_Unload();
+
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+    void Command5_Click();
+
+    std::unique_ptr<SoundDialog> dialog_;
+    SideCommands side_;
+    ProcessRunner runner_;
+    EncodingJob job_;
+    InputBlocker blocker_;
+    bool busy_ = false;
+    bool unloaded_ = false;
+    // The outer size last used for centring; while the window manager has
+    // not yet told the frame's size, it is the client size.
+    QSize centredOuter_;
+    bool awaitingFrame_ = false;
+
+    QPlainTextEdit *text1_ = nullptr;
+    QTimer *timer1_ = nullptr;
+    std::map<int, QRadioButton *> options_;
+    std::map<int, QCheckBox *> checks_;
+    std::map<int, QPushButton *> commands_;
+    std::map<int, QGroupBox *> frames_;
+    std::map<int, QButtonGroup *> groupOf_;  // option number -> the exclusive group of its frame
+};

@@ -7,9 +7,7 @@
 #include "console.h"
 #include "inputs.h"
 #include "priority.h"
-#include "safeoutput.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,9 +15,7 @@ namespace {
 
 const std::string kProgram = "BladeEnc";
 
-void printHelp()
-{
-    enc::printLine(stdout, R"(Utilisation :
+const char* const kHelp = R"(Utilisation :
   BladeEnc [options] FICHIER… [-outdir=DOSSIER]
   BladeEnc ENTRÉE SORTIE -br BITS_PAR_SECONDE [-dm] [-crc]
 
@@ -51,8 +47,7 @@ Seconde forme (émulation L3Enc) : encode ENTRÉE dans le fichier SORTIE.
   --help            affiche cette aide
 
 Code de sortie : 0 si tous les fichiers sont encodés, 2 pour une ligne de
-commande incorrecte (rien n'est écrit), 1 pour tout autre échec.)");
-}
+commande incorrecte (rien n'est écrit), 1 pour tout autre échec.)";
 
 int runL3EncForm(const std::vector<std::string>& args)
 {
@@ -152,13 +147,11 @@ int runBladeEncForm(const std::vector<std::string>& args)
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    if (std::find(args.begin(), args.end(), "--help") != args.end()) {
-        printHelp();
+    const auto parsed = enc::startProgram(argc, argv, kHelp);
+    if (!parsed)
         return 0;
-    }
-    enc::installCleanupHandlers();
-    if (std::find(args.begin(), args.end(), "-br") != args.end())
+    const std::vector<std::string>& args = *parsed;
+    if (enc::contains(args, "-br"))
         return runL3EncForm(args);
     return runBladeEncForm(args);
 }

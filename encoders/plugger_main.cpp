@@ -5,9 +5,7 @@
 #include "batch.h"
 #include "console.h"
 #include "priority.h"
-#include "safeoutput.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,9 +13,7 @@ namespace {
 
 const std::string kProgram = "Plugger";
 
-void printHelp()
-{
-    enc::printLine(stdout, R"(Utilisation :
+const char* const kHelp = R"(Utilisation :
   Plugger -b KBPS [-dm] [-z] [-c] ENTRÉE SORTIE
 
 Encode le fichier son ENTRÉE (WAV, AIFF, en entiers 8, 16, 24 ou 32 bits ou
@@ -32,19 +28,16 @@ le fichier MP3 SORTIE, à débit constant.
   --help      affiche cette aide
 
 Code de sortie : 0 si le fichier est encodé, 2 pour une ligne de commande
-incorrecte (rien n'est écrit), 1 pour tout autre échec.)");
-}
+incorrecte (rien n'est écrit), 1 pour tout autre échec.)";
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    if (std::find(args.begin(), args.end(), "--help") != args.end()) {
-        printHelp();
+    const auto parsed = enc::startProgram(argc, argv, kHelp);
+    if (!parsed)
         return 0;
-    }
-    enc::installCleanupHandlers();
+    const std::vector<std::string>& args = *parsed;
 
     enc::EncodeSettings settings;
     bool haveRate = false;

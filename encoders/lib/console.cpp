@@ -1,5 +1,8 @@
 #include "console.h"
 
+#include "safeoutput.h"
+
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <mutex>
@@ -15,6 +18,22 @@ void printLine(std::FILE* stream, const std::string& line)
     std::fputs(line.c_str(), stream);
     std::fputc('\n', stream);
     std::fflush(stream);
+}
+
+std::optional<std::vector<std::string>> startProgram(int argc, char** argv, const char* help)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (contains(args, "--help")) {
+        printLine(stdout, help);
+        return std::nullopt;
+    }
+    installCleanupHandlers();
+    return args;
+}
+
+bool contains(const std::vector<std::string>& args, const char* word)
+{
+    return std::find(args.begin(), args.end(), word) != args.end();
 }
 
 void usageError(const std::string& program, const std::string& message)

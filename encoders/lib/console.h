@@ -2,11 +2,20 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace enc {
 
 void printLine(std::FILE* stream, const std::string& line);
+
+// The common start of both programs: with "--help" among the arguments,
+// prints `help` and returns nothing (the program then ends with status 0);
+// otherwise installs the clean-up handlers and returns the arguments.
+std::optional<std::vector<std::string>> startProgram(int argc, char** argv, const char* help);
+
+bool contains(const std::vector<std::string>& args, const char* word);
 
 // Prints "<program> : <message>" and a hint to --help on stderr, then ends the
 // program with exit status 2 (bad usage: nothing is written).

@@ -64,6 +64,25 @@ std::string systemError(const char* what, int err)
     return std::string(what) + " : " + std::strerror(err);
 }
 
+// Writes every byte, at the current position (offset < 0) or at `offset`.
+bool writeFully(int fd, const unsigned char* data, std::size_t size, off_t offset, std::string& error)
+{
+    while (size > 0) {
+        const ssize_t n = offset < 0 ? ::write(fd, data, size) : ::pwrite(fd, data, size, offset);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = systemError("échec d'écriture", errno);
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+        if (offset >= 0)
+            offset += n;
+    }
+    return true;
+}
+
 } // namespace
 
 void installCleanupHandlers()
@@ -129,35 +148,12 @@ void SafeOutput::discard()
 
 bool SafeOutput::append(const unsigned char* data, std::size_t size, std::string& error)
 {
-    while (size > 0) {
-        const ssize_t n = ::write(fd_, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = systemError("échec d'écriture", errno);
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+    return writeFully(fd_, data, size, -1, error);
 }
 
 bool SafeOutput::overwriteAt(off_t offset, const unsigned char* data, std::size_t size, std::string& error)
 {
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd_, data, size, offset);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = systemError("échec d'écriture", errno);
-            return false;
-        }
-        data += n;
-        offset += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+    return writeFully(fd_, data, size, offset, error);
 }
 
 bool SafeOutput::commit(std::string& error)

@@ -8,7 +8,6 @@
 #include <cstdlib>
 
 namespace enctest {
-namespace {
 
 // Decoded length must match the input's within one MP3 frame.
 void expectSameDuration(const Decoded& mp3, long inputFrames, int inputRate)
@@ -26,15 +25,8 @@ struct FormatCase {
     int mp3Rate;
     int mp3Channels;
 };
-void PrintTo(const FormatCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
-class InputFormats : public testing::TestWithParam<FormatCase> {
-protected:
-    TempFolder dir;
-};
+using InputFormats = CaseTest<FormatCase>;
 
 TEST_P(InputFormats, EncodesAtTheRequestedRateAndLength)
 {
@@ -71,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"aiff_24_mono", "a.aiff", {SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 1, 44100, 1.0}, 44100, 1},
         FormatCase{"wav_named_cor", "chanson.cor", {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 1.3}, 44100, 2},
         FormatCase{"aiff_named_cor", "strement.cor", {SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 2, 44100, 0.7}, 44100, 2}),
-    [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 // The three command-line forms. "{in}", "{out}" and "{outdir}" stand for the
 // input, the expected MP3 and its folder.
@@ -83,15 +75,8 @@ struct FormCase {
     bool mono;
     bool crc;
 };
-void PrintTo(const FormCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
-class CommandForms : public testing::TestWithParam<FormCase> {
-protected:
-    TempFolder dir;
-};
+using CommandForms = CaseTest<FormCase>;
 
 TEST_P(CommandForms, WriteWhatTheSwitchesAsk)
 {
@@ -141,12 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"l3enc_stereo", &kBladeEnc, {"{in}", "{out}", "-br", "256000"}, 256, false, false},
         FormCase{"plugger_mono_crc", &kPlugger, {"-b", "80", "-dm", "-c", "{in}", "{out}"}, 80, true, true},
         FormCase{"plugger_higher_priority", &kPlugger, {"-b", "192", "-z", "{in}", "{out}"}, 192, false, false}),
-    [](const testing::TestParamInfo<FormCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
-class Bitrates : public testing::TestWithParam<int> {
-protected:
-    TempFolder dir;
-};
+using Bitrates = CaseTest<int>;
 
 // Every rate is kept in every frame. From 64 kbit/s up, a 44.1 kHz stereo frame has
 // room for the information tag that tells decoders the exact length; below,
@@ -174,5 +156,4 @@ TEST_P(Bitrates, EveryFrameCarriesTheRate)
 
 INSTANTIATE_TEST_SUITE_P(Encoders, Bitrates, testing::Values(32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320));
 
-} // namespace
 } // namespace enctest

@@ -14,7 +14,6 @@
 #include <thread>
 
 namespace enctest {
-namespace {
 
 void writeText(const fs::path& path, const std::string& text)
 {
@@ -120,10 +119,7 @@ TEST_F(EncoderRun, OneBadInputDoesNotStopTheOthers)
 
 // A kill in the middle of an encoding never leaves a file under the final
 // name; the signals that can be caught also remove the temporary file.
-class Kill : public testing::TestWithParam<int> {
-protected:
-    TempFolder dir;
-};
+using Kill = CaseTest<int>;
 
 TEST_P(Kill, LeavesNoPartialMp3)
 {
@@ -161,15 +157,8 @@ struct BadInput {
     std::function<void(const fs::path&)> make; // writes dir/in.wav (or not)
     std::string outdir;                         // relative to the test folder
 };
-void PrintTo(const BadInput& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
-class BadInputs : public testing::TestWithParam<BadInput> {
-protected:
-    TempFolder dir;
-};
+using BadInputs = CaseTest<BadInput>;
 
 TEST_P(BadInputs, AreReportedAndWriteNothing)
 {
@@ -210,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadInput{"a_folder", [](const fs::path& p) { fs::create_directory(p); }, "mp3"},
                     BadInput{"missing_output_folder", goodSound, "absent"},
                     BadInput{"output_folder_is_a_file", goodSound, "fichier"}),
-    [](const testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(EncoderRun, AReadOnlyOutputFolderIsReported)
 {
@@ -232,15 +221,8 @@ struct BadUsage {
     const std::string* program;
     std::vector<std::string> args;
 };
-void PrintTo(const BadUsage& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
-class BadUsages : public testing::TestWithParam<BadUsage> {
-protected:
-    TempFolder dir;
-};
+using BadUsages = CaseTest<BadUsage>;
 
 TEST_P(BadUsages, ExitWithStatusTwoAndWriteNothing)
 {
@@ -274,20 +256,14 @@ INSTANTIATE_TEST_SUITE_P(
                     BadUsage{"plugger_unknown_switch", &kPlugger, {"-b", "128", "-q", "in.wav", "mp3/in.mp3"}},
                     BadUsage{"plugger_one_file", &kPlugger, {"-b", "128", "in.wav"}},
                     BadUsage{"plugger_three_files", &kPlugger, {"-b", "128", "in.wav", "mp3/a.mp3", "mp3/b.mp3"}}),
-    [](const testing::TestParamInfo<BadUsage>& info) { return std::string(info.param.name); });
+    CaseName());
 
 struct Help {
+    const char* name;
     const std::string* program;
     std::vector<std::string> switches;
 };
-void PrintTo(const Help& c, std::ostream* os)
-{
-    *os << *c.program;
-}
-class HelpText : public testing::TestWithParam<Help> {
-protected:
-    TempFolder dir;
-};
+using HelpText = CaseTest<Help>;
 
 TEST_P(HelpText, ListsEverySwitchInFrench)
 {
@@ -300,11 +276,8 @@ TEST_P(HelpText, ListsEverySwitchInFrench)
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoders, HelpText,
-                         testing::Values(Help{&kBladeEnc, {"-320", "-mono", "-crc", "-prio=", "-delete", "-quit", "-outdir=", "-br", "-dm"}},
-                                         Help{&kPlugger, {"-b", "-dm", "-z", "-c"}}),
-                         [](const testing::TestParamInfo<Help>& info) {
-                             return std::string(info.param.program == &kBladeEnc ? "BladeEnc" : "Plugger");
-                         });
+                         testing::Values(Help{"BladeEnc", &kBladeEnc, {"-320", "-mono", "-crc", "-prio=", "-delete", "-quit", "-outdir=", "-br", "-dm"}},
+                                         Help{"Plugger", &kPlugger, {"-b", "-dm", "-z", "-c"}}),
+                         CaseName());
 
-} // namespace
 } // namespace enctest

@@ -2,6 +2,7 @@
 // programs, and reading back the MP3 files they wrote.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sndfile.h>
 
 #include <filesystem>
@@ -78,6 +79,29 @@ public:
 
 private:
     fs::path path_;
+};
+
+// A parameterised test over a table of cases, each with a `name`, each run
+// in a fresh folder.
+template <class Case>
+class CaseTest : public testing::TestWithParam<Case> {
+protected:
+    TempFolder dir;
+};
+
+// Shows a case by its name, in messages and in test names.
+template <class Case>
+    requires requires(const Case& c) { std::string(c.name); }
+std::ostream& operator<<(std::ostream& os, const Case& c)
+{
+    return os << c.name;
+}
+struct CaseName {
+    template <class Case>
+    std::string operator()(const testing::TestParamInfo<Case>& info) const
+    {
+        return info.param.name;
+    }
 };
 
 } // namespace enctest

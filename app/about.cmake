@@ -1,3 +1,9 @@
 # About window, "Ecouter " / "Lisez-moi" commands, icons.
-list(APPEND APP_SOURCES)
-list(APPEND APP_RESOURCES)
+list(APPEND APP_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/form2.h ${CMAKE_CURRENT_LIST_DIR}/form2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/activationwatch.h ${CMAKE_CURRENT_LIST_DIR}/activationwatch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sidecommands.h ${CMAKE_CURRENT_LIST_DIR}/sidecommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/serifface.h ${CMAKE_CURRENT_LIST_DIR}/serifface.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/appicons.h ${CMAKE_CURRENT_LIST_DIR}/appicons.cpp
+)
+list(APPEND APP_RESOURCES ${CMAKE_CURRENT_LIST_DIR}/icons.qrc)

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "activationwatch.h"
+
+#include <QFont>
+#include <QPointer>
+#include <QSize>
+#include <QStringList>
+#include <QWidget>
+
+class QPushButton;
+class QWindow;
+
+// The about window " A propos". Each time one of the program's own windows
+// hands it the activation it prints two empty lines and the indented credit
+// below what it printed before. What it printed is kept and repainted, so
+// it survives being covered, until the window closes.
+class Form2 : public QWidget {
+    Q_OBJECT
+
+public:
+    // Creates the one about window (centred) or brings the open one to the
+    // front, shows it without blocking anything and activates it.
+    static Form2 *showAbout();
+    // The open about window, or null.
+    static Form2 *current();
+
+    // The credit text, printed after six blanks.
+    static QString credit();
+    static constexpr int ClientWidth = 159;
+    static constexpr int ClientHeight = 127;
+
+    QStringList printedLines() const { return lines_; }
+    QFont printFont() const { return printFont_; }
+    // Top of the current print position, in pixels from the client's top.
+    int printTop() const;
+    int lineHeight() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    Form2();
+    void centreOnScreen();
+    void printLine(const QString &line);
+    void printCredit();
+    void focusWindowChanged(QWindow *now);
+
+    QPushButton *ok_ = nullptr;
+    QFont printFont_;
+    QStringList lines_;
+    ActivationWatch watch_;
+    QSize centredWithFrame_;
+    bool activatedBefore_ = false;
+
+    static QPointer<Form2> instance_;
+};

@@ -1,0 +1,26 @@
+// Test stand-in for a document viewer: writes its working folder and its
+// arguments, one a line, to the file named by RECORD_TO, then ends.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+int main(int argc, char **argv)
+{
+    const char *target = std::getenv("RECORD_TO");
+    if (target == nullptr)
+        return 2;
+    char folder[4096];
+    if (getcwd(folder, sizeof folder) == nullptr)
+        return 3;
+    // Written aside and renamed, so a reader never sees half a record.
+    const std::string partial = std::string(target) + ".part";
+    std::FILE *out = std::fopen(partial.c_str(), "w");
+    if (out == nullptr)
+        return 4;
+    std::fprintf(out, "%s\n", folder);
+    for (int i = 1; i < argc; ++i)
+        std::fprintf(out, "%s\n", argv[i]);
+    std::fclose(out);
+    return std::rename(partial.c_str(), target) == 0 ? 0 : 5;
+}

@@ -1,0 +1,84 @@
+#include "messages.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QtTest>
+
+// The read-me that ships in the application folder.
+class ReadmeTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void isPlainUtf8Text();
+    void explains_data();
+    void explains();
+
+private:
+    QString text_;
+    QByteArray bytes_;
+};
+
+void ReadmeTest::initTestCase()
+{
+    QFile file(QStringLiteral(README_PATH));
+    QVERIFY2(file.open(QIODevice::ReadOnly), README_PATH);
+    bytes_ = file.readAll();
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    text_ = decoder(bytes_);
+    QVERIFY(!decoder.hasError());
+}
+
+void ReadmeTest::isPlainUtf8Text()
+{
+    QVERIFY(!bytes_.startsWith("\xEF\xBB\xBF"));  // no byte-order mark
+    QVERIFY(!bytes_.contains('\r'));
+    QVERIFY(!bytes_.contains('\t'));
+    const QStringList lines = text_.split(QLatin1Char('\n'));
+    for (const QString &line : lines)
+        QVERIFY2(line.size() <= 78, qPrintable(line));
+}
+
+void ReadmeTest::explains_data()
+{
+    QTest::addColumn<QString>("words");
+    QTest::addColumn<bool>("standsAlone");  // not part of a longer switch or word
+    // Every status message, word for word.
+    QTest::newRow("welcome") << Messages::Welcome << false;
+    QTest::newRow("no file") << Messages::NoFileOpened << false;
+    QTest::newRow("name changed") << Messages::NameChanged << false;
+    QTest::newRow("bad path") << Messages::BadPath << false;
+    QTest::newRow("encoded") << Messages::EncodedIn << false;
+    QTest::newRow("encoding failed") << Messages::EncodingFailed << false;
+    QTest::newRow("nothing to listen") << Messages::NothingToListen << false;
+    QTest::newRow("listen error") << Messages::ListenError << false;
+    QTest::newRow("read-me error") << Messages::ReadmeError << false;
+    // The switches each encoder receives.
+    for (const char *word : {"-delete", "-32", "-40", "-112", "-256", "-320", "-mono", "-crc", "-quit",
+                             "-br", "-dm", "-b", "-z", "-c"})
+        QTest::newRow(word) << QString::fromLatin1(word) << true;
+    for (const char *word : {"-prio=", "-outdir=", "*.wav *.aif"})
+        QTest::newRow(word) << QString::fromLatin1(word) << false;
+    for (const char *word : {"highest", "higher", "normal", "lower", "lowest", "idle"})
+        QTest::newRow(word) << QString::fromLatin1(word) << true;
+    // The clean-up at closing, and where the results go.
+    for (const char *word : {".wav", ".aif", ".aiff", ".cor", "Mp3"})
+        QTest::newRow(word) << QString::fromLatin1(word) << true;
+}
+
+void ReadmeTest::explains()
+{
+    QFETCH(QString, words);
+    QFETCH(bool, standsAlone);
+    if (standsAlone) {
+        const QRegularExpression alone(QStringLiteral("(?<![\\w.-])") + QRegularExpression::escape(words)
+                                       + QStringLiteral("(?![\\w=-])"));
+        QVERIFY2(text_.contains(alone), qPrintable(words));
+    } else {
+        QVERIFY2(text_.contains(words), qPrintable(words));
+    }
+}
+
+QTEST_GUILESS_MAIN(ReadmeTest)
+#include "tst_readme.moc"

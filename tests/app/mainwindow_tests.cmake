@@ -8,3 +8,6 @@ function(encodeur_mainwindow_test name)
 endfunction()
 
 encodeur_mainwindow_test(tst_outputfolder)
+encodeur_mainwindow_test(tst_form1layout)
+encodeur_mainwindow_test(tst_form1startup)
+encodeur_mainwindow_test(tst_optionrules)

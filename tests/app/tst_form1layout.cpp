@@ -1,0 +1,395 @@
+// The main window's layout: every control where the layout puts it, with
+// its caption, colours, font and place in the tab order, and the state it
+// is in before start-up touches it.
+
+#include "form1.h"
+#include "mainwindow_support.h"
+#include "serifface.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTimer>
+#include <QtTest>
+
+#include <algorithm>
+
+namespace {
+
+const QColor System;  // invalid: the desktop's colour for that element
+
+struct Expected {
+    QString name;
+    QString container;
+    QString caption;
+    QRect twips;
+    QColor background;
+    QColor text;
+    int fontPixels;
+    int tabIndex;
+};
+
+// The layout tables, colours as (red, green, blue); font sizes 8.25, 9.75,
+// 12, 13.5 and 18 points are 11, 13, 16, 18 and 24 pixels.
+const QList<Expected> &layout()
+{
+    static const QList<Expected> rows = {
+        {"Command1", "Form1", "Ouvrir", {6120, 120, 1455, 495}, System, System, 18, 0},
+        {"Command3", "Form1", "Ecouter ", {6120, 720, 1455, 495}, System, System, 18, 36},
+        {"Command2", "Form1", "Quitter", {6120, 1320, 1455, 495}, System, System, 18, 1},
+        {"Command4", "Form1", "A Propos", {6120, 4800, 1455, 495}, QColor(192, 64, 0), System, 18, 37},
+        {"Command5", "Form1", "Lisez-moi", {6120, 5400, 1455, 495}, System, System, 18, 38},
+        {"Text1", "Form1", "", {120, 5400, 5895, 495}, QColor(255, 255, 128), QColor(255, 0, 0), 13, 40},
+        {"Frame1", "Form1", "Options", {120, 120, 5895, 5175}, QColor(255, 255, 0), QColor(255, 0, 0), 24, 2},
+        {"Frame2", "Frame1", "Taux de compression", {120, 480, 2775, 2895}, QColor(255, 128, 0), QColor(64, 0, 0), 16, 3},
+        {"Frame3", "Frame1", "Encodeur", {3000, 480, 2775, 1215}, QColor(128, 255, 255), QColor(0, 0, 192), 16, 18},
+        {"Frame4", "Frame1", "Priorité", {3000, 1800, 2775, 1575}, QColor(128, 128, 255), QColor(0, 64, 64), 16, 21},
+        {"Frame6", "Frame1", "Mono/Stéréo", {120, 3480, 2775, 735}, QColor(255, 0, 0), QColor(255, 255, 0), 16, 32},
+        {"Check1", "Frame1", "Internet (CRC)", {3000, 3480, 1335, 735}, QColor(192, 64, 0), QColor(64, 0, 0), 13, 31},
+        {"Check2", "Frame1", "Effacer Wav-Aif", {4440, 3480, 1335, 735}, QColor(128, 64, 0), QColor(128, 255, 128), 13, 35},
+        {"Frame5", "Frame1", "Mono-Multiencodage", {120, 4320, 5655, 735}, QColor(0, 255, 0), QColor(128, 0, 0), 16, 28},
+        {"Option1", "Frame2", "32 KBps", {120, 360, 1215, 255}, QColor(128, 255, 128), System, 13, 4},
+        {"Option2", "Frame2", "40 KBps", {120, 720, 1215, 255}, QColor(128, 255, 128), System, 13, 5},
+        {"Option3", "Frame2", "48 KBps", {120, 1080, 1215, 255}, QColor(128, 255, 128), System, 13, 6},
+        {"Option4", "Frame2", "56 KBps", {120, 1440, 1215, 255}, QColor(128, 255, 128), System, 13, 7},
+        {"Option5", "Frame2", "64 KBps", {120, 1800, 1215, 255}, QColor(128, 255, 128), System, 13, 8},
+        {"Option6", "Frame2", "80 KBps", {120, 2160, 1215, 255}, QColor(128, 255, 128), System, 13, 9},
+        {"Option7", "Frame2", "96 KBps", {120, 2520, 1215, 255}, QColor(128, 255, 128), System, 13, 10},
+        {"Option8", "Frame2", "112 KBps", {1440, 360, 1215, 255}, QColor(128, 255, 128), System, 13, 11},
+        {"Option9", "Frame2", "128 KBps", {1440, 720, 1215, 255}, QColor(128, 255, 128), System, 13, 12},
+        {"Option10", "Frame2", "160 KBps", {1440, 1080, 1215, 255}, QColor(128, 255, 128), System, 13, 13},
+        {"Option11", "Frame2", "192 KBps", {1440, 1440, 1215, 255}, QColor(128, 255, 128), System, 13, 14},
+        {"Option12", "Frame2", "224 KBps", {1440, 1800, 1215, 255}, QColor(128, 255, 128), System, 13, 15},
+        {"Option13", "Frame2", "256 KBps", {1440, 2160, 1215, 255}, QColor(128, 255, 128), System, 13, 16},
+        {"Option14", "Frame2", "320 KBps", {1440, 2520, 1215, 255}, QColor(128, 255, 128), System, 13, 17},
+        {"Option15", "Frame3", "BladeEnc", {120, 360, 1215, 255}, QColor(0, 128, 128), QColor(255, 255, 128), 11, 19},
+        {"Option16", "Frame3", "L3Enc (Emulation)", {120, 840, 2535, 255}, QColor(0, 128, 128), QColor(255, 255, 128), 11, 20},
+        {"Option27", "Frame3", "Plugger", {1440, 360, 1215, 255}, QColor(0, 128, 128), QColor(255, 255, 128), 11, 39},
+        {"Option17", "Frame4", "Plus haute", {120, 480, 1215, 255}, QColor(192, 192, 0), System, 11, 22},
+        {"Option18", "Frame4", "Haute", {120, 840, 1215, 255}, QColor(192, 192, 0), System, 11, 23},
+        {"Option19", "Frame4", "Normale", {120, 1200, 1215, 255}, QColor(192, 192, 0), System, 11, 24},
+        {"Option20", "Frame4", "Basse", {1440, 480, 1215, 255}, QColor(192, 192, 0), System, 11, 25},
+        {"Option21", "Frame4", "Plus Basse", {1440, 840, 1215, 255}, QColor(192, 192, 0), System, 11, 26},
+        {"Option22", "Frame4", "Ralenti", {1440, 1200, 1215, 255}, QColor(192, 192, 0), System, 11, 27},
+        {"Option23", "Frame5", "Un seul fichier", {120, 360, 2535, 240}, QColor(255, 128, 0), QColor(0, 64, 0), 13, 29},
+        {"Option24", "Frame5", "Tous les fichiers", {3000, 360, 2535, 255}, QColor(255, 128, 0), QColor(0, 64, 0), 13, 30},
+        {"Option25", "Frame6", "Mono", {120, 360, 1215, 255}, QColor(128, 255, 255), QColor(0, 0, 255), 13, 33},
+        {"Option26", "Frame6", "Stéréo", {1440, 360, 1215, 255}, QColor(128, 255, 255), QColor(0, 0, 255), 13, 34},
+    };
+    return rows;
+}
+
+QRect pixels(const QRect &twips)
+{
+    return {twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15};
+}
+
+// The palette roles a control paints its background and its text with.
+std::pair<QPalette::ColorRole, QPalette::ColorRole> rolesOf(const QWidget *widget)
+{
+    if (qobject_cast<const QPushButton *>(widget))
+        return {QPalette::Button, QPalette::ButtonText};
+    if (qobject_cast<const QPlainTextEdit *>(widget))
+        return {QPalette::Base, QPalette::Text};
+    return {QPalette::Window, QPalette::WindowText};
+}
+
+QString captionOf(const QWidget *widget)
+{
+    if (auto *button = qobject_cast<const QAbstractButton *>(widget))
+        return button->text();
+    if (auto *frame = qobject_cast<const QGroupBox *>(widget))
+        return frame->title();
+    if (auto *text = qobject_cast<const QPlainTextEdit *>(widget))
+        return text->toPlainText();
+    return QStringLiteral("?");
+}
+
+bool near(const QColor &a, const QColor &b, int tolerance)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+        && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// The control painted on its own, without what it holds.
+QImage paintedAlone(QWidget *widget)
+{
+    QImage image(widget->size(), QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    return image;
+}
+
+bool contains(const QImage &image, const QColor &colour, int tolerance)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (near(QColor(image.pixel(x, y)), colour, tolerance))
+                return true;
+    return false;
+}
+
+}  // namespace
+
+class TestForm1Layout : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void control_data();
+    void control();
+    void tabOrderFollowsTabIndex();
+    void window();
+    void stateBeforeStartUp();
+    void resizingMovesNothing();
+    void cannotBeMaximized();
+    void framesAreExclusiveGroups_data();
+    void framesAreExclusiveGroups();
+    void checkBoxesAreIndependent();
+    void longMessageStaysOnOneLine();
+
+private:
+    std::unique_ptr<Form1> form_;
+};
+
+void TestForm1Layout::initTestCase()
+{
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    form_ = std::make_unique<Form1>(std::make_unique<ScriptedDialog>());
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+}
+
+void TestForm1Layout::control_data()
+{
+    QTest::addColumn<Expected>("expected");
+    for (const Expected &row : layout())
+        QTest::newRow(qPrintable(row.name)) << row;
+}
+
+void TestForm1Layout::control()
+{
+    QFETCH(Expected, expected);
+    auto *widget = form_->findChild<QWidget *>(expected.name);
+    QVERIFY(widget != nullptr);
+    QCOMPARE(widget->parentWidget()->objectName(), expected.container);
+    QCOMPARE(widget->geometry(), pixels(expected.twips));
+    if (!expected.caption.isEmpty())
+        QCOMPARE(captionOf(widget), expected.caption);
+
+    const QFontInfo font(widget->font());
+    QCOMPARE(font.pixelSize(), expected.fontPixels);
+    QVERIFY(font.bold());
+    QVERIFY(!font.italic());
+    QVERIFY(!font.underline());
+    QCOMPARE(font.family(), serifFamily());
+    QVERIFY(QStringList({"MS Serif", "Liberation Serif", "DejaVu Serif"}).contains(font.family()));
+
+    const auto [backRole, textRole] = rolesOf(widget);
+    const QPalette standard = QApplication::style()->standardPalette();
+    const QColor back = expected.background.isValid() ? expected.background : standard.color(backRole);
+    const QColor text = expected.text.isValid() ? expected.text : standard.color(textRole);
+    QCOMPARE(widget->palette().color(backRole), back);
+    QCOMPARE(widget->palette().color(textRole), text);
+
+    // What shows on the screen.
+    if (auto *button = qobject_cast<QPushButton *>(widget)) {
+        // Fusion shades a button from its colour: same hue, lighter.
+        const QColor shown(button->grab().toImage().pixel(8, button->height() / 2));
+        if (back.hsvSaturation() == 0)
+            QVERIFY2(near(shown, back, 24), qPrintable(shown.name()));
+        else
+            QVERIFY2(std::abs(shown.hsvHue() - back.hsvHue()) <= 6 && shown.hsvSaturation() >= back.hsvSaturation() / 2,
+                     qPrintable(shown.name()));
+    } else if (auto *textBox = qobject_cast<QPlainTextEdit *>(widget)) {
+        textBox->setPlainText(QStringLiteral("Encodage avorté"));
+        const QImage image = textBox->grab().toImage();
+        QCOMPARE(QColor(image.pixel(image.width() - 6, 4)), back);
+        QVERIFY(contains(image, text, 40));
+    } else {
+        // The top right corner: beside a frame's title, above its line.
+        const QImage image = paintedAlone(widget);
+        QCOMPARE(QColor(image.pixel(image.width() - 3, 3)), back);
+        QVERIFY(contains(image, text, 40));
+    }
+}
+
+void TestForm1Layout::tabOrderFollowsTabIndex()
+{
+    QList<Expected> rows = layout();
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [](const Expected &row) { return row.name.startsWith(QLatin1String("Frame")); }),
+               rows.end());
+    std::sort(rows.begin(), rows.end(), [](const Expected &a, const Expected &b) { return a.tabIndex < b.tabIndex; });
+    QStringList expected;
+    for (const Expected &row : rows)
+        expected << row.name;
+
+    // Walk the focus chain from "Ouvrir" through every control that takes
+    // the focus by Tab.
+    QStringList order;
+    QWidget *start = form_->command(1);
+    QWidget *widget = start;
+    do {
+        if (widget->window() == form_.get() && (widget->focusPolicy() & Qt::TabFocus) && !widget->objectName().isEmpty())
+            order << widget->objectName();
+        widget = widget->nextInFocusChain();
+    } while (widget != start && order.size() <= expected.size());
+    QCOMPARE(order, expected);
+
+    for (int n = 1; n <= 6; ++n)
+        QCOMPARE(form_->frame(n)->focusPolicy(), Qt::NoFocus);
+}
+
+void TestForm1Layout::window()
+{
+    QCOMPARE(form_->objectName(), QStringLiteral("Form1"));
+    QCOMPARE(form_->size(), QSize(512, 402));  // 7680 x 6030 twips
+    QCOMPARE(form_->palette().color(QPalette::Window), QColor(64, 0, 64));
+    const QImage image = paintedAlone(form_.get());
+    QCOMPARE(QColor(image.pixel(509, 399)), QColor(64, 0, 64));
+
+    const Qt::WindowFlags flags = form_->windowFlags();
+    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(flags & Qt::WindowSystemMenuHint);
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(!form_->windowIcon().isNull());
+    QVERIFY(form_->windowIcon().availableSizes().contains(QSize(32, 32)));
+
+    QCOMPARE(form_->timer1()->objectName(), QStringLiteral("Timer1"));
+    QCOMPARE(form_->timer1()->interval(), 500);
+    QVERIFY(!form_->timer1()->isSingleShot());
+    QVERIFY(form_->timer1()->isActive());
+}
+
+void TestForm1Layout::stateBeforeStartUp()
+{
+    Form1 form(std::make_unique<ScriptedDialog>());
+    for (int n = 1; n <= 27; ++n) {
+        QVERIFY(!form.option(n)->isChecked());
+        QVERIFY(form.option(n)->isEnabled());
+        QVERIFY(!form.option(n)->isHidden());
+    }
+    for (int n = 1; n <= 2; ++n)
+        QVERIFY(!form.check(n)->isChecked());
+    for (int n = 1; n <= 5; ++n) {
+        QVERIFY(form.command(n)->isEnabled());
+        QVERIFY(!form.command(n)->isDefault());
+        QVERIFY(!form.command(n)->autoDefault());
+    }
+    QVERIFY(form.text1()->toPlainText().isEmpty());
+    QVERIFY(!form.text1()->isReadOnly());
+    QCOMPARE(form.text1()->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(form.text1()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(form.focusWidget(), form.command(1));
+    QVERIFY(form.state().res.isEmpty());
+    QVERIFY(form.state().chemin.isEmpty());
+}
+
+void TestForm1Layout::resizingMovesNothing()
+{
+    Form1 form(std::make_unique<ScriptedDialog>());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    for (const QSize size : {QSize(800, 700), QSize(200, 150)}) {
+        form.resize(size);
+        QCoreApplication::processEvents();
+        for (const Expected &row : layout()) {
+            auto *widget = form.findChild<QWidget *>(row.name);
+            QCOMPARE(widget->geometry(), pixels(row.twips));
+        }
+    }
+}
+
+void TestForm1Layout::cannotBeMaximized()
+{
+    Form1 form(std::make_unique<ScriptedDialog>());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.showMaximized();
+    QCoreApplication::processEvents();
+    QVERIFY(!(form.windowState() & Qt::WindowMaximized));
+    QCOMPARE(form.command(1)->geometry(), QRect(408, 8, 97, 33));
+}
+
+void TestForm1Layout::framesAreExclusiveGroups_data()
+{
+    QTest::addColumn<int>("clicked");
+    QTest::addColumn<QList<int>>("deselected");   // selected before, off after the click
+    QTest::addColumn<QList<int>>("untouched");    // selected before and after
+
+    QTest::newRow("Plugger") << 27 << QList<int>{15} << QList<int>{9, 20, 23, 26};
+    QTest::newRow("L3Enc") << 16 << QList<int>{15} << QList<int>{9, 20, 23, 26};
+    QTest::newRow("a bitrate") << 3 << QList<int>{9} << QList<int>{15, 20, 23, 26};
+    QTest::newRow("a priority") << 22 << QList<int>{20} << QList<int>{9, 15, 23, 26};
+    QTest::newRow("all files") << 24 << QList<int>{23} << QList<int>{9, 15, 20, 26};
+    QTest::newRow("mono") << 25 << QList<int>{26} << QList<int>{9, 15, 20, 23};
+}
+
+void TestForm1Layout::framesAreExclusiveGroups()
+{
+    QFETCH(int, clicked);
+    QFETCH(QList<int>, deselected);
+    QFETCH(QList<int>, untouched);
+
+    Form1 form(std::make_unique<ScriptedDialog>());
+    for (int n : deselected + untouched)
+        form.setOption(n, true);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    QRadioButton *button = form.option(clicked);
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+    QVERIFY(button->isChecked());
+    for (int n : deselected)
+        QVERIFY2(!form.option(n)->isChecked(), qPrintable(QString::number(n)));
+    for (int n : untouched)
+        QVERIFY2(form.option(n)->isChecked(), qPrintable(QString::number(n)));
+
+    // A click on the selected button keeps it selected.
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+    QVERIFY(button->isChecked());
+}
+
+void TestForm1Layout::checkBoxesAreIndependent()
+{
+    Form1 form(std::make_unique<ScriptedDialog>());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTest::mouseClick(form.check(1), Qt::LeftButton);
+    QVERIFY(form.check(1)->isChecked());
+    QVERIFY(!form.check(2)->isChecked());
+    QTest::mouseClick(form.check(2), Qt::LeftButton);
+    QVERIFY(form.check(1)->isChecked());
+    QVERIFY(form.check(2)->isChecked());
+    QTest::mouseClick(form.check(1), Qt::LeftButton);
+    QVERIFY(!form.check(1)->isChecked());
+    QVERIFY(form.check(2)->isChecked());
+}
+
+void TestForm1Layout::longMessageStaysOnOneLine()
+{
+    Form1 form(std::make_unique<ScriptedDialog>());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QString message = QStringLiteral("Encodage achevé en: ") + QString(300, QLatin1Char('x')) + QStringLiteral(".mp3");
+    form.setStatus(message);
+    QCoreApplication::processEvents();
+    QCOMPARE(form.text1()->toPlainText(), message);
+    QCOMPARE(form.text1()->document()->lineCount(), 1);
+    QCOMPARE(form.text1()->document()->firstBlock().layout()->lineCount(), 1);
+    QVERIFY(form.text1()->horizontalScrollBar()->maximum() > 0);
+}
+
+QTEST_MAIN(TestForm1Layout)
+#include "tst_form1layout.moc"

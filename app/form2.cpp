@@ -1,6 +1,7 @@
 #include "form2.h"
 
 #include "appicons.h"
+#include "screencentre.h"
 #include "serifface.h"
 
 #include <QCloseEvent>
@@ -8,10 +9,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QWindow>
-
-#include <cmath>
 
 QPointer<Form2> Form2::instance_;
 
@@ -36,7 +34,7 @@ Form2 *Form2::showAbout()
 {
     if (!instance_) {
         instance_ = new Form2;
-        instance_->centreOnScreen();
+        instance_->centredWithFrame_ = centreOnScreen(*instance_);
     }
     Form2 *about = instance_.data();
     if (about->isMinimized())
@@ -72,21 +70,6 @@ Form2::Form2()
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &Form2::focusWindowChanged);
 }
 
-void Form2::centreOnScreen()
-{
-    QScreen *screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr)
-        return;
-    // The outer size, title bar and border included, as far as the window
-    // system has told it.
-    const QRect area = screen->geometry();
-    const QSize outer = frameGeometry().size();
-    const double left = area.x() + (area.width() - outer.width()) / 2.0;
-    const double top = area.y() + (area.height() - outer.height()) / 2.0;
-    move(static_cast<int>(std::floor(left)), static_cast<int>(std::floor(top)));
-    centredWithFrame_ = outer;
-}
-
 int Form2::lineHeight() const
 {
     return QFontMetrics(printFont_).lineSpacing();
@@ -119,7 +102,7 @@ void Form2::focusWindowChanged(QWindow *now)
         // Some window systems tell the frame's size only once the window is
         // up; centre again on what they said.
         if (frameGeometry().size() != centredWithFrame_)
-            centreOnScreen();
+            centredWithFrame_ = centreOnScreen(*this);
     }
     printCredit();
 }

@@ -42,7 +42,6 @@ protected:
 
 private:
     Form2();
-    void centreOnScreen();
     void printLine(const QString &line);
     void printCredit();
     void focusWindowChanged(QWindow *now);
@@ -51,7 +50,7 @@ private:
     QFont printFont_;
     QStringList lines_;
     ActivationWatch watch_;
-    QSize centredWithFrame_;
+    QSize centredWithFrame_;  // the outer size the last centring went by
     bool activatedBefore_ = false;
 
     static QPointer<Form2> instance_;

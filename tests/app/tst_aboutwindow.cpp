@@ -1,5 +1,6 @@
 #include "activationwatch.h"
 #include "form2.h"
+#include "screencentre.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -59,6 +60,8 @@ private slots:
     void printedTextIsRepainted();
     void windowLayout();
     void centredEachTimeItIsCreated();
+    void centringLeavesTheScreenWhenTooBig_data();
+    void centringLeavesTheScreenWhenTooBig();
     void okHasTheFocus();
     void keys_data();
     void keys();
@@ -283,6 +286,31 @@ void AboutWindowTest::centredEachTimeItIsCreated()
     about = Form2::showAbout();
     QTRY_VERIFY(about->isActiveWindow());
     QCOMPARE(about->frameGeometry().topLeft(), centred(about->frameGeometry()));
+}
+
+void AboutWindowTest::centringLeavesTheScreenWhenTooBig_data()
+{
+    // The window's size against the screen's, and where its corner lands
+    // against the screen's corner.
+    QTest::addColumn<QSize>("overScreen");
+    QTest::addColumn<QPoint>("offset");
+    QTest::newRow("much smaller") << QSize(-400, -300) << QPoint(200, 150);
+    QTest::newRow("one pixel smaller") << QSize(-1, -1) << QPoint(0, 0);
+    QTest::newRow("same size") << QSize(0, 0) << QPoint(0, 0);
+    QTest::newRow("one pixel bigger") << QSize(1, 1) << QPoint(-1, -1);
+    QTest::newRow("much bigger") << QSize(400, 300) << QPoint(-200, -150);
+    QTest::newRow("wider only") << QSize(100, -100) << QPoint(-50, 50);
+}
+
+void AboutWindowTest::centringLeavesTheScreenWhenTooBig()
+{
+    QFETCH(QSize, overScreen);
+    QFETCH(QPoint, offset);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QWidget window;
+    window.resize(screen.size() + overScreen);
+    QCOMPARE(centreOnScreen(window), window.frameGeometry().size());
+    QCOMPARE(window.frameGeometry().topLeft(), screen.topLeft() + offset);
 }
 
 void AboutWindowTest::okHasTheFocus()

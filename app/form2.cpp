@@ -75,11 +75,6 @@ int Form2::lineHeight() const
     return QFontMetrics(printFont_).lineSpacing();
 }
 
-int Form2::printTop() const
-{
-    return static_cast<int>(lines_.size()) * lineHeight();
-}
-
 void Form2::printLine(const QString &line)
 {
     lines_.append(line);

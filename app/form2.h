@@ -32,8 +32,7 @@ public:
 
     QStringList printedLines() const { return lines_; }
     QFont printFont() const { return printFont_; }
-    // Top of the current print position, in pixels from the client's top.
-    int printTop() const;
+    // The printed lines stand this many pixels apart, from the client's top.
     int lineHeight() const;
 
 protected:

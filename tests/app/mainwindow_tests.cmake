@@ -11,3 +11,11 @@ encodeur_mainwindow_test(tst_outputfolder)
 encodeur_mainwindow_test(tst_form1layout)
 encodeur_mainwindow_test(tst_form1startup)
 encodeur_mainwindow_test(tst_optionrules)
+encodeur_mainwindow_test(tst_busy)
+
+# "Ouvrir" end to end needs the two encoder programs in the application folder.
+if(TARGET BladeEnc AND TARGET Plugger)
+  encodeur_mainwindow_test(tst_ouvrir)
+  add_dependencies(tst_ouvrir BladeEnc Plugger)
+  target_compile_definitions(tst_ouvrir PRIVATE ENCODERS_DIR="${APP_DIR}")
+endif()

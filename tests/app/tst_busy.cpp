@@ -1,0 +1,163 @@
+// While an encoder runs the window takes no input: clicks, keys and close
+// requests are dropped, not kept for later, and the option timer stands
+// still.
+
+#include "form1.h"
+#include "form2.h"
+#include "mainwindow_support.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest>
+
+namespace {
+
+enum class Input { ClickOption, SpaceOnCheckBox, TypeInText1, TabKey, CloseBox, ClickAbout, WheelOnText1 };
+
+}  // namespace
+
+class TestBusy : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void inputIsDropped_data();
+    void inputIsDropped();
+    void busyStopsTheTimerAndShowsTheBusyCursor();
+
+private:
+    // Sends the input; returns whether it took effect.
+    static void send(Form1 &form, Input input);
+    static bool tookEffect(Form1 &form, Input input);
+};
+
+void TestBusy::initTestCase()
+{
+    QApplication::setStyle(QStringLiteral("Fusion"));
+}
+
+void TestBusy::send(Form1 &form, Input input)
+{
+    switch (input) {
+    case Input::ClickOption:
+        QTest::mouseClick(form.option(27), Qt::LeftButton, {}, QPoint(6, 8));
+        break;
+    case Input::SpaceOnCheckBox:
+        form.check(1)->setFocus();
+        QTest::keyClick(form.check(1), Qt::Key_Space);
+        break;
+    case Input::TypeInText1:
+        form.text1()->setFocus();
+        QTest::keyClicks(form.text1(), QStringLiteral("abc"));
+        break;
+    case Input::TabKey:
+        form.command(1)->setFocus();
+        QTest::keyClick(form.command(1), Qt::Key_Tab);
+        break;
+    case Input::CloseBox: {
+        QCloseEvent event;
+        QCoreApplication::sendEvent(form.windowHandle(), &event);
+        break;
+    }
+    case Input::ClickAbout:
+        QTest::mouseClick(form.command(4), Qt::LeftButton);
+        break;
+    case Input::WheelOnText1: {
+        form.setStatus(QString(400, QLatin1Char('x')));
+        QWidget *viewport = form.text1()->viewport();
+        QWheelEvent wheel(QPointF(10, 5), viewport->mapToGlobal(QPointF(10, 5)), QPoint(), QPoint(-120, 0),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &wheel);
+        break;
+    }
+    }
+}
+
+bool TestBusy::tookEffect(Form1 &form, Input input)
+{
+    switch (input) {
+    case Input::ClickOption:
+        return form.option(27)->isChecked();
+    case Input::SpaceOnCheckBox:
+        return form.check(1)->isChecked();
+    case Input::TypeInText1:
+        return form.text1()->toPlainText().contains(QLatin1String("abc"));
+    case Input::TabKey:
+        return QApplication::focusWidget() != form.command(1);
+    case Input::CloseBox:
+        return !form.isVisible();
+    case Input::ClickAbout:
+        return Form2::current() != nullptr;
+    case Input::WheelOnText1:
+        return form.text1()->horizontalScrollBar()->value() != 0;
+    }
+    return false;
+}
+
+void TestBusy::inputIsDropped_data()
+{
+    QTest::addColumn<Input>("input");
+    QTest::newRow("click on an option") << Input::ClickOption;
+    QTest::newRow("space on a check box") << Input::SpaceOnCheckBox;
+    QTest::newRow("typing into Text1") << Input::TypeInText1;
+    QTest::newRow("Tab") << Input::TabKey;
+    QTest::newRow("close box") << Input::CloseBox;
+    QTest::newRow("click on A Propos") << Input::ClickAbout;
+    QTest::newRow("wheel on Text1") << Input::WheelOnText1;
+}
+
+void TestBusy::inputIsDropped()
+{
+    QFETCH(Input, input);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    Form1 form(std::make_unique<ScriptedDialog>());
+    form.Form_Load(folder.path());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+
+    form.setBusy(true);
+    send(form, input);
+    QVERIFY(!tookEffect(form, input));
+    form.setBusy(false);
+    // Dropped, not kept for later.
+    QCoreApplication::processEvents();
+    QVERIFY(!tookEffect(form, input));
+
+    // The same input works once the window is free again.
+    send(form, input);
+    QVERIFY(tookEffect(form, input));
+    if (Form2 *about = Form2::current())
+        about->close();
+}
+
+void TestBusy::busyStopsTheTimerAndShowsTheBusyCursor()
+{
+    Form1 form(std::make_unique<ScriptedDialog>());
+    QVERIFY(form.timer1()->isActive());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+
+    form.setBusy(true);
+    QVERIFY(form.isBusy());
+    QVERIFY(!form.timer1()->isActive());
+    QVERIFY(QApplication::overrideCursor() != nullptr);
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    QVERIFY(!form.close());
+
+    form.setBusy(false);
+    QVERIFY(!form.isBusy());
+    QVERIFY(form.timer1()->isActive());
+    QCOMPARE(form.timer1()->interval(), 500);
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+QTEST_MAIN(TestBusy)
+#include "tst_busy.moc"

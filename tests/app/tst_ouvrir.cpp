@@ -1,0 +1,294 @@
+// "Ouvrir" from the click to the MP3 file, through the real encoder
+// programs, with a scripted file dialog answering for the user.
+
+#include "form1.h"
+#include "mainwindow_support.h"
+#include "messages.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+const QString WavAndAif = QStringLiteral("Fichiers Sons (Wav,Aif) (*.wav *.aif *.aiff)");
+const QString WavOnly = QStringLiteral("Fichiers Sons Wav (*.wav)");
+
+QString canonical(const QString &path)
+{
+    return QFileInfo(path).canonicalFilePath();
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+}  // namespace
+
+class TestOuvrir : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void encodes_data();
+    void encodes();
+    void cancelAfterSuccess();
+    void nameLength_data();
+    void nameLength();
+    void allFilesInTheChosenFolder();
+    void windowIsBusyWhileTheEncoderRuns();
+
+private:
+    // A window started in a fresh application folder whose name holds
+    // blanks, with the real encoders linked in.
+    void start(QStringList answers);
+    void clickOuvrir() { QTest::mouseClick(form_->command(1), Qt::LeftButton); }
+    QString sound(const QString &relative, double seconds = 0.5);
+
+    std::unique_ptr<QTemporaryDir> root_;
+    QString appFolder_;
+    std::unique_ptr<Form1> form_;
+    ScriptedDialog *dialog_ = nullptr;
+    QString previousFolder_;
+};
+
+void TestOuvrir::initTestCase()
+{
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    for (const char *program : {"/Bladenc/BladeEnc", "/Plugger/Plugger"})
+        QVERIFY2(QFileInfo(QStringLiteral(ENCODERS_DIR) + QString::fromLatin1(program)).isExecutable(), program);
+}
+
+void TestOuvrir::init()
+{
+    previousFolder_ = QDir::currentPath();
+    root_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(root_->isValid());
+    appFolder_ = root_->filePath(QStringLiteral("Encodeur MP3 essai"));
+    QVERIFY(QDir().mkdir(appFolder_));
+    for (const char *folder : {"Bladenc", "Plugger"}) {
+        const QString name = QString::fromLatin1(folder);
+        QVERIFY(QFile::link(QStringLiteral(ENCODERS_DIR "/") + name, appFolder_ + QLatin1Char('/') + name));
+    }
+}
+
+void TestOuvrir::cleanup()
+{
+    form_.reset();
+    QDir::setCurrent(previousFolder_);
+    root_.reset();
+}
+
+void TestOuvrir::start(QStringList answers)
+{
+    auto dialog = std::make_unique<ScriptedDialog>(std::move(answers));
+    dialog_ = dialog.get();
+    form_ = std::make_unique<Form1>(std::move(dialog));
+    form_->Form_Load(appFolder_);
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+}
+
+QString TestOuvrir::sound(const QString &relative, double seconds)
+{
+    const QString path = root_->filePath(relative);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !writeWav(path, seconds))
+        return QString();
+    return path;
+}
+
+void TestOuvrir::encodes_data()
+{
+    QTest::addColumn<int>("encoder");
+    QTest::addColumn<QString>("source");      // under the test's root
+    QTest::addColumn<QString>("output");      // the MP3 expected in the output folder
+    QTest::addColumn<QString>("copy");        // the copy expected in the output folder, or empty
+    QTest::addColumn<QString>("filter");
+
+    QTest::newRow("BladeEnc") << 15 << "sons/chanson.wav" << "chanson.mp3" << "" << WavAndAif;
+    QTest::newRow("L3Enc") << 16 << "sons/chanson.wav" << "chanson.mp3" << "" << WavAndAif;
+    QTest::newRow("Plugger") << 27 << "sons/chanson.wav" << "chanson.mp3" << "" << WavOnly;
+    // A blank in the folder only: copied under its own name.
+    QTest::newRow("BladeEnc, blank in the folder") << 15 << "mes sons/chanson.wav" << "chanson.mp3" << "chanson.wav" << WavAndAif;
+    // Blanks in the name: removed ("Nom modifié"), then shortened to a ".cor" name.
+    QTest::newRow("BladeEnc, blanks in the name") << 15 << "mes sons/ma chanson.wav" << "achanson.mp3" << "achanson.cor" << WavAndAif;
+    QTest::newRow("L3Enc, blanks in the name") << 16 << "mes sons/ma chanson.wav" << "achanson.mp3" << "achanson.cor" << WavAndAif;
+    QTest::newRow("Plugger, blanks, accents and a quote") << 27 << "Été 2024/chanson d'été.wav" << "sond'été.mp3" << "sond'été.cor" << WavOnly;
+    QTest::newRow("Plugger, short name with a blank") << 27 << "sons/a b.wav" << "ab.mp3" << "ab.wav" << WavOnly;
+}
+
+void TestOuvrir::encodes()
+{
+    QFETCH(int, encoder);
+    QFETCH(QString, source);
+    QFETCH(QString, output);
+    QFETCH(QString, copy);
+    QFETCH(QString, filter);
+
+    const QString path = sound(source);
+    QVERIFY(!path.isEmpty());
+    start({path});
+    form_->setOption(encoder, true);
+    if (!copy.isEmpty())
+        form_->setOption(24, true);  // all files: a path with a blank forces one file
+
+    clickOuvrir();
+
+    const QString chemin = form_->state().chemin;
+    const QString noms = chemin + QLatin1Char('/') + output;
+    QCOMPARE(dialog_->filters, QStringList{filter});
+    QCOMPARE(form_->text1()->toPlainText(), Messages::EncodedIn + noms);
+    QCOMPARE(form_->state().noms, noms);
+    QVERIFY(QFileInfo(noms).size() >= 5);
+    QVERIFY(looksLikeMp3(noms));
+    QVERIFY(form_->command(3)->isEnabled());
+    QVERIFY(!form_->isBusy());
+    QCOMPARE(canonical(QDir::currentPath()), canonical(QFileInfo(path).absolutePath()));
+    QVERIFY(QFileInfo::exists(path));
+
+    QStringList expectedFiles{output};
+    if (!copy.isEmpty()) {
+        expectedFiles << copy;
+        QCOMPARE(form_->state().nom, chemin + QLatin1Char('/') + copy);
+        QVERIFY(form_->option(23)->isChecked());
+        QVERIFY(!form_->option(24)->isChecked());
+    } else {
+        QCOMPARE(form_->state().nom, path);
+    }
+    expectedFiles.sort();
+    QCOMPARE(filesIn(chemin), expectedFiles);
+
+    // Closing keeps the MP3 and removes the copy.
+    QTest::mouseClick(form_->command(2), Qt::LeftButton);
+    QCOMPARE(filesIn(chemin), QStringList{output});
+}
+
+void TestOuvrir::cancelAfterSuccess()
+{
+    const QString path = sound(QStringLiteral("sons/chanson.wav"));
+    start({path, QString()});
+    clickOuvrir();
+    QVERIFY(form_->text1()->toPlainText().startsWith(Messages::EncodedIn));
+    const JobState before = form_->state();
+
+    clickOuvrir();
+    QCOMPARE(form_->text1()->toPlainText(), Messages::NoFileOpened);
+    QVERIFY(form_->state().noms.isEmpty());
+    QCOMPARE(form_->state().nom, before.nom);
+    QCOMPARE(form_->state().freq, before.freq);
+    QCOMPARE(form_->state().prio, before.prio);
+    QCOMPARE(dialog_->filters.size(), 2);
+    // The MP3 of the first run is still there.
+    QVERIFY(QFileInfo::exists(before.noms));
+}
+
+void TestOuvrir::nameLength_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("cancel") << "" << false;
+    QTest::newRow("6 characters") << "/a.wav" << false;
+    QTest::newRow("6 characters, 7 bytes") << "/é.wav" << false;
+    QTest::newRow("7 characters") << "/ab.wav" << true;
+    QTest::newRow("7 characters with accents") << "/éè.wav" << true;
+}
+
+void TestOuvrir::nameLength()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, accepted);
+
+    start({answer});
+    form_->job().state().nom = QStringLiteral("/précédent.wav");
+    clickOuvrir();
+
+    if (accepted) {
+        // Taken as it is; the file does not exist, so the encoder fails.
+        QCOMPARE(form_->state().nom, answer);
+        QCOMPARE(form_->text1()->toPlainText(), Messages::EncodingFailed);
+        QVERIFY(!form_->command(3)->isEnabled());
+        QCOMPARE(form_->state().freq, QStringLiteral("-128 "));
+    } else {
+        QCOMPARE(form_->state().nom, QStringLiteral("/précédent.wav"));
+        QCOMPARE(form_->text1()->toPlainText(), Messages::NoFileOpened);
+        QVERIFY(form_->command(3)->isEnabled());
+        QVERIFY(form_->state().freq.isEmpty());
+    }
+    QVERIFY(form_->state().noms.isEmpty());
+}
+
+void TestOuvrir::allFilesInTheChosenFolder()
+{
+    const QString first = sound(QStringLiteral("album/un.wav"));
+    QVERIFY(!sound(QStringLiteral("album/deux.wav")).isEmpty());
+    QVERIFY(!sound(QStringLiteral("autre/trois.wav")).isEmpty());
+    start({first});
+    form_->setOption(24, true);
+
+    clickOuvrir();
+
+    const QString chemin = form_->state().chemin;
+    QCOMPARE(form_->text1()->toPlainText(), Messages::EncodedIn + chemin + QStringLiteral("/un.mp3"));
+    QCOMPARE(filesIn(chemin), QStringList({"deux.mp3", "un.mp3"}));
+}
+
+void TestOuvrir::windowIsBusyWhileTheEncoderRuns()
+{
+    const QString path = sound(QStringLiteral("sons/longue.wav"), 3.0);
+    start({path});
+
+    struct Seen {
+        bool ran = false;
+        bool busy = false;
+        bool timerActive = true;
+        bool busyCursor = false;
+        bool visibleAfterClose = false;
+    } seen;
+    dialog_->beforeReturning = [&] {
+        // Runs in the event loop that turns while the encoder works.
+        QTimer::singleShot(0, form_.get(), [&] {
+            seen.ran = true;
+            seen.busy = form_->isBusy();
+            seen.timerActive = form_->timer1()->isActive();
+            seen.busyCursor = QApplication::overrideCursor() != nullptr
+                && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+            QTest::mouseClick(form_->option(27), Qt::LeftButton, {}, QPoint(6, 8));
+            QTest::mouseClick(form_->check(1), Qt::LeftButton);
+            QTest::mouseClick(form_->command(2), Qt::LeftButton);
+            seen.visibleAfterClose = !form_->close() && form_->isVisible();
+        });
+    };
+
+    clickOuvrir();
+
+    QVERIFY(seen.ran);
+    QVERIFY(seen.busy);
+    QVERIFY(!seen.timerActive);
+    QVERIFY(seen.busyCursor);
+    QVERIFY(seen.visibleAfterClose);
+    // Nothing the user did during the run took effect, then or later.
+    QCoreApplication::processEvents();
+    QVERIFY(form_->isVisible());
+    QVERIFY(!form_->option(27)->isChecked());
+    QVERIFY(!form_->check(1)->isChecked());
+    QVERIFY(form_->text1()->toPlainText().startsWith(Messages::EncodedIn));
+    // And everything is back as it was.
+    QVERIFY(!form_->isBusy());
+    QVERIFY(form_->timer1()->isActive());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+QTEST_MAIN(TestOuvrir)
+#include "tst_ouvrir.moc"

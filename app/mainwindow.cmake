@@ -4,4 +4,5 @@ list(APPEND APP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/filesounddialog.h ${CMAKE_CURRENT_LIST_DIR}/filesounddialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/inputblocker.h ${CMAKE_CURRENT_LIST_DIR}/inputblocker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/outputfolder.h ${CMAKE_CURRENT_LIST_DIR}/outputfolder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frenchtexts.h ${CMAKE_CURRENT_LIST_DIR}/frenchtexts.cpp
 )

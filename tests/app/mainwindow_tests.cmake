@@ -12,6 +12,7 @@ encodeur_mainwindow_test(tst_form1layout)
 encodeur_mainwindow_test(tst_form1startup)
 encodeur_mainwindow_test(tst_optionrules)
 encodeur_mainwindow_test(tst_busy)
+encodeur_mainwindow_test(tst_filesounddialog)
 
 # "Ouvrir" end to end needs the two encoder programs in the application folder.
 if(TARGET BladeEnc AND TARGET Plugger)

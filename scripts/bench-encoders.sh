@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Measures the encoder programs against the lame command-line program, on test
 # audio that it generates itself, and prints the ratios:
-#   1. one 3-minute file:      BladeEnc -128   vs  lame --quiet -b 128 (goal: <= 1.05)
+#   1. one 3-minute file:      BladeEnc -128   vs  lame --quiet -b 128 (goal: <= 1.05),
+#                              and, for reference, vs lame --noreplaygain, whose
+#                              MP3 frames are byte for byte the same as BladeEnc's
 #   2. eight 3-minute files:   BladeEnc -128 "*.wav" (parallel)
 #                              vs lame on each file in turn           (goal: <= 0.55 on 2 cores)
 #   3. peak memory of BladeEnc on a one-minute and a one-hour WAV      (goal: about 1)
@@ -55,13 +57,17 @@ make_wav "$WORK/long.wav" "$LONG_SECONDS"
 echo "Machine: $(nproc) cores; $ROUNDS rounds, alternating, medians quoted."
 
 # 1. One file.
-ours=(); theirs=()
+ours=(); theirs=(); same=()
 for _ in $(seq "$ROUNDS"); do
   ours+=("$(wall "$BLADEENC" -128 -quit "$WORK/one.wav" "-outdir=$WORK/out")")
   theirs+=("$(wall lame --quiet -b 128 "$WORK/one.wav" "$WORK/out/lame.mp3")")
+  same+=("$(wall lame --quiet --noreplaygain -b 128 "$WORK/one.wav" "$WORK/out/lame.mp3")")
 done
 a=$(printf '%s\n' "${ours[@]}" | median); b=$(printf '%s\n' "${theirs[@]}" | median); r=$(ratio "$a" "$b")
+c=$(printf '%s\n' "${same[@]}" | median)
 echo "1. one 3-minute file:   BladeEnc ${a}s, lame ${b}s, ratio $r (goal <= 1.05: $(verdict "$r" 1.05))"
+identical=$(cmp -s "$WORK/out/one.mp3" "$WORK/out/lame.mp3" && echo "the two MP3 files are identical" || echo "the two MP3 files differ")
+echo "   same work:           lame --noreplaygain ${c}s, ratio $(ratio "$a" "$c") ($identical)"
 
 # 2. Eight files.
 ours=(); theirs=()

@@ -57,14 +57,7 @@ int runL3EncForm(const std::vector<std::string>& args)
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "-br") {
-            if (i + 1 >= args.size())
-                enc::usageError(kProgram, "valeur manquante après -br");
-            long bits = 0;
-            const std::string& value = args[++i];
-            if (!enc::parseNumber(value, bits) || bits % 1000 != 0 || !enc::isValidBitrate(static_cast<int>(bits / 1000)))
-                enc::usageError(kProgram, "débit « " + value + " » non reconnu (en bit/s : " + enc::bitrateList() +
-                                              " kbit/s fois 1000)");
-            settings.kbps = static_cast<int>(bits / 1000);
+            settings.kbps = enc::bitrateOrUsageError(kProgram, enc::switchValue(kProgram, args, i), 1000);
             haveRate = true;
         } else if (arg == "-dm") {
             settings.mono = true;
@@ -113,11 +106,8 @@ int runBladeEncForm(const std::vector<std::string>& args)
             outdir = arg.substr(8);
             if (outdir.empty())
                 enc::usageError(kProgram, "dossier manquant après -outdir=");
-        } else if (long kbps = 0; enc::parseNumber(arg.substr(1), kbps)) {
-            if (!enc::isValidBitrate(static_cast<int>(kbps)))
-                enc::usageError(kProgram, "débit « " + arg.substr(1) + " » non reconnu (kbit/s : " +
-                                              enc::bitrateList() + ")");
-            options.settings.kbps = static_cast<int>(kbps);
+        } else if (arg[1] >= '0' && arg[1] <= '9') {
+            options.settings.kbps = enc::bitrateOrUsageError(kProgram, arg.substr(1), 1);
         } else {
             enc::usageError(kProgram, "option « " + arg + " » inconnue");
         }

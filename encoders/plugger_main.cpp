@@ -51,13 +51,7 @@ int main(int argc, char** argv)
         } else if (arg == "--") {
             switchesEnded = true;
         } else if (arg == "-b") {
-            if (i + 1 >= args.size())
-                enc::usageError(kProgram, "valeur manquante après -b");
-            long kbps = 0;
-            const std::string& value = args[++i];
-            if (!enc::parseNumber(value, kbps) || !enc::isValidBitrate(static_cast<int>(kbps)))
-                enc::usageError(kProgram, "débit « " + value + " » non reconnu (kbit/s : " + enc::bitrateList() + ")");
-            settings.kbps = static_cast<int>(kbps);
+            settings.kbps = enc::bitrateOrUsageError(kProgram, enc::switchValue(kProgram, args, i), 1);
             haveRate = true;
         } else if (arg == "-dm") {
             settings.mono = true;

@@ -1,5 +1,6 @@
 #include "console.h"
 
+#include "encode.h"
 #include "safeoutput.h"
 
 #include <algorithm>
@@ -41,6 +42,23 @@ void usageError(const std::string& program, const std::string& message)
     printLine(stderr, program + " : " + message);
     printLine(stderr, "Essayez « " + program + " --help » pour la liste des options.");
     std::exit(2);
+}
+
+const std::string& switchValue(const std::string& program, const std::vector<std::string>& args, std::size_t& i)
+{
+    if (i + 1 >= args.size())
+        usageError(program, "valeur manquante après " + args[i]);
+    return args[++i];
+}
+
+int bitrateOrUsageError(const std::string& program, const std::string& text, long perKbps)
+{
+    long value = 0;
+    if (!parseNumber(text, value) || value % perKbps != 0 || !isValidBitrate(static_cast<int>(value / perKbps))) {
+        usageError(program, "débit « " + text + " » non reconnu (" + (perKbps == 1 ? "kbit/s" : "bit/s") +
+                                " : " + bitrateList(perKbps) + ")");
+    }
+    return static_cast<int>(value / perKbps);
 }
 
 bool parseNumber(const std::string& text, long& value)

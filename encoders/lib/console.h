@@ -21,6 +21,14 @@ bool contains(const std::vector<std::string>& args, const char* word);
 // program with exit status 2 (bad usage: nothing is written).
 [[noreturn]] void usageError(const std::string& program, const std::string& message);
 
+// The argument after the switch at `i` (and `i` moved onto it); a usage
+// error when there is none.
+const std::string& switchValue(const std::string& program, const std::vector<std::string>& args, std::size_t& i);
+
+// `text` as a bitrate in kbit/s, where the text counts in kbit/s (`perKbps`
+// 1) or bit/s (1000); a usage error unless it is one of the fourteen rates.
+int bitrateOrUsageError(const std::string& program, const std::string& text, long perKbps);
+
 // Parses a whole decimal number; no sign, no blanks, nothing after it.
 bool parseNumber(const std::string& text, long& value);
 

@@ -100,11 +100,11 @@ bool isValidBitrate(int kbps)
     return std::find(kBitrates.begin(), kBitrates.end(), kbps) != kBitrates.end();
 }
 
-std::string bitrateList()
+std::string bitrateList(long factor)
 {
     std::string list;
     for (int rate : kBitrates)
-        list += (list.empty() ? "" : ", ") + std::to_string(rate);
+        list += (list.empty() ? "" : ", ") + std::to_string(rate * factor);
     return list;
 }
 

@@ -7,8 +7,8 @@ namespace enc {
 
 // The fourteen MPEG-1 Layer III bitrates, in kbit/s.
 bool isValidBitrate(int kbps);
-// The rates, in order, written as "32, 40, …, 320" for messages.
-std::string bitrateList();
+// The rates, in order, for messages: "32, 40, …, 320", each times `factor`.
+std::string bitrateList(long factor = 1);
 
 struct EncodeSettings {
     int kbps = 128;

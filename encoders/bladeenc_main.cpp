@@ -95,6 +95,7 @@ int runBladeEncForm(const std::vector<std::string>& args)
         } else if (arg == "-crc") {
             options.settings.crc = true;
         } else if (arg == "-quit") {
+            // accepted for the front end's sake; changes nothing
         } else if (arg.rfind("-prio=", 0) == 0) {
             const auto level = enc::parsePriority(arg.substr(6));
             if (!level)

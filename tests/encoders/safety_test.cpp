@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -201,13 +204,54 @@ INSTANTIATE_TEST_SUITE_P(
                     BadInput{"output_folder_is_a_file", goodSound, "fichier"}),
     CaseName());
 
+// Makes a folder refuse new files while it lives: by its permissions, or for
+// root, which ignores them, by the immutable attribute where the file system
+// has one.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const fs::path& folder) : folder_(folder)
+    {
+        if (geteuid() != 0) {
+            fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+            ok_ = true;
+            return;
+        }
+        const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            immutable_ = ok_ = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (fd >= 0)
+            close(fd);
+    }
+    ~ReadOnlyFolder()
+    {
+        if (!immutable_)
+            return;
+        const int fd = open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        close(fd);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    fs::path folder_;
+    bool ok_ = false;
+    bool immutable_ = false;
+};
+
 TEST_F(EncoderRun, AReadOnlyOutputFolderIsReported)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
     writeSound(dir / "in.wav", {});
     fs::create_directory(dir / "mp3");
-    fs::permissions(dir / "mp3", fs::perms::owner_read | fs::perms::owner_exec);
+    const ReadOnlyFolder readOnly(dir / "mp3");
+    if (!readOnly.ok())
+        GTEST_SKIP() << "this file system cannot make a folder read-only for root";
     const Outcome r = run(kPlugger, {"-b", "128", "in.wav", "mp3/in.mp3"}, dir.path());
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("in.wav"), std::string::npos) << r.err;

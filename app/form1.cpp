@@ -6,6 +6,7 @@
 #include "messages.h"
 #include "opencommand.h"
 #include "outputfolder.h"
+#include "screencentre.h"
 #include "serifface.h"
 
 #include <QApplication>
@@ -18,7 +19,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -29,7 +29,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 namespace {
@@ -361,24 +360,16 @@ void Form1::setOption(int number, bool selected)
 
 // ---------------------------------------------------------------- start-up
 
-void Form1::centreOnScreen()
+void Form1::centre()
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr)
-        return;
-    const QRect area = screen->geometry();
-    // The outer rectangle, title bar and border included, as far as the
-    // window system has told its size; move() places that rectangle.
-    const QSize outer = frameGeometry().size();
-    const double top = area.y() + (area.height() - outer.height()) / 2.0;
-    const double left = area.x() + (area.width() - outer.width()) / 2.0;
-    move(static_cast<int>(std::floor(left)), static_cast<int>(std::floor(top)));
-    centredOuter_ = outer;
+    const QSize outer = centreOnScreen(*this);
+    if (outer.isValid())
+        centredOuter_ = outer;
 }
 
 void Form1::Form_Load(const QString &applicationFolder)
 {
-    centreOnScreen();
+    centre();
     awaitingFrame_ = true;
 
     setStatus(Messages::Welcome);
@@ -411,7 +402,7 @@ bool Form1::event(QEvent *event)
         case QEvent::WindowActivate:
             if (frameGeometry().size() != centredOuter_) {
                 awaitingFrame_ = false;
-                centreOnScreen();
+                centre();
             } else if (event->type() == QEvent::WindowActivate) {
                 awaitingFrame_ = false;
             }

@@ -77,7 +77,7 @@ protected:
 
 private:
     void buildControls();
-    void centreOnScreen();
+    void centre();
     void Form_Unload();
 
     void Command1_Click();

@@ -6,6 +6,8 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // Ties the windows to the installed desktop entry (its name and icon).
+    QGuiApplication::setDesktopFileName(QStringLiteral(APP_ID));
     // Fusion paints the layout's colours the same on every desktop.
     QApplication::setStyle(QStringLiteral("Fusion"));
     installQtFrench();

@@ -1,9 +1,14 @@
 #!/usr/bin/env python3
 """Draws the windows' icons as 16-colour XPM files: a disc with a note.
 
-Run from this folder; it rewrites form1.xpm, form2-32.xpm and form2-16.xpm.
+Run from this folder; it rewrites form1.xpm, form2-32.xpm and form2-16.xpm,
+and the main window's picture at the desktop's icon sizes as PNG files in
+hicolor/ (the 32-pixel one is form1.xpm pixel for pixel).
 """
 import math
+import os
+import struct
+import zlib
 
 # One character per colour, at most 16 colours in each picture.
 PALETTE = {
@@ -33,7 +38,7 @@ def disc(size, rim, face, shine, hole_ring, with_hole=True):
             angle = math.degrees(math.atan2(centre - y, x - centre)) % 360
             if r > outer:
                 continue
-            if r > outer - 1:
+            if r > outer - max(1, size // 32):
                 grid[y][x] = rim
             elif with_hole and r <= hole:
                 grid[y][x] = ' '
@@ -88,6 +93,33 @@ def write(name, grid):
         out.write('\n'.join(lines) + '\n')
 
 
-write('form1.xpm', note(disc(32, 'd', 'l', 'c', 'w'), 'b', 1.0))
+def write_png(name, grid):
+    """An RGBA PNG of the picture, colours from the same palette."""
+    def rgba(c):
+        colour = PALETTE[c]
+        if colour == 'None':
+            return b'\0\0\0\0'
+        return bytes.fromhex(colour[1:]) + b'\xff'
+    size = len(grid)
+    raw = b''.join(b'\0' + b''.join(rgba(c) for c in row) for row in grid)
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body))
+    png = (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', size, size, 8, 6, 0, 0, 0))
+           + chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b''))
+    os.makedirs(os.path.dirname(name), exist_ok=True)
+    with open(name, 'wb') as out:
+        out.write(png)
+
+
+def main_icon(size):
+    # At 16 pixels the hole would eat the note, as in the about window's small icon.
+    return note(disc(size, 'd', 'l', 'c', 'w', with_hole=size > 16), 'b', size / 32.0)
+
+
+write('form1.xpm', main_icon(32))
+for px in (16, 32, 48, 64, 128, 256):
+    write_png('hicolor/%dx%d/main.png' % (px, px), main_icon(px))
 write('form2-32.xpm', note(disc(32, 'o', 'y', 'w', 'r'), 'm', 1.0))
 write('form2-16.xpm', note(disc(16, 'o', 'y', 'w', 'r', with_hole=False), 'm', 0.5))

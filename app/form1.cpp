@@ -382,12 +382,10 @@ void Form1::Form_Load(const QString &applicationFolder)
 
     JobState &state = job_.state();
     state.res = applicationFolder + QLatin1Char('/');
-    state.chemin = state.res + QStringLiteral("Mp3");
+    state.chemin = OutputFolder::choose(state.res);
 
     setWindowTitle(QStringLiteral(" Encodeur MP3") + QStringLiteral("  (Résultat en ") + state.chemin
                    + QStringLiteral(")"));
-
-    OutputFolder::create(state.chemin);
 }
 
 bool Form1::event(QEvent *event)

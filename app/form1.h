@@ -37,8 +37,8 @@ public:
     ~Form1() override;
 
     // Start-up: centres the window, writes the first message, selects the
-    // defaults, sets res and chemin from the application folder, puts
-    // chemin into the caption and creates the output folder.
+    // defaults, sets res from the application folder and chemin by
+    // OutputFolder::choose (which creates it), puts chemin into the caption.
     void Form_Load(const QString &applicationFolder = QCoreApplication::applicationDirPath());
 
     // One tick of the option rules (Timer1 runs it every 500 ms).

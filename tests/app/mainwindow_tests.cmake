@@ -19,4 +19,10 @@ if(TARGET BladeEnc AND TARGET Plugger)
   encodeur_mainwindow_test(tst_ouvrir)
   add_dependencies(tst_ouvrir BladeEnc Plugger)
   target_compile_definitions(tst_ouvrir PRIVATE ENCODERS_DIR="${APP_DIR}")
+  # The output folder in the user's music folder, when the application
+  # folder is read-only; sets its own HOME.
+  encodeur_mainwindow_test(tst_outputforeveryuser)
+  add_dependencies(tst_outputforeveryuser BladeEnc Plugger)
+  target_compile_definitions(tst_outputforeveryuser PRIVATE ENCODERS_DIR="${APP_DIR}")
+  target_include_directories(tst_outputforeveryuser PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../support)
 endif()

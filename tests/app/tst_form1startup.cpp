@@ -47,7 +47,6 @@ private slots:
     void startUp_data();
     void startUp();
     void secondStartLeavesTheFolderAlone();
-    void missingApplicationFolderIsQuiet();
     void centredOnTheScreen();
     void shutDownCleansTheOutputFolder_data();
     void shutDownCleansTheOutputFolder();
@@ -126,16 +125,6 @@ void TestForm1StartUp::secondStartLeavesTheFolderAlone()
     form.Form_Load(folder);
     QCOMPARE(entries(folder + QStringLiteral("/Mp3")), QStringList({"chanson.mp3", "chanson.wav"}));
     QCOMPARE(form.text1()->toPlainText(), Messages::Welcome);
-}
-
-void TestForm1StartUp::missingApplicationFolderIsQuiet()
-{
-    const QString folder = root_.filePath(QStringLiteral("absent"));
-    Form1 form(std::make_unique<ScriptedDialog>());
-    form.Form_Load(folder);
-    QCOMPARE(form.text1()->toPlainText(), Messages::Welcome);
-    QCOMPARE(form.state().chemin, folder + QStringLiteral("/Mp3"));
-    QVERIFY(!QFileInfo::exists(folder));
 }
 
 void TestForm1StartUp::centredOnTheScreen()

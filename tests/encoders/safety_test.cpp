@@ -1,5 +1,6 @@
 // What the encoders do with names, sources and failures: pattern expansion,
 // "-delete", clashing outputs, kills mid-run, bad input and bad usage.
+#include "readonlyfolder.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -203,47 +204,6 @@ INSTANTIATE_TEST_SUITE_P(
                     BadInput{"missing_output_folder", goodSound, "absent"},
                     BadInput{"output_folder_is_a_file", goodSound, "fichier"}),
     CaseName());
-
-// Makes a folder refuse new files while it lives: by its permissions, or for
-// root, which ignores them, by the immutable attribute where the file system
-// has one.
-class ReadOnlyFolder {
-public:
-    explicit ReadOnlyFolder(const fs::path& folder) : folder_(folder)
-    {
-        if (geteuid() != 0) {
-            fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-            ok_ = true;
-            return;
-        }
-        const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-        int flags = 0;
-        if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags |= FS_IMMUTABLE_FL;
-            immutable_ = ok_ = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        if (fd >= 0)
-            close(fd);
-    }
-    ~ReadOnlyFolder()
-    {
-        if (!immutable_)
-            return;
-        const int fd = open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
-        int flags = 0;
-        if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags &= ~FS_IMMUTABLE_FL;
-            ioctl(fd, FS_IOC_SETFLAGS, &flags);
-        }
-        close(fd);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    fs::path folder_;
-    bool ok_ = false;
-    bool immutable_ = false;
-};
 
 TEST_F(EncoderRun, AReadOnlyOutputFolderIsReported)
 {

@@ -13,6 +13,8 @@ PACKAGES=(
   xvfb xauth x11-apps imagemagick
   lame sox
   time
+  desktop-file-utils appstream x11-utils
+  dpkg-dev file
 )
 
 missing=()

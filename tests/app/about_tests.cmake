@@ -21,3 +21,7 @@ encodeur_about_test(tst_aboutwindow tst_aboutwindow.cpp)
 encodeur_about_test(tst_readme tst_readme.cpp)
 target_compile_definitions(tst_readme PRIVATE
   README_PATH="${APP_DIR}/lisez.moi")
+
+encodeur_about_test(tst_desktopicons tst_desktopicons.cpp)
+target_compile_definitions(tst_desktopicons PRIVATE
+  HICOLOR_DIR="${CMAKE_SOURCE_DIR}/app/icons/hicolor")

@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# Checks the program as `cmake --install` lays it out, in a prefix of its own.
+# Usage: installed.sh files|start BUILD_DIR APP_ID
+#   files  the layout, the command link, the icons, and the desktop entry and
+#          AppStream file through their validators
+#   start  the menu's command under a virtual X server: for the folder's owner
+#          the output folder is the application folder's Mp3; for a user who
+#          cannot write there, Mp3 in that user's music folder
+set -euo pipefail
+
+mode=$1
+build=$2
+app_id=$3
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+work=$(mktemp -d)
+xvfb_pid=
+program_pid=
+cleanup() {
+  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null && wait "$program_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  chmod -R u+w "$work" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+# Other users must reach the installed files, as under /usr.
+chmod 755 "$work"
+
+prefix=$work/usr
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log" >&2; fail "cmake --install"; }
+appdir=$prefix/lib/encodeur-mp3
+desktop=$prefix/share/applications/$app_id.desktop
+metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
+
+check_files() {
+  for f in encodeur-mp3 Bladenc/BladeEnc Plugger/Plugger; do
+    [ -f "$appdir/$f" ] && [ -x "$appdir/$f" ] || fail "$appdir/$f is not an installed program"
+  done
+  [ -s "$appdir/lisez.moi" ] || fail "lisez.moi is missing"
+
+  local link=$prefix/bin/encodeur-mp3
+  [ -L "$link" ] || fail "bin/encodeur-mp3 is not a link"
+  case $(readlink "$link") in /*) fail "bin/encodeur-mp3 points to an absolute path: $(readlink "$link")" ;; esac
+  [ "$(readlink -f "$link")" = "$(readlink -f "$appdir/encodeur-mp3")" ] || fail "bin/encodeur-mp3 does not lead to the program"
+
+  # desktop-file-validate passes warnings with status 0: any line fails.
+  local out
+  out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $out"
+  [ -z "$out" ] || fail "desktop-file-validate: $out"
+  appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
+  # The tree view also checks that the launchable desktop entry is installed.
+  appstreamcli validate-tree --no-net "$prefix" || fail "appstreamcli validate-tree"
+
+  grep -qx "Icon=$app_id" "$desktop" || fail "the desktop entry names another icon"
+  grep -qx "Exec=encodeur-mp3 %f" "$desktop" || fail "the desktop entry's command is not encodeur-mp3 %f"
+  grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" \
+    || fail "the AppStream file launches another desktop entry"
+  local size icon width height
+  for size in 16 32 48 64 128 256; do
+    icon=$prefix/share/icons/hicolor/${size}x${size}/apps/$app_id.png
+    [ -f "$icon" ] || fail "no icon at $size px"
+    # A PNG's width and height are the big-endian words at bytes 16 and 20.
+    width=$(od -An -tu1 -j16 -N4 "$icon" | awk '{print $1*16777216 + $2*65536 + $3*256 + $4}')
+    height=$(od -An -tu1 -j20 -N4 "$icon" | awk '{print $1*16777216 + $2*65536 + $3*256 + $4}')
+    [ "$width" = "$size" ] && [ "$height" = "$size" ] || fail "the $size px icon is ${width}x$height"
+  done
+  echo "installed files: all checks passed"
+}
+
+# Starts a virtual X server and sets DISPLAY. No access control: the program
+# runs as another user, who cannot read this user's authority file; the
+# server listens on its local socket only.
+start_x() {
+  Xvfb -displayfd 3 -ac -nolisten tcp -screen 0 800x600x24 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  local i
+  for i in $(seq 600); do
+    [ -s "$work/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
+    sleep 0.1
+  done
+  [ -s "$work/display" ] || fail "Xvfb gave no display"
+  export DISPLAY=:$(head -n1 "$work/display")
+}
+
+# The command of the desktop entry, without its field codes.
+menu_command() {
+  sed -n 's/^Exec=//p' "$desktop" | sed 's/ *%[fFuU]//g'
+}
+
+# Runs the menu's command as USER (empty: this user) with HOME, waits for the
+# main window and prints its caption; then stops the program.
+caption_for() {
+  local user=$1 home=$2
+  local -a as=()
+  if [ -n "$user" ]; then
+    as=(setpriv --reuid="$user" --regid="$(id -gn "$user")" --clear-groups --)
+  fi
+  mkdir -p "$home/run"
+  chmod 700 "$home/run"
+  [ -n "$user" ] && chown -R "$user:$(id -gn "$user")" "$home"
+  # A clean environment, as a menu would give, with the installed bin first;
+  # no session bus, so that none is started on the user's behalf.
+  # shellcheck disable=SC2046
+  "${as[@]}" env -i HOME="$home" PATH="$prefix/bin:/usr/bin:/bin" DISPLAY="$DISPLAY" \
+    XDG_RUNTIME_DIR="$home/run" LANG=C.UTF-8 DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent \
+    $(menu_command) >"$work/program.log" 2>&1 &
+  program_pid=$!
+  local i caption=
+  for i in $(seq 1200); do
+    caption=$(LC_ALL=C.UTF-8 xwininfo -root -tree | sed -n 's/^ *0x[0-9a-f]* "\( Encodeur MP3  (Résultat en .*)\)": .*/\1/p')
+    [ -n "$caption" ] && break
+    kill -0 "$program_pid" 2>/dev/null || { cat "$work/program.log" >&2; fail "the program ended at start"; }
+    sleep 0.1
+  done
+  kill "$program_pid" 2>/dev/null || true
+  wait "$program_pid" 2>/dev/null || true
+  program_pid=
+  [ -n "$caption" ] || { cat "$work/program.log" >&2; fail "no main window within two minutes"; }
+  printf '%s\n' "$caption"
+}
+
+check_start() {
+  start_x
+  # A user who cannot write the application folder: another user when this
+  # is root; otherwise this user, with the folder made read-only.
+  local other= home=$work/autre
+  mkdir -p "$home"
+  if [ "$(id -u)" -eq 0 ]; then
+    other=nobody
+  else
+    chmod a-w "$appdir"
+  fi
+  local caption
+  caption=$(caption_for "$other" "$home")
+  [ "$caption" = " Encodeur MP3  (Résultat en $home/Music/Mp3)" ] || fail "caption for a user who cannot write: $caption"
+  [ -d "$home/Music/Mp3" ] || fail "$home/Music/Mp3 was not created"
+  if [ -n "$other" ]; then
+    [ "$(stat -c %U "$home/Music/Mp3")" = "$other" ] || fail "$home/Music/Mp3 does not belong to $other"
+  fi
+  [ ! -e "$appdir/Mp3" ] || fail "Mp3 appeared in the application folder"
+  chmod u+w "$appdir"
+
+  # The folder's owner, through the bin link: the program finds its real
+  # folder (not bin/) and keeps its output there.
+  local own=$work/proprietaire
+  mkdir -p "$own"
+  caption=$(caption_for "" "$own")
+  [ "$caption" = " Encodeur MP3  (Résultat en $appdir/Mp3)" ] || fail "caption for the owner: $caption"
+  [ -d "$appdir/Mp3" ] || fail "$appdir/Mp3 was not created"
+  [ ! -e "$own/Music" ] || fail "the owner's music folder was used"
+  echo "installed program: both starts passed"
+}
+
+case $mode in
+  files) check_files ;;
+  start) check_start ;;
+  *) fail "unknown mode $mode" ;;
+esac

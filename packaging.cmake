@@ -8,10 +8,10 @@ set(CPACK_PACKAGE_NAME encodeur-mp3)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "French desktop front end for MP3 encoders, with two encoders")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Encodeur MP3 turns WAV and AIFF files into MP3 files. Its window (in French) sets\n\
-the bitrate, the encoder, the priority, mono or stereo and CRC, then encodes\n\
-the chosen file with one of its two encoder programs, built on libmp3lame\n\
-and libsndfile.")
+    "Encodeur MP3 turns WAV and AIFF files into MP3 files. Its window, in\n\
+French, sets the bitrate, the encoder, the priority, mono or stereo and CRC,\n\
+then encodes the chosen file with one of its two encoder programs, built on\n\
+libmp3lame and libsndfile.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -19,6 +19,8 @@ void FileSoundDialog::configure(QFileDialog &dialog, const QString &filter, cons
 {
     dialog.setWindowTitle(QStringLiteral("Ouvrir un fichier son"));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    // The filter shows its description alone, not the patterns after it.
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(filter);

@@ -141,6 +141,32 @@ protected:
     }
 };
 
+// A button whose face is exactly its Button colour: the style's frame and
+// label, without the gradient that lightens the face.
+class PlainFaceButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        painter.drawControl(QStyle::CE_PushButtonBevel, option);
+        // Inside the frame and its inner highlight line; pressed, a shade darker.
+        const QColor face = palette().color(QPalette::Button);
+        painter.fillRect(rect().adjusted(2, 2, -2, -2), isDown() ? face.darker(115) : face);
+        painter.drawControl(QStyle::CE_PushButtonLabel, option);
+        if (hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            focus.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, this);
+            painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+        }
+    }
+};
+
 constexpr int TwipsPerPixel = 15;
 constexpr int WindowBackground = 0x00400040;
 
@@ -210,8 +236,7 @@ Form1::Form1(std::unique_ptr<SoundDialog> dialog, SideCommands side, QWidget *pa
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       dialog_(std::move(dialog)),
       side_(std::move(side)),
-      runner_(ProcessRunner::Waiting::KeepEventsFlowing),
-      job_(*this, runner_)
+      job_(*this, process_)
 {
     if (!dialog_)
         dialog_ = std::make_unique<FileSoundDialog>(this);
@@ -238,6 +263,8 @@ Form1::Form1(std::unique_ptr<SoundDialog> dialog, SideCommands side, QWidget *pa
     connect(command(3), &QPushButton::clicked, this, &Form1::Command3_Click);
     connect(command(4), &QPushButton::clicked, this, &Form1::Command4_Click);
     connect(command(5), &QPushButton::clicked, this, &Form1::Command5_Click);
+    connect(&job_, &EncodingJob::ended, this, &Form1::jobEnded);
+    blocker_.letThrough(this, command(2), [this] { job_.stop(); });
 
     command(1)->setFocus();
 }
@@ -260,7 +287,8 @@ void Form1::buildControls()
         QWidget *widget = nullptr;
         switch (c.kind) {
         case Kind::Button: {
-            auto *button = new QPushButton(caption, container);
+            auto *button = c.background == System ? new QPushButton(caption, container)
+                                                  : new PlainFaceButton(caption, container);
             button->setAutoDefault(false);
             button->setDefault(false);
             commands_[number] = button;
@@ -424,12 +452,28 @@ void Form1::Form_Unload()
 
 void Form1::closeEvent(QCloseEvent *event)
 {
-    if (busy_) {
+    // During a job: stop the encoder, and close once it has ended, so the
+    // clean-up finds no encoder at work.
+    if (job_.isRunning()) {
+        closeAfterJob_ = true;
+        job_.stop();
         event->ignore();
         return;
     }
     Form_Unload();
     event->accept();
+}
+
+void Form1::jobEnded()
+{
+    if (closeAfterJob_) {
+        closeAfterJob_ = false;
+        close();
+        return;
+    }
+    // A job the user stopped needs no news.
+    if (!job_.wasStopped() && !isActiveWindow())
+        notifier_.notify(QStringLiteral("Encodeur MP3"), text1_->toPlainText());
 }
 
 void Form1::changeEvent(QEvent *event)

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "desktopnotifier.h"
 #include "encodingjob.h"
 #include "inputblocker.h"
 #include "jobwindow.h"
-#include "processrunner.h"
+#include "qtencoderprocess.h"
 #include "sidecommands.h"
 #include "sounddialog.h"
 
@@ -26,7 +27,9 @@ class QTimer;
 // The main window: the options frame with its five option groups and two
 // check boxes, the column of command buttons and the status line Text1.
 // Every control carries its name as its object name ("Command1", "Frame3",
-// "Option27", "Text1", "Timer1").
+// "Option27", "Text1", "Timer1"). While a job runs the window ignores
+// input, but Escape stops the job, and "Quitter" or the close box stop it
+// and then close the window.
 class Form1 : public QWidget, public JobWindow {
     Q_OBJECT
 public:
@@ -85,14 +88,19 @@ private:
     void Command3_Click();
     void Command4_Click();
     void Command5_Click();
+    // A job has ended: close when that was asked during the job, or tell
+    // the desktop when the user is elsewhere.
+    void jobEnded();
 
     std::unique_ptr<SoundDialog> dialog_;
     SideCommands side_;
-    ProcessRunner runner_;
+    QtEncoderProcess process_;
     EncodingJob job_;
     InputBlocker blocker_;
+    DesktopNotifier notifier_;
     bool busy_ = false;
     bool unloaded_ = false;
+    bool closeAfterJob_ = false;
     // The outer size last used for centring; while the window manager has
     // not yet told the frame's size, it is the client size.
     QSize centredOuter_;

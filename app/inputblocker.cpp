@@ -1,6 +1,14 @@
 #include "inputblocker.h"
 
 #include <QEvent>
+#include <QKeyEvent>
+
+void InputBlocker::letThrough(QWidget *window, QWidget *passage, std::function<void()> escape)
+{
+    window_ = window;
+    passage_ = passage;
+    escape_ = std::move(escape);
+}
 
 bool InputBlocker::isUserInput(const QEvent *event)
 {
@@ -35,18 +43,41 @@ bool InputBlocker::isUserInput(const QEvent *event)
     }
 }
 
+namespace {
+
+bool isMouse(const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
 bool InputBlocker::eventFilter(QObject *watched, QEvent *event)
 {
     if (!watched->isWidgetType())
         return false;
     if (event->type() == QEvent::Close) {
+        if (window_ && watched == window_)
+            return false;
         // A close event starts out accepted: refuse it explicitly.
         event->ignore();
         return true;
     }
-    if (isUserInput(event)) {
-        event->accept();
-        return true;
-    }
-    return false;
+    if (!isUserInput(event))
+        return false;
+    if (passage_ && watched == passage_ && isMouse(event))
+        return false;
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
+        && !static_cast<QKeyEvent *>(event)->isAutoRepeat() && escape_)
+        escape_();
+    event->accept();
+    return true;
 }

@@ -1,10 +1,12 @@
 #include "form1.h"
 #include "frenchtexts.h"
+#include "inheritedsignals.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    resetInheritedSignals();
     QApplication app(argc, argv);
     // Ties the windows to the installed desktop entry (its name and icon).
     QGuiApplication::setDesktopFileName(QStringLiteral(APP_ID));

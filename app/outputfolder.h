@@ -1,16 +1,12 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 // The output folder "Mp3": created at start-up, in the application folder
-// or, where its user cannot write, in the user's music folder; cleaned of
-// the sound-file copies at shut-down. QtCore only.
+// or, where its user cannot write, in the user's music folder; cleaned at
+// shut-down of what the program left there. QtCore only.
 class OutputFolder {
 public:
-    // The four kinds of file that shut-down removes, in the order it removes them.
-    static const QStringList &cleanUpPatterns();
-
     // Creates the folder (one level). Any failure, an existing folder
     // included, is ignored.
     static void create(const QString &chemin);
@@ -23,13 +19,8 @@ public:
     // The user's music folder (the desktop's setting, else ~/Music).
     static QString userMusicFolder();
 
-    // Runs the four deletions, each on its own: a file that cannot be
-    // removed is passed over and the rest still go.
+    // Removes the sound-file copies the program made there (OutputCopies)
+    // and, when no encoder runs, the encoders' leftover temporary files.
+    // Nothing else: no other file, link or sub-folder.
     static void cleanUp(const QString &chemin);
-
-    // One deletion: removes the entries lying directly in `chemin` whose
-    // name matches `pattern` whatever the case, when they are regular files
-    // or symbolic links (a link goes, never what it points to). Folders and
-    // other kinds of entry stay. Returns how many entries were removed.
-    static int removeMatching(const QString &chemin, const QString &pattern);
 };

@@ -3,14 +3,17 @@
 #include "characters.h"
 #include "jobwindow.h"
 #include "messages.h"
+#include "outputcopies.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <sys/stat.h>
 
 namespace {
+
+using progressline::Kind;
 
 const QString kBladeEncProgram = QStringLiteral("Bladenc/BladeEnc");
 const QString kPluggerProgram = QStringLiteral("Plugger/Plugger");
@@ -38,12 +41,34 @@ QString mp3Name(const QString &fileName)
     return dot < 0 ? QString() : fileName.left(dot) + QStringLiteral(".mp3");
 }
 
+// How many files the patterns "*.wav *.aif" give the encoder in `folder`:
+// regular files (through links) ending in .wav, .aif or .aiff whatever the
+// case, hidden ones left out, as the encoder expands them.
+int allFilesInputCount(const QString &folder)
+{
+    QDir dir(folder, QString(), QDir::Name, QDir::Files);
+    dir.setNameFilters({QStringLiteral("*.wav"), QStringLiteral("*.aif"), QStringLiteral("*.aiff")});
+    return static_cast<int>(dir.entryList().size());
+}
+
 }  // namespace
 
-EncodingJob::EncodingJob(JobWindow &window, const ProcessRunner &runner) : window_(window), runner_(runner) {}
+EncodingJob::EncodingJob(JobWindow &window, EncoderProcess &process, QObject *parent)
+    : QObject(parent), window_(window), process_(process)
+{
+    connect(&process_, &EncoderProcess::reported, this, &EncodingJob::encoderReported);
+    connect(&process_, &EncoderProcess::finished, this, &EncodingJob::encoderFinished);
+}
 
 void EncodingJob::ConvertToMp3()
 {
+    if (running_)
+        return;
+    running_ = true;
+    run_ = Run();
+    shownProgress_.clear();
+    window_.setBusy(true);
+
     JobState &s = state_;
     window_.setListenEnabled(false);
 
@@ -61,18 +86,21 @@ void EncodingJob::ConvertToMp3()
             s.nom1.remove(blank, 1);
             window_.setStatus(Messages::NameChanged);
         }
-        if (Characters::count(s.nom1) > 11)
+        if (s.nom1.size() > 11)
             ShortenName();
         window_.selectOneFile();
         const QString target = s.chemin + QLatin1Char('/') + s.nom1;
-        if (!copyIntoOutputFolder(target)) {
+        // The chosen file may already be the target: copying it onto itself
+        // would truncate it.
+        if (!sameFile(s.nom, target)
+            && OutputCopies(s.chemin).make(s.nom, s.nom1) != OutputCopies::Result::Copied) {
             fail(Messages::EncodingFailed);
             return;
         }
         s.nom = target;
     }
 
-    if (Characters::count(s.nom1) > 11) {
+    if (s.nom1.size() > 11) {
         ShortenName();
         window_.setStatus(Messages::NameChanged);
     }
@@ -98,23 +126,104 @@ void EncodingJob::ConvertToMp3()
         commandLine_ = l3EncForm();
         break;
     case EncoderKind::BladeEnc:
-        commandLine_ = bladeEncForm(settings.fileCount != FileCount::OneFile);
+        run_.allFiles = settings.fileCount != FileCount::OneFile;
+        commandLine_ = bladeEncForm(run_.allFiles);
         break;
     }
 
-    // An old result goes first, but never the very file about to be encoded.
-    if (!sameFile(s.noms, s.nom))
-        QFile::remove(s.noms);
+    // An earlier MP3 of the same name stays until the encoder replaces it;
+    // its identity tells afterwards whether this run wrote the file.
+    run_.before = FileIdentity::of(s.noms);
+    run_.folder = QDir::currentPath();
+    if (run_.allFiles)
+        run_.total = allFilesInputCount(run_.folder);
+    process_.start(commandLine_);
+}
 
-    lastRun_ = runner_.RunAndWait(commandLine_);
+void EncodingJob::stop()
+{
+    if (!running_ || !process_.isRunning())
+        return;
+    run_.stopRequested = true;
+    process_.stop();
+}
 
-    // A failed encoder is a failed job, whatever it left behind.
-    if (!lastRun_.succeeded() || QFileInfo(s.noms).size() < 5) {
-        fail(Messages::EncodingFailed);
+void EncodingJob::encoderReported(const EncoderEvent &event)
+{
+    if (!running_)
+        return;
+    if (!event.input.isEmpty() && !run_.inputs.contains(event.input))
+        run_.inputs << event.input;
+    switch (event.kind) {
+    case Kind::Start:
+        break;
+    case Kind::Progress:
+        run_.permille = event.permille;
+        break;
+    case Kind::Done:
+        ++run_.finished;
+        break;
+    case Kind::Failed:
+        ++run_.finished;
+        run_.failed << event.input;
+        break;
+    }
+    const QString text = progressText();
+    if (text != shownProgress_) {
+        shownProgress_ = text;
+        window_.setStatus(text);
+    }
+}
+
+QString EncodingJob::progressText() const
+{
+    if (!run_.allFiles)
+        return Messages::progress(run_.permille);
+    const int total = std::max(run_.total, static_cast<int>(run_.inputs.size()));
+    return Messages::progressOfFiles(std::min(run_.finished, total), total, run_.permille);
+}
+
+void EncodingJob::encoderFinished(const RunOutcome &outcome)
+{
+    if (!running_)
+        return;
+    lastRun_ = outcome;
+    if (run_.stopRequested) {
+        fail(Messages::Interrupted);
         return;
     }
-    window_.setStatus(Messages::EncodedIn + s.noms);
+    // The MP3 counts only when this run wrote it: a file that was already
+    // there, unchanged, is no result.
+    const FileIdentity after = FileIdentity::of(state_.noms);
+    const bool written = after.regular() && after.size >= 5 && after != run_.before;
+
+    if (!run_.allFiles) {
+        if (!outcome.succeeded() || !written) {
+            fail(Messages::EncodingFailed);
+            return;
+        }
+        window_.setStatus(Messages::EncodedIn + state_.noms);
+    } else {
+        // The chosen file decides; the others that failed are named.
+        if (outcome.kind != RunOutcome::Kind::Exited || !written || chosenInputFailed()) {
+            fail(Messages::EncodingFailed);
+            return;
+        }
+        window_.setStatus(run_.failed.isEmpty() ? Messages::EncodedIn + state_.noms
+                                                : Messages::encodedExcept(state_.noms, run_.failed));
+    }
     window_.setListenEnabled(true);
+    end();
+}
+
+bool EncodingJob::chosenInputFailed() const
+{
+    const QString chosen = QDir::cleanPath(QDir(run_.folder).absoluteFilePath(state_.nom));
+    for (const QString &input : run_.failed) {
+        if (QDir::cleanPath(QDir(run_.folder).absoluteFilePath(input)) == chosen)
+            return true;
+    }
+    return false;
 }
 
 void EncodingJob::ShortenName()
@@ -123,7 +232,7 @@ void EncodingJob::ShortenName()
     const qsizetype dot = nom1.lastIndexOf(QLatin1Char('.'));
     if (dot >= 0)
         nom1.truncate(dot);
-    if (Characters::count(nom1) > 8) {
+    if (nom1.size() > 8) {
         nom1 = Characters::last(nom1, 8) + QStringLiteral(".cor");
         window_.setStatus(Messages::NameChanged);
     } else {
@@ -173,39 +282,16 @@ CommandLine EncodingJob::pluggerForm(bool higherPriority)
     return line;
 }
 
-bool EncodingJob::copyIntoOutputFolder(const QString &target)
-{
-    // The chosen file may already be the target: copying it onto itself
-    // would truncate it.
-    if (sameFile(state_.nom, target))
-        return true;
-    QFile source(state_.nom);
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
-    // Written beside the target and renamed over it only when complete, so a
-    // failed copy leaves no partial file under the target's name.
-    QSaveFile copy(target);
-    if (!copy.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray block(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 got = source.read(block.data(), block.size());
-        if (got < 0) {
-            copy.cancelWriting();
-            return false;
-        }
-        if (got == 0)
-            break;
-        if (copy.write(block.constData(), got) != got) {
-            copy.cancelWriting();
-            return false;
-        }
-    }
-    return copy.commit();
-}
-
 void EncodingJob::fail(const QString &message)
 {
     window_.setStatus(message);
     state_.noms.clear();
+    end();
+}
+
+void EncodingJob::end()
+{
+    running_ = false;
+    window_.setBusy(false);
+    emit ended();
 }

@@ -1,39 +1,78 @@
 #pragma once
 
 #include "commandline.h"
+#include "encoderprocess.h"
+#include "fileidentity.h"
 #include "jobstate.h"
-#include "processrunner.h"
 #include "runoutcome.h"
+
+#include <QObject>
+#include <QStringList>
 
 class JobWindow;
 
 // Encodes one chosen sound file: derives the names, copies a path with a
 // blank into the output folder, builds the encoder's command line, runs it
-// and judges the result.
-class EncodingJob {
+// and judges the result. The encoder runs while the event loop turns: the
+// window stays busy from the start of the job until ended().
+class EncodingJob : public QObject {
+    Q_OBJECT
 public:
-    EncodingJob(JobWindow &window, const ProcessRunner &runner);
+    EncodingJob(JobWindow &window, EncoderProcess &process, QObject *parent = nullptr);
 
     JobState &state() { return state_; }
     const JobState &state() const { return state_; }
-    // The last command line handed to the runner.
+    // The last command line handed to the encoder.
     const CommandLine &commandLine() const { return commandLine_; }
     // How the last encoder run ended.
     const RunOutcome &lastRun() const { return lastRun_; }
 
+    // Starts the job on nom. Returns once the encoder runs, or once the job
+    // has ended when it needed no encoder (a bad path, a failed copy).
     void ConvertToMp3();
     void ShortenName();
+
+    // From ConvertToMp3() until ended().
+    bool isRunning() const { return running_; }
+    // Asks the running encoder to stop; the job then ends "Encodage
+    // interrompu", keeping what the encoder had finished.
+    void stop();
+    // Whether the last job ended because stop() asked it to.
+    bool wasStopped() const { return run_.stopRequested; }
+
+signals:
+    // The job is over and its outcome is in the status line.
+    void ended();
 
 private:
     CommandLine bladeEncForm(bool allFiles) const;
     CommandLine l3EncForm();
     CommandLine pluggerForm(bool higherPriority);
-    bool copyIntoOutputFolder(const QString &target);
+    void encoderReported(const EncoderEvent &event);
+    void encoderFinished(const RunOutcome &outcome);
+    bool chosenInputFailed() const;
+    QString progressText() const;
     void fail(const QString &message);
+    void end();
 
     JobWindow &window_;
-    const ProcessRunner &runner_;
+    EncoderProcess &process_;
     JobState state_;
     CommandLine commandLine_;
     RunOutcome lastRun_;
+    bool running_ = false;
+
+    // What the job knows about the encoder run in progress.
+    struct Run {
+        bool allFiles = false;
+        QString folder;           // the encoder's current folder
+        FileIdentity before;      // noms as it stood before the run
+        int total = 0;            // inputs in all-files mode
+        QStringList inputs;       // every input the encoder named
+        int finished = 0;         // inputs done or failed
+        int permille = 0;
+        QStringList failed;       // inputs that were not encoded, as the encoder named them
+        bool stopRequested = false;
+    } run_;
+    QString shownProgress_;
 };

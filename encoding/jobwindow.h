@@ -17,7 +17,8 @@ public:
     virtual void setStatus(const QString &text) = 0;
     // Enable or disable "Ecouter " (Command3).
     virtual void setListenEnabled(bool enabled) = 0;
-    // True while an encoder runs: the window keeps painting but takes no
-    // input, and its option timer stands still.
+    // True from the start of a job to its end: the window keeps painting
+    // but takes no input (but the requests to stop), and its option timer
+    // stands still.
     virtual void setBusy(bool busy) = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Every text the program writes into its status line.
 namespace Messages {
@@ -10,7 +11,29 @@ inline const QString NameChanged = QStringLiteral("Nom modifié");
 inline const QString BadPath = QStringLiteral("Opération avortée. Chemin non conforme");
 inline const QString EncodedIn = QStringLiteral("Encodage achevé en: ");   // followed by noms
 inline const QString EncodingFailed = QStringLiteral("Encodage avorté");
+inline const QString Interrupted = QStringLiteral("Encodage interrompu");
 inline const QString NothingToListen = QStringLiteral("L'encodage semble avoir échoué");
 inline const QString ListenError = QStringLiteral("Erreur de lecture du fichier *.mp3 N°: ");  // followed by the error number
 inline const QString ReadmeError = QStringLiteral("Erreur N° ");           // followed by the error number
+
+// While one file is encoded: "Encodage en cours : 42 %".
+inline QString progress(int permille)
+{
+    return QStringLiteral("Encodage en cours : %1 %").arg(permille / 10);
+}
+
+// While all the files of a folder are: "Encodage en cours : 3 fichiers sur
+// 12, 42 %", counting the files the encoder is done with (encoded or not).
+inline QString progressOfFiles(int finished, int total, int permille)
+{
+    const QString files = finished > 1 ? QStringLiteral("fichiers") : QStringLiteral("fichier");
+    return QStringLiteral("Encodage en cours : %1 %2 sur %3, %4 %").arg(finished).arg(files).arg(total).arg(permille / 10);
+}
+
+// Success when other files of the folder could not be encoded.
+inline QString encodedExcept(const QString &noms, const QStringList &notEncoded)
+{
+    return EncodedIn + noms + QStringLiteral(" (fichiers non encodés : ") + notEncoded.join(QStringLiteral(", "))
+        + QLatin1Char(')');
+}
 }  // namespace Messages

@@ -1,6 +1,5 @@
 #include "opencommand.h"
 
-#include "characters.h"
 #include "encodingjob.h"
 #include "jobwindow.h"
 #include "messages.h"
@@ -37,14 +36,12 @@ void OpenCommand::run()
             QDir::setCurrent(chosen.absolutePath());
     }
 
-    if (Characters::count(name) < 7) {
+    if (name.size() < 7) {
         window_.setStatus(Messages::NoFileOpened);
         return;
     }
     job_.state().nom = name;
 
-    window_.setBusy(true);
     BuildAllSwitches(window_.settings(), job_.state());
     job_.ConvertToMp3();
-    window_.setBusy(false);
 }

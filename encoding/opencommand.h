@@ -6,8 +6,8 @@ class EncodingJob;
 class JobWindow;
 class SoundDialog;
 
-// The "Ouvrir" command: asks for one sound file and encodes it with the
-// options as they stand at the click.
+// The "Ouvrir" command: asks for one sound file and starts encoding it with
+// the options as they stand at the click; the job tells its own end.
 class OpenCommand {
 public:
     OpenCommand(JobWindow &window, SoundDialog &dialog, EncodingJob &job);

@@ -14,6 +14,12 @@ encodeur_mainwindow_test(tst_optionrules)
 encodeur_mainwindow_test(tst_busy)
 encodeur_mainwindow_test(tst_filesounddialog)
 
+# Following and stopping a job, with the stub encoder as both programs.
+encodeur_mainwindow_test(tst_job)
+target_include_directories(tst_job PRIVATE ${CMAKE_SOURCE_DIR}/tests/core)
+target_compile_definitions(tst_job PRIVATE STUB_ENCODER="$<TARGET_FILE:stubencoder>")
+add_dependencies(tst_job stubencoder)
+
 # "Ouvrir" end to end needs the two encoder programs in the application folder.
 if(TARGET BladeEnc AND TARGET Plugger)
   encodeur_mainwindow_test(tst_ouvrir)

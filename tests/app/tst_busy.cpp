@@ -1,6 +1,7 @@
-// While an encoder runs the window takes no input: clicks, keys and close
-// requests are dropped, not kept for later, and the option timer stands
-// still.
+// While a job runs the window takes no input: clicks and keys are
+// dropped, not kept for later, and the option timer stands still. The
+// requests that end a job (Escape, "Quitter", the close box) are tested
+// with a running job in tst_job.
 
 #include "form1.h"
 #include "form2.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-enum class Input { ClickOption, SpaceOnCheckBox, TypeInText1, TabKey, CloseBox, ClickAbout, WheelOnText1 };
+enum class Input { ClickOption, SpaceOnCheckBox, TypeInText1, TabKey, ClickAbout, WheelOnText1, SpaceOnQuitter };
 
 }  // namespace
 
@@ -62,11 +63,10 @@ void TestBusy::send(Form1 &form, Input input)
         form.command(1)->setFocus();
         QTest::keyClick(form.command(1), Qt::Key_Tab);
         break;
-    case Input::CloseBox: {
-        QCloseEvent event;
-        QCoreApplication::sendEvent(form.windowHandle(), &event);
+    case Input::SpaceOnQuitter:
+        form.command(2)->setFocus();
+        QTest::keyClick(form.command(2), Qt::Key_Space);
         break;
-    }
     case Input::ClickAbout:
         QTest::mouseClick(form.command(4), Qt::LeftButton);
         break;
@@ -92,7 +92,7 @@ bool TestBusy::tookEffect(Form1 &form, Input input)
         return form.text1()->toPlainText().contains(QLatin1String("abc"));
     case Input::TabKey:
         return QApplication::focusWidget() != form.command(1);
-    case Input::CloseBox:
+    case Input::SpaceOnQuitter:
         return !form.isVisible();
     case Input::ClickAbout:
         return Form2::current() != nullptr;
@@ -109,7 +109,7 @@ void TestBusy::inputIsDropped_data()
     QTest::newRow("space on a check box") << Input::SpaceOnCheckBox;
     QTest::newRow("typing into Text1") << Input::TypeInText1;
     QTest::newRow("Tab") << Input::TabKey;
-    QTest::newRow("close box") << Input::CloseBox;
+    QTest::newRow("space on Quitter") << Input::SpaceOnQuitter;
     QTest::newRow("click on A Propos") << Input::ClickAbout;
     QTest::newRow("wheel on Text1") << Input::WheelOnText1;
 }
@@ -150,7 +150,6 @@ void TestBusy::busyStopsTheTimerAndShowsTheBusyCursor()
     QVERIFY(!form.timer1()->isActive());
     QVERIFY(QApplication::overrideCursor() != nullptr);
     QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
-    QVERIFY(!form.close());
 
     form.setBusy(false);
     QVERIFY(!form.isBusy());

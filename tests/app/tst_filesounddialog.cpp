@@ -6,6 +6,7 @@
 #include "mainwindow_support.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -76,14 +77,17 @@ void TestFileSoundDialog::initTestCase()
 void TestFileSoundDialog::listsFilesWhateverTheCase_data()
 {
     QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("label");  // what the filter box shows
     QTest::addColumn<QStringList>("shown");
-    QTest::newRow("wav and aif") << WavAndAif << QStringList({"B.Aif", "CHANSON.WAV", "c.aiff", "d.wav"});
-    QTest::newRow("wav only") << WavOnly << QStringList({"CHANSON.WAV", "d.wav"});
+    QTest::newRow("wav and aif") << WavAndAif << "Fichiers Sons (Wav,Aif)"
+                                 << QStringList({"B.Aif", "CHANSON.WAV", "c.aiff", "d.wav"});
+    QTest::newRow("wav only") << WavOnly << "Fichiers Sons Wav" << QStringList({"CHANSON.WAV", "d.wav"});
 }
 
 void TestFileSoundDialog::listsFilesWhateverTheCase()
 {
     QFETCH(QString, filter);
+    QFETCH(QString, label);
     QFETCH(QStringList, shown);
 
     const QString folder = root_.filePath(QStringLiteral("sons"));
@@ -97,6 +101,11 @@ void TestFileSoundDialog::listsFilesWhateverTheCase()
     QVERIFY(dialog.testOption(QFileDialog::DontUseNativeDialog));
     QCOMPARE(dialog.nameFilters(), QStringList{filter});
     QCOMPARE(dialog.fileMode(), QFileDialog::ExistingFile);
+    // The description alone, without the patterns after it.
+    auto *filterBox = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+    QVERIFY(filterBox != nullptr);
+    QCOMPARE(filterBox->count(), 1);
+    QCOMPARE(filterBox->itemText(0), label);
 
     auto *model = dialog.findChild<QFileSystemModel *>();
     QVERIFY(model != nullptr);

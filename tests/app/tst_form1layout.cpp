@@ -203,13 +203,16 @@ void TestForm1Layout::control()
 
     // What shows on the screen.
     if (auto *button = qobject_cast<QPushButton *>(widget)) {
-        // Fusion shades a button from its colour: same hue, lighter.
-        const QColor shown(button->grab().toImage().pixel(8, button->height() / 2));
-        if (back.hsvSaturation() == 0)
+        // A button of the layout's own colour shows exactly that colour on
+        // its face; Fusion shades a system button from its colour.
+        const QImage face = button->grab().toImage();
+        if (expected.background.isValid()) {
+            for (const QPoint at : {QPoint(4, 4), QPoint(8, face.height() / 2), QPoint(face.width() - 5, face.height() - 5)})
+                QCOMPARE(QColor(face.pixel(at)), back);
+        } else {
+            const QColor shown(face.pixel(8, face.height() / 2));
             QVERIFY2(near(shown, back, 24), qPrintable(shown.name()));
-        else
-            QVERIFY2(std::abs(shown.hsvHue() - back.hsvHue()) <= 6 && shown.hsvSaturation() >= back.hsvSaturation() / 2,
-                     qPrintable(shown.name()));
+        }
     } else if (auto *textBox = qobject_cast<QPlainTextEdit *>(widget)) {
         textBox->setPlainText(QStringLiteral("Encodage avorté"));
         const QImage image = textBox->grab().toImage();

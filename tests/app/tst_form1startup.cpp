@@ -5,6 +5,7 @@
 #include "form1.h"
 #include "mainwindow_support.h"
 #include "messages.h"
+#include "outputcopies.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -155,14 +156,22 @@ void TestForm1StartUp::shutDownCleansTheOutputFolder()
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
 
+    // A copy left by an earlier session that crashed.
+    const QString source = folder.filePath(QStringLiteral("voisin.wav"));
+    QVERIFY(touch(source));
+    const QString chemin = folder.filePath(QStringLiteral("Mp3"));
+    QVERIFY(QDir().mkdir(chemin));
+    QCOMPARE(OutputCopies(chemin).make(source, QStringLiteral("ancienne.cor")), OutputCopies::Result::Copied);
+
     Form1 form(std::make_unique<ScriptedDialog>());
     form.Form_Load(folder.path());
-    const QString chemin = form.state().chemin;
-    for (const char *name : {"a.wav", "B.AIF", "c.aiff", "d.COR", "MaChanson.WAV", "garde.mp3", "garde.txt"})
+    QCOMPARE(form.state().chemin, chemin);
+    QCOMPARE(OutputCopies(chemin).make(source, QStringLiteral("copie.wav")), OutputCopies::Result::Copied);
+    // What the user put there stays, sounds included.
+    for (const char *name : {"a.wav", "B.AIF", "c.aiff", "d.COR", "garde.mp3", "garde.txt"})
         QVERIFY(touch(chemin + QLatin1Char('/') + QString::fromLatin1(name)));
     QVERIFY(QDir().mkdir(chemin + QStringLiteral("/sous")));
     QVERIFY(touch(chemin + QStringLiteral("/sous/dedans.wav")));
-    QVERIFY(touch(folder.filePath(QStringLiteral("voisin.wav"))));
 
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -181,9 +190,9 @@ void TestForm1StartUp::shutDownCleansTheOutputFolder()
         break;
     }
     QVERIFY(!form.isVisible());
-    QCOMPARE(entries(chemin), QStringList({"garde.mp3", "garde.txt", "sous"}));
+    QCOMPARE(entries(chemin), QStringList({"B.AIF", "a.wav", "c.aiff", "d.COR", "garde.mp3", "garde.txt", "sous"}));
     QVERIFY(QFileInfo::exists(chemin + QStringLiteral("/sous/dedans.wav")));
-    QVERIFY(QFileInfo::exists(folder.filePath(QStringLiteral("voisin.wav"))));
+    QVERIFY(QFileInfo::exists(source));
 }
 
 void TestForm1StartUp::shutDownWithoutOutputFolderCloses()

@@ -1,6 +1,7 @@
-// The output folder: created at start-up, cleaned of sound-file copies at
-// shut-down.
+// The output folder: created at start-up, cleaned at shut-down of the
+// copies the program made there, and of nothing else.
 
+#include "outputcopies.h"
 #include "outputfolder.h"
 
 #include <QDir>
@@ -31,8 +32,8 @@ class TestOutputFolder : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanUpRemovesOnlyCopies_data();
-    void cleanUpRemovesOnlyCopies();
+    void cleanUpKeepsWhatTheUserPutThere_data();
+    void cleanUpKeepsWhatTheUserPutThere();
     void cleanUpOfMissingFolderIsQuiet();
     void cleanUpWithoutFolderTouchesNothing();
     void createMakesOneLevel();
@@ -40,39 +41,31 @@ private slots:
     void createWithMissingParentIsQuiet();
 };
 
-void TestOutputFolder::cleanUpRemovesOnlyCopies_data()
+void TestOutputFolder::cleanUpKeepsWhatTheUserPutThere_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<Entry>("kind");
-    QTest::addColumn<bool>("survives");
 
-    QTest::newRow("wav") << "chanson.wav" << Entry::File << false;
-    QTest::newRow("WAV in capitals") << "MaChanson.WAV" << Entry::File << false;
-    QTest::newRow("aif mixed case") << "Mix.Aif" << Entry::File << false;
-    QTest::newRow("aiff") << "morceau.AIFF" << Entry::File << false;
-    QTest::newRow("cor") << "onlongue.cor" << Entry::File << false;
-    QTest::newRow("COR") << "ONLONGUE.COR" << Entry::File << false;
-    QTest::newRow("name with blank") << "ma chanson.wav" << Entry::File << false;
-    QTest::newRow("name beginning with a dot") << ".cache.wav" << Entry::File << false;
-    QTest::newRow("mp3 kept") << "chanson.mp3" << Entry::File << true;
-    QTest::newRow("MP3 kept") << "CHANSON.MP3" << Entry::File << true;
-    QTest::newRow("wave kept") << "chanson.wave" << Entry::File << true;
-    QTest::newRow("aifc kept") << "chanson.aifc" << Entry::File << true;
-    QTest::newRow("wav inside the name kept") << "chanson.wav.mp3" << Entry::File << true;
-    QTest::newRow("no dot kept") << "wav" << Entry::File << true;
-    QTest::newRow("folder named like a copy kept") << "dossier.wav" << Entry::Folder << true;
-    QTest::newRow("copy in a sub-folder kept") << "sous/dedans.wav" << Entry::FileInSubfolder << true;
-    QTest::newRow("link to a file outside: link removed") << "lien.wav" << Entry::LinkToFileOutside << false;
-    QTest::newRow("link to a folder outside: link removed") << "lien.cor" << Entry::LinkToFolderOutside << false;
-    QTest::newRow("dangling link removed") << "perdu.aif" << Entry::DanglingLink << false;
-    QTest::newRow("link named mp3 kept") << "lien.mp3" << Entry::LinkToFileOutside << true;
+    // Sounds of every kind the copies have, whatever their case.
+    QTest::newRow("wav") << "chanson.wav" << Entry::File;
+    QTest::newRow("WAV in capitals") << "MaChanson.WAV" << Entry::File;
+    QTest::newRow("aif mixed case") << "Mix.Aif" << Entry::File;
+    QTest::newRow("aiff") << "morceau.AIFF" << Entry::File;
+    QTest::newRow("cor") << "onlongue.cor" << Entry::File;
+    QTest::newRow("name with blank") << "ma chanson.wav" << Entry::File;
+    QTest::newRow("name beginning with a dot") << ".cache.wav" << Entry::File;
+    QTest::newRow("mp3") << "chanson.mp3" << Entry::File;
+    QTest::newRow("folder named like a copy") << "dossier.wav" << Entry::Folder;
+    QTest::newRow("copy in a sub-folder") << "sous/dedans.wav" << Entry::FileInSubfolder;
+    QTest::newRow("link to a file outside") << "lien.wav" << Entry::LinkToFileOutside;
+    QTest::newRow("link to a folder outside") << "lien.cor" << Entry::LinkToFolderOutside;
+    QTest::newRow("dangling link") << "perdu.aif" << Entry::DanglingLink;
 }
 
-void TestOutputFolder::cleanUpRemovesOnlyCopies()
+void TestOutputFolder::cleanUpKeepsWhatTheUserPutThere()
 {
     QFETCH(QString, name);
     QFETCH(Entry, kind);
-    QFETCH(bool, survives);
 
     QTemporaryDir root;
     QVERIFY(root.isValid());
@@ -108,10 +101,13 @@ void TestOutputFolder::cleanUpRemovesOnlyCopies()
         break;
     }
     QVERIFY(present(path));
+    // Beside it, a copy the program made.
+    QCOMPARE(OutputCopies(chemin).make(outsideFile, QStringLiteral("copie.cor")), OutputCopies::Result::Copied);
 
     OutputFolder::cleanUp(chemin);
 
-    QCOMPARE(present(path), survives);
+    QVERIFY(present(path));
+    QVERIFY(!present(chemin + QStringLiteral("/copie.cor")));
     // Nothing outside the folder goes, whatever pointed to it.
     QVERIFY(QFileInfo::exists(outsideFile));
     QVERIFY(QFileInfo(outside).isDir());

@@ -53,7 +53,12 @@ private:
     // A window started in a fresh application folder whose name holds
     // blanks, with the real encoders linked in.
     void start(QStringList answers);
-    void clickOuvrir() { QTest::mouseClick(form_->command(1), Qt::LeftButton); }
+    // Clicks "Ouvrir" and waits for the end of the job it starts.
+    void clickOuvrir()
+    {
+        QTest::mouseClick(form_->command(1), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), 60000);
+    }
     QString sound(const QString &relative, double seconds = 0.5);
 
     std::unique_ptr<QTemporaryDir> root_;
@@ -249,43 +254,26 @@ void TestOuvrir::windowIsBusyWhileTheEncoderRuns()
     const QString path = sound(QStringLiteral("sons/longue.wav"), 3.0);
     start({path});
 
-    struct Seen {
-        bool ran = false;
-        bool busy = false;
-        bool timerActive = true;
-        bool busyCursor = false;
-        bool visibleAfterClose = false;
-    } seen;
-    dialog_->beforeReturning = [&] {
-        // Runs in the event loop that turns while the encoder works.
-        QTimer::singleShot(0, form_.get(), [&] {
-            seen.ran = true;
-            seen.busy = form_->isBusy();
-            seen.timerActive = form_->timer1()->isActive();
-            seen.busyCursor = QApplication::overrideCursor() != nullptr
-                && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
-            QTest::mouseClick(form_->option(27), Qt::LeftButton, {}, QPoint(6, 8));
-            QTest::mouseClick(form_->check(1), Qt::LeftButton);
-            QTest::mouseClick(form_->command(2), Qt::LeftButton);
-            seen.visibleAfterClose = !form_->close() && form_->isVisible();
-        });
-    };
+    // The click returns with the encoder running: nothing has ended it yet,
+    // since its end arrives through the event loop.
+    QTest::mouseClick(form_->command(1), Qt::LeftButton);
+    QVERIFY(form_->isBusy());
+    QVERIFY(!form_->timer1()->isActive());
+    QVERIFY(QApplication::overrideCursor() != nullptr);
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    QTest::mouseClick(form_->option(27), Qt::LeftButton, {}, QPoint(6, 8));
+    QTest::mouseClick(form_->check(1), Qt::LeftButton);
+    QTest::mouseClick(form_->command(1), Qt::LeftButton);
 
-    clickOuvrir();
-
-    QVERIFY(seen.ran);
-    QVERIFY(seen.busy);
-    QVERIFY(!seen.timerActive);
-    QVERIFY(seen.busyCursor);
-    QVERIFY(seen.visibleAfterClose);
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), 60000);
     // Nothing the user did during the run took effect, then or later.
     QCoreApplication::processEvents();
     QVERIFY(form_->isVisible());
     QVERIFY(!form_->option(27)->isChecked());
     QVERIFY(!form_->check(1)->isChecked());
+    QCOMPARE(dialog_->filters.size(), 1);
     QVERIFY(form_->text1()->toPlainText().startsWith(Messages::EncodedIn));
     // And everything is back as it was.
-    QVERIFY(!form_->isBusy());
     QVERIFY(form_->timer1()->isActive());
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 }

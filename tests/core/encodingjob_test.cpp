@@ -1,14 +1,20 @@
 #include "encodingjob.h"
+#include "fakeencoderprocess.h"
 #include "fakewindow.h"
 #include "messages.h"
+#include "outputcopies.h"
+#include "qtencoderprocess.h"
 #include "stubfolder.h"
 #include "switchbuilders.h"
+#include "waitfor.h"
 
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
 
 #include <functional>
+#include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -22,32 +28,46 @@ QString expand(const char *pattern, const StubFolder &f)
     return text;
 }
 
+// A job over the stub encoder (the real process layer), or over a fake
+// encoder the test plays.
 class JobFixture {
 public:
-    JobFixture() : job(window, runner)
+    enum class Encoder { Stub, Fake };
+
+    explicit JobFixture(Encoder encoder = Encoder::Stub)
+        : process(encoder == Encoder::Stub ? std::unique_ptr<EncoderProcess>(std::make_unique<QtEncoderProcess>())
+                                           : std::make_unique<FakeEncoderProcess>()),
+          job(window, *process)
     {
         window.current = FakeWindow::startupSettings();
         job.state().res = folder.res;
         job.state().chemin = folder.chemin;
+        QObject::connect(&job, &EncodingJob::ended, [this] { ++ends; });
         // Patterns are expanded in the current folder: make it the sound folder.
         previousFolder = QDir::currentPath();
         QDir::setCurrent(folder.src);
     }
     ~JobFixture() { QDir::setCurrent(previousFolder); }
 
-    // Runs the job on nom the way "Ouvrir" does.
+    // Starts the job on nom the way "Ouvrir" does; over the stub, waits for its end.
     void encode(const QString &nom)
     {
         job.state().nom = nom;
         BuildAllSwitches(window.settings(), job.state());
         job.ConvertToMp3();
+        if (!dynamic_cast<FakeEncoderProcess *>(process.get())) {
+            EXPECT_TRUE(waitUntil([this] { return !job.isRunning(); }));
+        }
     }
+
+    FakeEncoderProcess &fake() { return dynamic_cast<FakeEncoderProcess &>(*process); }
 
     StubFolder folder;
     FakeWindow window;
-    ProcessRunner runner;
+    std::unique_ptr<EncoderProcess> process;
     EncodingJob job;
     QString previousFolder;
+    int ends = 0;
 };
 
 // ---- the three command-line forms and the derived names --------------------
@@ -88,6 +108,8 @@ TEST_P(Forms, BuildTheLineDeriveTheNamesAndSucceed)
     EXPECT_EQ(t.window.statuses.count(Messages::NameChanged), c.nameChangedMessages);
     EXPECT_EQ(t.window.status(), Messages::EncodedIn + noms);
     EXPECT_TRUE(t.window.listenEnabled);
+    EXPECT_EQ(t.window.busyChanges, (QList<bool>{true, false}));
+    EXPECT_EQ(t.ends, 1);
 
     // The encoder got exactly these arguments.
     const auto runs = t.folder.runs();
@@ -172,15 +194,29 @@ const FormCase kFormCases[] = {
      "{src}/abcdefghi.wav", "{res}Plugger/Plugger -b 128 {src}/abcdefghi.wav {chemin}/bcdefghi.mp3",
      {"{res}Plugger/Plugger", "-b", "128", "{src}/abcdefghi.wav", "{chemin}/bcdefghi.mp3"}, "bcdefghi.cor",
      "{chemin}/bcdefghi.mp3", 2},
-    // Shortening counts characters: a name outside the Basic Multilingual
-    // Plane is cut between characters, never inside one.
+    // Lengths count UTF-16 units: a character outside the Basic
+    // Multilingual Plane counts two, and a cut never splits it.
     {"nonBmpLongName", [](EncoderSettings &s) { s.encoder = EncoderKind::Plugger; },
      "{src}/\U0001F3B5\U0001F3B6\U0001F3B7\U0001F3B8\U0001F3B9\U0001F3BAabcd.wav",
      "{res}Plugger/Plugger -b 128 {src}/\U0001F3B5\U0001F3B6\U0001F3B7\U0001F3B8\U0001F3B9\U0001F3BAabcd.wav "
-     "{chemin}/\U0001F3B7\U0001F3B8\U0001F3B9\U0001F3BAabcd.mp3",
+     "{chemin}/\U0001F3B9\U0001F3BAabcd.mp3",
      {"{res}Plugger/Plugger", "-b", "128", "{src}/\U0001F3B5\U0001F3B6\U0001F3B7\U0001F3B8\U0001F3B9\U0001F3BAabcd.wav",
-      "{chemin}/\U0001F3B7\U0001F3B8\U0001F3B9\U0001F3BAabcd.mp3"},
-     "\U0001F3B7\U0001F3B8\U0001F3B9\U0001F3BAabcd.cor", "{chemin}/\U0001F3B7\U0001F3B8\U0001F3B9\U0001F3BAabcd.mp3", 2},
+      "{chemin}/\U0001F3B9\U0001F3BAabcd.mp3"},
+     "\U0001F3B9\U0001F3BAabcd.cor", "{chemin}/\U0001F3B9\U0001F3BAabcd.mp3", 2},
+    // The eight-unit cut would begin inside the note: seven units are kept.
+    {"cutInsideAPair", [](EncoderSettings &s) { s.encoder = EncoderKind::L3EncEmulation; },
+     "{src}/x\U0001F3B5abcdefg.wav",
+     "{res}Bladenc/BladeEnc {src}/x\U0001F3B5abcdefg.wav {chemin}/abcdefg.mp3 -br 128000 ",
+     {"{res}Bladenc/BladeEnc", "{src}/x\U0001F3B5abcdefg.wav", "{chemin}/abcdefg.mp3", "-br", "128000"},
+     "abcdefg.cor", "{chemin}/abcdefg.mp3", 2},
+    // Four notes and ".wav": eight characters but twelve units, so shortened.
+    {"twelveUnitsEightCharacters", [](EncoderSettings &s) { s.encoder = EncoderKind::Plugger; },
+     "{src}/\U0001F3B5\U0001F3B6\U0001F3B7\U0001F3B8.wav",
+     "{res}Plugger/Plugger -b 128 {src}/\U0001F3B5\U0001F3B6\U0001F3B7\U0001F3B8.wav "
+     "{chemin}/\U0001F3B5\U0001F3B6\U0001F3B7\U0001F3B8.mp3",
+     {"{res}Plugger/Plugger", "-b", "128", "{src}/\U0001F3B5\U0001F3B6\U0001F3B7\U0001F3B8.wav",
+      "{chemin}/\U0001F3B5\U0001F3B6\U0001F3B7\U0001F3B8.mp3"},
+     "\U0001F3B5\U0001F3B6\U0001F3B7\U0001F3B8.cor", "{chemin}/\U0001F3B5\U0001F3B6\U0001F3B7\U0001F3B8.mp3", 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, Forms, ::testing::ValuesIn(kFormCases),
@@ -284,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Outcomes,
                                            OutcomeCase{"killed", "100", "0", "9", false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(Outcomes, MissingEncoderFailsAndTheOldOutputIsGone)
+TEST(Outcomes, MissingEncoderFailsAndTheEarlierOutputStays)
 {
     JobFixture t;
     QFile::remove(t.folder.res + "Bladenc/BladeEnc");
@@ -292,9 +328,54 @@ TEST(Outcomes, MissingEncoderFailsAndTheOldOutputIsGone)
     StubFolder::write(t.folder.src + "/chanson.wav");
     t.encode(t.folder.src + "/chanson.wav");
     EXPECT_EQ(t.job.lastRun().kind, RunOutcome::Kind::NotStarted);
+    EXPECT_EQ(t.job.lastRun().code, ENOENT);
     EXPECT_EQ(t.window.status(), Messages::EncodingFailed);
-    EXPECT_FALSE(QFileInfo::exists(t.folder.chemin + "/chanson.mp3"));
+    EXPECT_EQ(StubFolder::read(t.folder.chemin + "/chanson.mp3"), QByteArray(100, 'o'));
 }
+
+// An MP3 of the same name from an earlier job stays until the encoder
+// replaces it, and only a file this run wrote counts as its result.
+struct EarlierCase {
+    const char *name;
+    const char *exitCode;
+    bool inputFails;     // the encoder writes nothing
+    bool success;
+};
+
+void PrintTo(const EarlierCase &c, std::ostream *os) { *os << c.name; }
+
+class EarlierMp3 : public ::testing::TestWithParam<EarlierCase> {};
+
+TEST_P(EarlierMp3, StaysUntilReplacedAndIsNeverTakenForTheResult)
+{
+    const EarlierCase &c = GetParam();
+    JobFixture t;
+    const QString noms = t.folder.chemin + "/chanson.mp3";
+    StubFolder::write(noms, QByteArray(300, 'o'));
+    StubFolder::write(t.folder.src + "/chanson.wav");
+    setenv("STUB_EXIT", c.exitCode, 1);
+    if (c.inputFails)
+        setenv("STUB_FAIL", "chanson.wav", 1);
+    t.encode(t.folder.src + "/chanson.wav");
+    if (c.success) {
+        EXPECT_EQ(t.window.status(), Messages::EncodedIn + noms);
+        EXPECT_EQ(StubFolder::read(noms), QByteArray(100, 'x'));
+    } else {
+        EXPECT_EQ(t.window.status(), Messages::EncodingFailed);
+        EXPECT_TRUE(t.job.state().noms.isEmpty());
+        EXPECT_EQ(StubFolder::read(noms).size(), c.inputFails ? 300 : 100);
+        if (c.inputFails) {
+            EXPECT_EQ(StubFolder::read(noms), QByteArray(300, 'o'));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EarlierMp3,
+                         ::testing::Values(EarlierCase{"replaced", "0", false, true},
+                                           EarlierCase{"failedRunKeepsIt", "1", true, false},
+                                           EarlierCase{"cleanExitWithoutWritingIsNoResult", "0", true, false},
+                                           EarlierCase{"writtenButFailedExit", "1", false, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // ---- path failures ---------------------------------------------------------
 
@@ -331,14 +412,44 @@ TEST(BadPaths, NameWithoutDotAfterACopyKeepsTheCopyAndDeletesNothingOutside)
 
 // ---- the copy into the output folder ---------------------------------------
 
-TEST(Copy, ReplacesAnOlderFileOfTheSameName)
+TEST(Copy, ReplacesTheProgramsEarlierCopyButNeverAUsersFile)
 {
     JobFixture t;
-    StubFolder::write(t.folder.chemin + "/chanson.wav", "older");
+    const QString copy = t.folder.chemin + "/chanson.wav";
+    StubFolder::write(t.folder.src + "/Mes Sons/chanson.wav", "the first content");
+    t.encode(t.folder.src + "/Mes Sons/chanson.wav");
+    EXPECT_EQ(StubFolder::read(copy), "the first content");
+    EXPECT_TRUE(OutputCopies(t.folder.chemin).isCopy("chanson.wav"));
+
+    // Its own earlier copy is replaced.
     StubFolder::write(t.folder.src + "/Mes Sons/chanson.wav", "the new content");
     t.encode(t.folder.src + "/Mes Sons/chanson.wav");
-    EXPECT_EQ(StubFolder::read(t.folder.chemin + "/chanson.wav"), "the new content");
-    EXPECT_EQ(t.job.state().nom, t.folder.chemin + "/chanson.wav");
+    EXPECT_EQ(StubFolder::read(copy), "the new content");
+    EXPECT_EQ(t.job.state().nom, copy);
+    EXPECT_EQ(t.window.status(), Messages::EncodedIn + t.folder.chemin + "/chanson.mp3");
+
+    // A file the user put there in its place is not.
+    QFile::remove(copy);
+    StubFolder::write(copy, "the user's own");
+    const int runs = static_cast<int>(t.folder.runs().size());
+    t.encode(t.folder.src + "/Mes Sons/chanson.wav");
+    EXPECT_EQ(StubFolder::read(copy), "the user's own");
+    EXPECT_EQ(t.window.status(), Messages::EncodingFailed);
+    EXPECT_EQ(t.folder.runs().size(), runs);
+}
+
+TEST(Copy, NeverWritesThroughALinkAtTheCopysName)
+{
+    JobFixture t;
+    const QString elsewhere = t.folder.root + "/ailleurs.wav";
+    StubFolder::write(elsewhere, "precious");
+    ASSERT_TRUE(QFile::link(elsewhere, t.folder.chemin + "/chanson.wav"));
+    StubFolder::write(t.folder.src + "/Mes Sons/chanson.wav", "the new content");
+    t.encode(t.folder.src + "/Mes Sons/chanson.wav");
+    EXPECT_EQ(StubFolder::read(elsewhere), "precious");
+    EXPECT_TRUE(QFileInfo(t.folder.chemin + "/chanson.wav").isSymLink());
+    EXPECT_EQ(t.window.status(), Messages::EncodingFailed);
+    EXPECT_TRUE(t.folder.runs().isEmpty());
 }
 
 TEST(Copy, OntoItselfKeepsTheFile)
@@ -382,6 +493,9 @@ TEST_P(CopyFailures, EndTheJobWithoutEncoderOrPartialFile)
     EXPECT_FALSE(t.window.listenEnabled);
     EXPECT_TRUE(t.folder.runs().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(t.folder.chemin + "/chanson.wav"));
+    // No temporary file is left either.
+    EXPECT_TRUE(QDir(t.folder.chemin).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                    .filter(".part").isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -392,6 +506,12 @@ INSTANTIATE_TEST_SUITE_P(
                                       QDir().mkpath(f.src + "/Mes Sons/chanson.wav");
                                       return f.src + "/Mes Sons/chanson.wav";
                                   }},
+                      CopyFailure{"sourceIsAFifo",
+                                  [](StubFolder &f) {
+                                      QDir().mkpath(f.src + "/Mes Sons");
+                                      mkfifo(QFile::encodeName(f.src + "/Mes Sons/chanson.wav").constData(), 0600);
+                                      return f.src + "/Mes Sons/chanson.wav";
+                                  }},
                       CopyFailure{"missingOutputFolder",
                                   [](StubFolder &f) {
                                       QDir(f.chemin).removeRecursively();
@@ -399,5 +519,205 @@ INSTANTIATE_TEST_SUITE_P(
                                       return f.src + "/Mes Sons/chanson.wav";
                                   }}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// ---- following the encoder ---------------------------------------------------
+
+// The encoder of these tests is played by the test: it writes the MP3 and
+// sends the lines a real encoder would.
+class Following : public ::testing::Test {
+protected:
+    Following() : t(JobFixture::Encoder::Fake) { StubFolder::write(t.folder.src + "/un.wav"); }
+
+    void startAllFiles(int inputs)
+    {
+        for (int i = 2; i <= inputs; ++i)
+            StubFolder::write(t.folder.src + QStringLiteral("/f%1.wav").arg(i, 2, 10, QLatin1Char('0')));
+        t.window.current.fileCount = FileCount::AllFiles;
+        t.encode(t.folder.src + "/un.wav");
+    }
+    void writeMp3(const QString &name = "un.mp3") { StubFolder::write(t.folder.chemin + "/" + name, QByteArray(100, 'x')); }
+
+    JobFixture t;
+};
+
+TEST_F(Following, OneFileShowsThePercentageAsItComes)
+{
+    t.encode(t.folder.src + "/un.wav");
+    ASSERT_EQ(t.fake().starts.size(), 1);
+    EXPECT_TRUE(t.job.isRunning());
+    EXPECT_EQ(t.window.busyChanges, QList<bool>{true});
+    t.fake().report(FakeEncoderProcess::start(t.folder.src + "/un.wav"));
+    EXPECT_EQ(t.window.status(), "Encodage en cours : 0 %");
+    t.fake().report(FakeEncoderProcess::progress(429));
+    EXPECT_EQ(t.window.status(), "Encodage en cours : 42 %");
+    t.fake().report(FakeEncoderProcess::progress(999));
+    EXPECT_EQ(t.window.status(), "Encodage en cours : 99 %");
+    const qsizetype shown = t.window.statuses.size();
+    t.fake().report(FakeEncoderProcess::progress(995));  // same text: not written again
+    EXPECT_EQ(t.window.statuses.size(), shown);
+    writeMp3();
+    t.fake().report(FakeEncoderProcess::done(t.folder.src + "/un.wav", t.folder.chemin + "/un.mp3"));
+    t.fake().report(FakeEncoderProcess::progress(1000));
+    EXPECT_EQ(t.window.status(), "Encodage en cours : 100 %");
+    t.fake().finish({RunOutcome::Kind::Exited, 0});
+    EXPECT_EQ(t.window.status(), Messages::EncodedIn + t.folder.chemin + "/un.mp3");
+    EXPECT_EQ(t.window.busyChanges, (QList<bool>{true, false}));
+    EXPECT_EQ(t.ends, 1);
+    EXPECT_FALSE(t.job.isRunning());
+}
+
+TEST_F(Following, AllFilesCountsTheFilesTheEncoderIsDoneWith)
+{
+    startAllFiles(12);
+    t.fake().report(FakeEncoderProcess::start("f02.wav"));
+    EXPECT_EQ(t.window.status(), "Encodage en cours : 0 fichier sur 12, 0 %");
+    t.fake().report(FakeEncoderProcess::done("f02.wav", t.folder.chemin + "/f02.mp3"));
+    EXPECT_EQ(t.window.status(), "Encodage en cours : 1 fichier sur 12, 0 %");
+    t.fake().report(FakeEncoderProcess::failed("f03.wav"));
+    t.fake().report(FakeEncoderProcess::done("f04.wav", t.folder.chemin + "/f04.mp3"));
+    t.fake().report(FakeEncoderProcess::progress(420));
+    EXPECT_EQ(t.window.status(), "Encodage en cours : 3 fichiers sur 12, 42 %");
+}
+
+TEST_F(Following, TheTotalNeverFallsBelowTheInputsNamed)
+{
+    startAllFiles(2);
+    for (const char *input : {"a.wav", "b.wav", "c.wav"})
+        t.fake().report(FakeEncoderProcess::done(input, "x"));
+    EXPECT_EQ(t.window.status(), "Encodage en cours : 3 fichiers sur 3, 0 %");
+}
+
+TEST_F(Following, TheTotalIsWhatThePatternsTake)
+{
+    // .aiff and capitals count; a hidden file, a folder and other kinds do not.
+    for (const char *name : {"b.AIF", "c.aiff", "d.WAV"})
+        StubFolder::write(t.folder.src + "/" + name);
+    for (const char *name : {".cache.wav", "e.mp3", "f.wave", "g.wav.txt"})
+        StubFolder::write(t.folder.src + "/" + name);
+    QDir().mkdir(t.folder.src + "/dossier.wav");
+    ASSERT_TRUE(QFile::link(t.folder.src + "/un.wav", t.folder.src + "/lien.wav"));
+    startAllFiles(1);
+    t.fake().report(FakeEncoderProcess::progress(0));
+    EXPECT_EQ(t.window.status(), "Encodage en cours : 0 fichier sur 5, 0 %");
+}
+
+struct AllFilesCase {
+    const char *name;
+    std::vector<const char *> failedInputs;  // besides the chosen file's own fate
+    bool chosenFails;
+    bool chosenWritten;
+    int exitCode;
+    const char *status;  // {noms} stands for the chosen MP3
+};
+
+void PrintTo(const AllFilesCase &c, std::ostream *os) { *os << c.name; }
+
+class AllFilesOutcome : public Following, public ::testing::WithParamInterface<AllFilesCase> {};
+
+TEST_P(AllFilesOutcome, TheChosenFileDecidesAndTheOthersAreNamed)
+{
+    const AllFilesCase &c = GetParam();
+    startAllFiles(3);
+    for (const char *input : c.failedInputs)
+        t.fake().report(FakeEncoderProcess::failed(input));
+    if (c.chosenFails)
+        t.fake().report(FakeEncoderProcess::failed("un.wav"));
+    if (c.chosenWritten) {
+        writeMp3();
+        t.fake().report(FakeEncoderProcess::done("un.wav", t.folder.chemin + "/un.mp3"));
+    }
+    t.fake().finish({RunOutcome::Kind::Exited, c.exitCode});
+    QString status = QString::fromUtf8(c.status);
+    status.replace("{noms}", t.folder.chemin + "/un.mp3");
+    EXPECT_EQ(t.window.status(), status);
+    EXPECT_EQ(t.window.listenEnabled, status.startsWith(Messages::EncodedIn));
+    EXPECT_EQ(t.job.state().noms.isEmpty(), !status.startsWith(Messages::EncodedIn));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AllFilesOutcome,
+    ::testing::Values(
+        AllFilesCase{"allEncoded", {}, false, true, 0, "Encodage achevé en: {noms}"},
+        AllFilesCase{"othersFailed", {"a.wav", "b c.wav"}, false, true, 1,
+                     "Encodage achevé en: {noms} (fichiers non encodés : a.wav, b c.wav)"},
+        AllFilesCase{"chosenFailed", {"a.wav"}, true, false, 1, "Encodage avorté"},
+        AllFilesCase{"chosenNeverWritten", {}, false, false, 1, "Encodage avorté"},
+        AllFilesCase{"badUsage", {}, false, false, 2, "Encodage avorté"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Following, AllFilesCrashIsAFailureWhateverWasWritten)
+{
+    startAllFiles(2);
+    writeMp3();
+    t.fake().report(FakeEncoderProcess::done("un.wav", t.folder.chemin + "/un.mp3"));
+    t.fake().finish({RunOutcome::Kind::Signalled, 11});
+    EXPECT_EQ(t.window.status(), Messages::EncodingFailed);
+}
+
+TEST_F(Following, ChosenFileRecognisedUnderAnyNameTheEncoderGivesIt)
+{
+    startAllFiles(2);
+    t.fake().report(FakeEncoderProcess::failed("./un.wav"));
+    writeMp3();  // an older run's result, say: the failure still decides
+    t.fake().finish({RunOutcome::Kind::Exited, 1});
+    EXPECT_EQ(t.window.status(), Messages::EncodingFailed);
+}
+
+TEST_F(Following, OneFileIgnoresFailuresOfOtherNamesButNotTheExit)
+{
+    t.encode(t.folder.src + "/un.wav");
+    writeMp3();
+    t.fake().finish({RunOutcome::Kind::Exited, 1});
+    EXPECT_EQ(t.window.status(), Messages::EncodingFailed);
+}
+
+TEST_F(Following, StopEndsTheJobInterruptedAndKeepsWhatWasFinished)
+{
+    startAllFiles(3);
+    writeMp3("f02.mp3");
+    t.fake().report(FakeEncoderProcess::done("f02.wav", t.folder.chemin + "/f02.mp3"));
+    t.job.stop();
+    t.job.stop();
+    EXPECT_EQ(t.fake().stops, 2);  // each request is passed on; the encoder process decides
+    EXPECT_TRUE(t.job.isRunning());
+    writeMp3();  // finished just before the signal
+    t.fake().finish({RunOutcome::Kind::Signalled, 15});
+    EXPECT_EQ(t.window.status(), Messages::Interrupted);
+    EXPECT_TRUE(t.job.wasStopped());
+    EXPECT_FALSE(t.window.listenEnabled);
+    EXPECT_TRUE(t.job.state().noms.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(t.folder.chemin + "/f02.mp3"));
+    EXPECT_EQ(t.ends, 1);
+
+    // The next job starts afresh.
+    t.window.current.fileCount = FileCount::OneFile;
+    t.encode(t.folder.src + "/un.wav");
+    EXPECT_FALSE(t.job.wasStopped());
+    writeMp3();
+    t.fake().finish({RunOutcome::Kind::Exited, 0});
+    EXPECT_EQ(t.window.status(), Messages::EncodedIn + t.folder.chemin + "/un.mp3");
+}
+
+TEST_F(Following, StopWithoutAJobDoesNothing)
+{
+    t.job.stop();
+    EXPECT_EQ(t.fake().stops, 0);
+    EXPECT_FALSE(t.job.wasStopped());
+}
+
+TEST(Stop, TheStubEncoderIsStoppedAndLeavesNoResult)
+{
+    JobFixture t;
+    StubFolder::write(t.folder.src + "/chanson.wav");
+    setenv("STUB_PROGRESS", "420", 1);
+    setenv("STUB_SLEEP_MS", "60000", 1);
+    QObject::connect(t.process.get(), &EncoderProcess::reported, [&](const EncoderEvent &) { t.job.stop(); });
+    t.encode(t.folder.src + "/chanson.wav");
+    EXPECT_TRUE(t.window.statuses.contains("Encodage en cours : 42 %"));
+    EXPECT_EQ(t.window.status(), Messages::Interrupted);
+    EXPECT_EQ(t.job.lastRun().kind, RunOutcome::Kind::Signalled);
+    EXPECT_FALSE(QFileInfo::exists(t.folder.chemin + "/chanson.mp3"));
+    EXPECT_TRUE(QFileInfo::exists(t.folder.src + "/chanson.wav"));
+}
 
 }  // namespace

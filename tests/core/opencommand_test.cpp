@@ -2,8 +2,10 @@
 #include "fakewindow.h"
 #include "messages.h"
 #include "opencommand.h"
+#include "qtencoderprocess.h"
 #include "sounddialog.h"
 #include "stubfolder.h"
+#include "waitfor.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +26,7 @@ public:
 
 class OpenFixture : public ::testing::Test {
 protected:
-    OpenFixture() : job(window, runner), open(window, dialog, job)
+    OpenFixture() : job(window, process), open(window, dialog, job)
     {
         window.current = FakeWindow::startupSettings();
         job.state().res = folder.res;
@@ -33,9 +35,16 @@ protected:
     }
     ~OpenFixture() override { QDir::setCurrent(previousFolder); }
 
+    // Clicks "Ouvrir" and waits for the job it started.
+    void run()
+    {
+        open.run();
+        EXPECT_TRUE(waitUntil([this] { return !job.isRunning(); }));
+    }
+
     StubFolder folder;
     FakeWindow window;
-    ProcessRunner runner;
+    QtEncoderProcess process;
     EncodingJob job;
     ScriptedDialog dialog;
     OpenCommand open;
@@ -44,12 +53,12 @@ protected:
 
 TEST_F(OpenFixture, ShortOrCancelledNamesEncodeNothing)
 {
-    for (const char *answer : {"", "/a.wav"}) {
+    for (const char *answer : {"", "/a.wav", "/\u00e9.wav"}) {
         job.state().noms = "/earlier/success.mp3";
         job.state().nom = "/earlier/file.wav";
         job.state().freq = "untouched";
         dialog.answer = answer;
-        open.run();
+        run();
         EXPECT_EQ(window.status(), Messages::NoFileOpened) << answer;
         EXPECT_TRUE(job.state().noms.isEmpty()) << answer;
         EXPECT_EQ(job.state().nom, "/earlier/file.wav") << answer;
@@ -59,21 +68,27 @@ TEST_F(OpenFixture, ShortOrCancelledNamesEncodeNothing)
     EXPECT_TRUE(folder.runs().isEmpty());
 }
 
-TEST_F(OpenFixture, SevenCharactersAreEnough)
+TEST_F(OpenFixture, SevenUnitsAreEnough)
 {
-    dialog.answer = "/ab.wav";
-    open.run();
-    EXPECT_EQ(job.state().nom, "/ab.wav");
-    EXPECT_EQ(job.state().freq, "-128 ");
-    ASSERT_EQ(folder.runs().size(), 1);
-    EXPECT_EQ(window.busyChanges, (QList<bool>{true, false}));
+    // Lengths count UTF-16 units: a note outside the Basic Multilingual
+    // Plane counts two.
+    int runs = 0;
+    for (const char *answer : {"/ab.wav", "/\U0001F3B5.wav"}) {
+        window.busyChanges.clear();
+        dialog.answer = QString::fromUtf8(answer);
+        run();
+        EXPECT_EQ(job.state().nom, dialog.answer);
+        EXPECT_EQ(job.state().freq, "-128 ");
+        EXPECT_EQ(folder.runs().size(), ++runs);
+        EXPECT_EQ(window.busyChanges, (QList<bool>{true, false}));
+    }
 }
 
 TEST_F(OpenFixture, StatusIsEmptiedBeforeTheDialog)
 {
     window.statuses << "old";
     dialog.answer = "";
-    open.run();
+    run();
     ASSERT_GE(window.statuses.size(), 3);
     EXPECT_EQ(window.statuses[1], QString());
 }
@@ -88,7 +103,7 @@ TEST_F(OpenFixture, FilterFollowsTheEncoder)
     };
     for (const auto &[encoder, filter] : cases) {
         window.current.encoder = encoder;
-        open.run();
+        run();
         EXPECT_EQ(dialog.filters.last(), filter);
     }
 }
@@ -99,7 +114,7 @@ TEST_F(OpenFixture, ChosenFolderBecomesCurrentAndTheEncoderRunsThere)
     const QString other = folder.root + "/autre_dossier";
     StubFolder::write(other + "/chanson.wav");
     dialog.answer = other + "/chanson.wav";
-    open.run();
+    run();
     EXPECT_EQ(QDir::currentPath(), other);
     const auto runs = folder.runs();
     ASSERT_EQ(runs.size(), 1);

@@ -1,13 +1,27 @@
-// A stand-in encoder for the job's tests. It appends its arguments and its
-// current folder to $STUB_LOG, works out the output file the way the real
-// encoders do (expanding patterns in its current folder), writes $STUB_BYTES bytes there (default 100), optionally
-// sleeps $STUB_SLEEP_MS first, and exits with $STUB_EXIT (default 0), or
-// kills itself with signal $STUB_SIGNAL after writing.
+// A stand-in encoder for the job's and the window's tests. It appends its
+// arguments, its current folder, its standard input and the descriptors it
+// inherited to $STUB_LOG, works out the output files the way the real
+// encoders do (expanding patterns in its current folder), and writes
+// $STUB_BYTES bytes to each (default 100), through a temporary file renamed
+// into place. When ENCODEUR_PROGRESS_FD names a descriptor it writes the
+// progress lines there. Environment:
+//   STUB_CHANNEL_FILE  bytes copied to the progress channel first, as they are
+//   STUB_EARLY         how many inputs are handled before the sleep (default 0)
+//   STUB_PROGRESS      a progress value written just before the sleep
+//   STUB_SLEEP_MS      the sleep (default 0)
+//   STUB_FAIL          names of inputs (file names, "/" between them) that
+//                      fail: no output, a "failed" line instead
+//   STUB_IGNORE_TERM   when set, SIGTERM is ignored
+//   STUB_EXIT          exit status (default 0)
+//   STUB_SIGNAL        a signal the stub sends itself at the end
+#include "progressline.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <glob.h>
 #include <string>
@@ -21,6 +35,12 @@ long envNumber(const char *name, long fallback)
 {
     const char *value = std::getenv(name);
     return value ? std::strtol(value, nullptr, 10) : fallback;
+}
+
+std::string envText(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value ? value : "";
 }
 
 std::string baseName(const std::string &path)
@@ -50,14 +70,79 @@ void expand(const std::string &pattern, std::vector<std::string> &into)
     globfree(&found);
 }
 
+// The descriptors open in this process, as "0,1,2,…".
+std::string openDescriptors()
+{
+    std::string list;
+    if (DIR *dir = opendir("/proc/self/fd")) {
+        const int own = dirfd(dir);
+        while (const dirent *entry = readdir(dir)) {
+            if (entry->d_name[0] == '.' || std::atoi(entry->d_name) == own)
+                continue;
+            list += (list.empty() ? "" : ",") + std::string(entry->d_name);
+        }
+        closedir(dir);
+    }
+    return list;
+}
+
+int channel = -1;
+
+void send(const std::string &bytes)
+{
+    if (channel >= 0 && write(channel, bytes.data(), bytes.size()) < 0)
+        channel = -1;
+}
+
+void send(const progressline::Event &event)
+{
+    send(progressline::format(event));
+}
+
+bool failing(const std::string &input)
+{
+    const std::string list = "/" + envText("STUB_FAIL") + "/";
+    return list.find("/" + baseName(input) + "/") != std::string::npos;
+}
+
+struct Task {
+    std::string input, output;
+};
+
+void handle(const Task &task, long bytes)
+{
+    send(progressline::start(task.input));
+    if (failing(task.input)) {
+        send(progressline::failed(task.input, "fichier son illisible"));
+        return;
+    }
+    const std::string temporary = task.output + ".stub-part";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << std::string(static_cast<size_t>(bytes), 'x');
+    }
+    if (std::rename(temporary.c_str(), task.output.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        send(progressline::failed(task.input, "impossible d'écrire"));
+        return;
+    }
+    send(progressline::done(task.input, task.output));
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
     std::vector<std::string> args(argv, argv + argc);
+    signal(SIGPIPE, SIG_IGN);
+    if (std::getenv("STUB_IGNORE_TERM"))
+        signal(SIGTERM, SIG_IGN);
+    if (const auto fd = progressline::descriptorFrom(std::getenv(progressline::kDescriptorVariable)))
+        channel = *fd;
 
     if (const char *log = std::getenv("STUB_LOG")) {
-        // One record per run: the arguments and the current folder, each
+        // One record per run: the arguments, the current folder, the
+        // standard input, the descriptors and the progress variable, each
         // ended by a NUL byte, the record ended by an extra NUL.
         std::ofstream out(log, std::ios::binary | std::ios::app);
         for (const auto &a : args)
@@ -66,19 +151,24 @@ int main(int argc, char **argv)
         out << "cwd=" << (getcwd(cwd, sizeof cwd) ? cwd : "?") << '\0';
         char in[4096] = {};
         const ssize_t n = readlink("/proc/self/fd/0", in, sizeof in - 1);
-        out << "stdin=" << (n > 0 ? in : "?") << '\0' << '\0';
+        out << "stdin=" << (n > 0 ? in : "?") << '\0';
+        out << "fds=" << openDescriptors() << '\0';
+        out << "progressfd=" << envText(progressline::kDescriptorVariable) << '\0' << '\0';
     }
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(envNumber("STUB_SLEEP_MS", 0)));
+    if (const char *path = std::getenv("STUB_CHANNEL_FILE")) {
+        std::ifstream in(path, std::ios::binary);
+        send(std::string(std::istreambuf_iterator<char>(in), {}));
+    }
 
-    std::vector<std::string> outputs;
+    std::vector<Task> tasks;
     bool l3enc = false;
     for (const auto &a : args)
         l3enc = l3enc || a == "-br";
     if (endsWith(args[0], "Plugger")) {
-        outputs.push_back(args.back());
+        tasks.push_back({args.at(args.size() - 2), args.back()});
     } else if (l3enc) {
-        outputs.push_back(args.at(2));
+        tasks.push_back({args.at(1), args.at(2)});
     } else {
         std::string outdir;
         std::vector<std::string> inputs;
@@ -91,14 +181,20 @@ int main(int argc, char **argv)
                 inputs.push_back(args[i]);
         }
         for (const auto &input : inputs)
-            outputs.push_back(outdir + "/" + toMp3(baseName(input)));
+            tasks.push_back({input, outdir + "/" + toMp3(baseName(input))});
     }
 
     const long bytes = envNumber("STUB_BYTES", 100);
-    for (const auto &path : outputs) {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << std::string(static_cast<size_t>(bytes), 'x');
-    }
+    const size_t early = static_cast<size_t>(envNumber("STUB_EARLY", 0));
+    for (size_t i = 0; i < tasks.size() && i < early; ++i)
+        handle(tasks[i], bytes);
+    if (std::getenv("STUB_PROGRESS"))
+        send(progressline::progress(static_cast<int>(envNumber("STUB_PROGRESS", 0))));
+    std::this_thread::sleep_for(std::chrono::milliseconds(envNumber("STUB_SLEEP_MS", 0)));
+    for (size_t i = early; i < tasks.size(); ++i)
+        handle(tasks[i], bytes);
+    send(progressline::progress(progressline::kWholeRun));
+
     if (const long signal = envNumber("STUB_SIGNAL", 0))
         raise(static_cast<int>(signal));
     return static_cast<int>(envNumber("STUB_EXIT", 0));

@@ -23,11 +23,21 @@ public:
         installEncoder(QStringLiteral("Plugger/Plugger"));
         log = root + QStringLiteral("/stub.log");
         setenv("STUB_LOG", QFile::encodeName(log).constData(), 1);
-        for (const char *name : {"STUB_BYTES", "STUB_EXIT", "STUB_SLEEP_MS", "STUB_SIGNAL"})
-            unsetenv(name);
+        clearStubSettings();
     }
 
-    ~StubFolder() { unsetenv("STUB_LOG"); }
+    ~StubFolder()
+    {
+        unsetenv("STUB_LOG");
+        clearStubSettings();
+    }
+
+    static void clearStubSettings()
+    {
+        for (const char *name : {"STUB_BYTES", "STUB_EXIT", "STUB_SLEEP_MS", "STUB_SIGNAL", "STUB_CHANNEL_FILE",
+                                 "STUB_EARLY", "STUB_PROGRESS", "STUB_FAIL", "STUB_IGNORE_TERM"})
+            unsetenv(name);
+    }
 
     void installEncoder(const QString &relative) const
     {
@@ -52,7 +62,8 @@ public:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    // The runs logged by the stub: each its arguments, then "cwd=…" and "stdin=…".
+    // The runs logged by the stub: each its arguments, then "cwd=…",
+    // "stdin=…", "fds=…" and "progressfd=…".
     QList<QStringList> runs() const
     {
         QList<QStringList> result;

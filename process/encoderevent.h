@@ -1,0 +1,29 @@
+#pragma once
+
+#include "progressline.h"
+
+#include <QFile>
+#include <QString>
+
+// One event of an encoder's progress channel, as the window reads it: names
+// decoded as file names, the reason as UTF-8 text.
+struct EncoderEvent {
+    progressline::Kind kind = progressline::Kind::Progress;
+    QString input;   // start, done, failed
+    QString detail;  // done: the output; failed: the reason
+    int permille = 0;
+
+    bool operator==(const EncoderEvent &) const = default;
+
+    static EncoderEvent from(const progressline::Event &event)
+    {
+        const auto name = [](const std::string &bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); };
+        EncoderEvent decoded;
+        decoded.kind = event.kind;
+        decoded.input = name(event.input);
+        decoded.detail = event.kind == progressline::Kind::Failed ? QString::fromStdString(event.detail)
+                                                                  : name(event.detail);
+        decoded.permille = event.permille;
+        return decoded;
+    }
+};

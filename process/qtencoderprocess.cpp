@@ -1,0 +1,205 @@
+#include "qtencoderprocess.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Runs in the child between fork and exec: only async-signal-safe calls.
+void prepareChild(int progressFd)
+{
+    // Besides its standard descriptors, the encoder inherits the progress
+    // pipe and nothing else of this program's, whatever left them open.
+    const bool marked = (progressFd == 3 || ::close_range(3, progressFd - 1, CLOSE_RANGE_CLOEXEC) == 0)
+        && ::close_range(progressFd + 1, ~0U, CLOSE_RANGE_CLOEXEC) == 0;
+    if (!marked) {
+        for (int fd = 3; fd < 65536; ++fd)
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    ::fcntl(progressFd, F_SETFD, 0);
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD})
+        ::sigaction(signal, &byDefault, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+}  // namespace
+
+QtEncoderProcess::QtEncoderProcess(std::chrono::milliseconds grace, QObject *parent)
+    : EncoderProcess(parent), grace_(grace)
+{
+    killTimer_.setSingleShot(true);
+    connect(&killTimer_, &QTimer::timeout, this, [this] {
+        if (process_)
+            process_->kill();
+    });
+}
+
+QtEncoderProcess::~QtEncoderProcess()
+{
+    killTimer_.stop();
+    closeChannel();
+    if (!process_)
+        return;
+    process_->disconnect(this);
+    if (process_->state() != QProcess::NotRunning) {
+        process_->terminate();
+        if (!process_->waitForFinished(static_cast<int>(grace_.count()))) {
+            process_->kill();
+            process_->waitForFinished(-1);
+        }
+    }
+    delete process_;
+}
+
+void QtEncoderProcess::start(const CommandLine &commandLine)
+{
+    if (running_)
+        return;
+    running_ = true;
+    lines_ = {};
+
+    const QStringList &arguments = commandLine.arguments;
+    if (arguments.isEmpty() || arguments.first().isEmpty()) {
+        finishLater({RunOutcome::Kind::NotStarted, ENOENT});
+        return;
+    }
+    const QString program = arguments.first();
+    // QProcess does not tell why a program failed to start; the system does.
+    if (::access(QFile::encodeName(program).constData(), X_OK) != 0) {
+        finishLater({RunOutcome::Kind::NotStarted, errno});
+        return;
+    }
+
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        finishLater({RunOutcome::Kind::NotStarted, errno});
+        return;
+    }
+    // Above the standard descriptors, which the child's set-up replaces
+    // even when this program was started with one of them closed.
+    const int writeEnd = ::fcntl(ends[1], F_DUPFD_CLOEXEC, 3);
+    ::close(ends[1]);
+    if (writeEnd < 0) {
+        const int error = errno;
+        ::close(ends[0]);
+        finishLater({RunOutcome::Kind::NotStarted, error});
+        return;
+    }
+    channel_ = ends[0];
+    ::fcntl(channel_, F_SETFL, ::fcntl(channel_, F_GETFL) | O_NONBLOCK);
+    notifier_ = new QSocketNotifier(channel_, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &QtEncoderProcess::readChannel);
+
+    auto *process = new QProcess(this);
+    process_ = process;
+    process->setProgram(program);
+    process->setArguments(arguments.mid(1));
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(progressline::kDescriptorVariable), QString::number(writeEnd));
+    process->setProcessEnvironment(environment);
+    process->setChildProcessModifier([writeEnd] { prepareChild(writeEnd); });
+    connect(process, &QProcess::finished, this,
+            [this](int exitCode, QProcess::ExitStatus status) { childFinished(exitCode, status); });
+    connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            childFailedToStart();
+    });
+    process->start();
+    // Only the child writes: the channel ends when it does.
+    ::close(writeEnd);
+}
+
+void QtEncoderProcess::stop()
+{
+    if (!process_ || process_->state() == QProcess::NotRunning || killTimer_.isActive())
+        return;
+    process_->terminate();
+    killTimer_.start(grace_);
+}
+
+void QtEncoderProcess::childFinished(int exitCode, int exitStatus)
+{
+    // The child has ended, so everything it wrote is in the pipe: read it
+    // all before telling how it ended.
+    readChannel();
+    // A crashed child's exit code is the number of the signal that ended it.
+    finish(exitStatus == QProcess::NormalExit ? RunOutcome{RunOutcome::Kind::Exited, exitCode}
+                                              : RunOutcome{RunOutcome::Kind::Signalled, exitCode});
+}
+
+void QtEncoderProcess::childFailedToStart()
+{
+    // Not executable in a way access() could not see (a bad format, say).
+    finish({RunOutcome::Kind::NotStarted, ENOEXEC});
+}
+
+void QtEncoderProcess::finishLater(const RunOutcome &outcome)
+{
+    QMetaObject::invokeMethod(this, [this, outcome] { finish(outcome); }, Qt::QueuedConnection);
+}
+
+void QtEncoderProcess::finish(const RunOutcome &outcome)
+{
+    if (!running_)
+        return;
+    killTimer_.stop();
+    closeChannel();
+    if (process_) {
+        process_->disconnect(this);
+        process_->deleteLater();
+        process_ = nullptr;
+    }
+    running_ = false;
+    emit finished(outcome);
+}
+
+void QtEncoderProcess::readChannel()
+{
+    if (channel_ < 0)
+        return;
+    char block[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(channel_, block, sizeof block);
+        if (got > 0) {
+            lines_.append(std::string_view(block, static_cast<std::size_t>(got)));
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        // EAGAIN: nothing more for now. End of file or an error: the
+        // channel has nothing more to give.
+        if (got == 0 || errno != EAGAIN)
+            closeChannel();
+        break;
+    }
+    while (const std::optional<std::string> line = lines_.nextLine()) {
+        if (const std::optional<progressline::Event> event = progressline::parse(*line))
+            emit reported(EncoderEvent::from(*event));
+    }
+}
+
+void QtEncoderProcess::closeChannel()
+{
+    if (notifier_) {
+        notifier_->setEnabled(false);
+        notifier_->deleteLater();
+        notifier_ = nullptr;
+    }
+    if (channel_ >= 0) {
+        ::close(channel_);
+        channel_ = -1;
+    }
+}

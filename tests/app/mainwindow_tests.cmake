@@ -32,3 +32,24 @@ if(TARGET BladeEnc AND TARGET Plugger)
   target_compile_definitions(tst_outputforeveryuser PRIVATE ENCODERS_DIR="${APP_DIR}")
   target_include_directories(tst_outputforeveryuser PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../support)
 endif()
+
+# The notification at the end of a job: on a private session bus where the
+# test plays the notification service, and once more with no bus at all.
+add_executable(tst_notification ${CMAKE_CURRENT_LIST_DIR}/tst_notification.cpp ${CMAKE_CURRENT_LIST_DIR}/mainwindow_support.h)
+target_link_libraries(tst_notification PRIVATE encodeurapp Qt6::Test Qt6::DBus)
+target_include_directories(tst_notification PRIVATE ${CMAKE_SOURCE_DIR}/tests/core)
+target_compile_definitions(tst_notification PRIVATE STUB_ENCODER="$<TARGET_FILE:stubencoder>")
+add_dependencies(tst_notification stubencoder)
+find_program(DBUS_RUN_SESSION dbus-run-session REQUIRED)
+add_test(NAME app.tst_notification COMMAND ${DBUS_RUN_SESSION} -- $<TARGET_FILE:tst_notification>)
+add_test(NAME app.tst_notification.nobus COMMAND tst_notification noBusAtAll)
+set_tests_properties(app.tst_notification PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+set_tests_properties(app.tst_notification.nobus PROPERTIES
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/encodeur-test-bus")
+
+# Start-up with SIGCHLD ignored and signals blocked, as some launchers leave
+# a program.
+encodeur_mainwindow_test(tst_inheritedsignals)
+target_include_directories(tst_inheritedsignals PRIVATE ${CMAKE_SOURCE_DIR}/tests/core)
+target_compile_definitions(tst_inheritedsignals PRIVATE STUB_ENCODER="$<TARGET_FILE:stubencoder>")
+add_dependencies(tst_inheritedsignals stubencoder)

@@ -9,6 +9,7 @@
 //   STUB_EARLY         how many inputs are handled before the sleep (default 0)
 //   STUB_PROGRESS      a progress value written just before the sleep
 //   STUB_SLEEP_MS      the sleep (default 0)
+//   STUB_WAIT_FILE     after the sleep, waits until this file exists
 //   STUB_FAIL          names of inputs (file names, "/" between them) that
 //                      fail: no output, a "failed" line instead
 //   STUB_IGNORE_TERM   when set, SIGTERM is ignored
@@ -191,6 +192,10 @@ int main(int argc, char **argv)
     if (std::getenv("STUB_PROGRESS"))
         send(progressline::progress(static_cast<int>(envNumber("STUB_PROGRESS", 0))));
     std::this_thread::sleep_for(std::chrono::milliseconds(envNumber("STUB_SLEEP_MS", 0)));
+    if (const char *go = std::getenv("STUB_WAIT_FILE")) {
+        while (access(go, F_OK) != 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     for (size_t i = early; i < tasks.size(); ++i)
         handle(tasks[i], bytes);
     send(progressline::progress(progressline::kWholeRun));

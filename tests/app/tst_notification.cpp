@@ -1,0 +1,257 @@
+// A job that ends while the main window is not the active window is told
+// to the desktop through org.freedesktop.Notifications. Runs on a private
+// session bus (dbus-run-session) where the test itself plays the
+// notification service; a second run has no bus at all.
+
+#include "desktopnotifier.h"
+#include "form1.h"
+#include "mainwindow_support.h"
+#include "messages.h"
+#include "stubfolder.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+const QString Service = QStringLiteral("org.freedesktop.Notifications");
+const QString Path = QStringLiteral("/org/freedesktop/Notifications");
+
+struct Notification {
+    QString appName, summary, body;
+};
+
+// The desktop's notification service, as the specification describes its
+// Notify method.
+class FakeNotifications : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    QList<Notification> received;
+
+public slots:
+    uint Notify(const QString &appName, uint, const QString &, const QString &summary, const QString &body,
+                const QStringList &, const QVariantMap &, int)
+    {
+        received << Notification{appName, summary, body};
+        return static_cast<uint>(received.size());
+    }
+};
+
+enum class Ending { Success, Failure, OthersFailed };
+enum class Quiet { ActiveWindow, StoppedByEscape, StoppedByClosing };
+
+}  // namespace
+
+class TestNotification : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void toldWhenTheWindowIsNotActive_data();
+    void toldWhenTheWindowIsNotActive();
+    void nothingOtherwise_data();
+    void nothingOtherwise();
+    void noServiceNoError();
+    void noBusAtAll();
+
+private:
+    bool haveBus() const { return QDBusConnection::sessionBus().isConnected(); }
+    void offerService();
+    // Starts a job on `chosen` and makes another window the active one
+    // while the encoder waits; letEncoderFinish() lets it end.
+    void startAndLeave(const QString &chosen, bool allFiles = false);
+    void letEncoderFinish() { StubFolder::write(folder_->root + QStringLiteral("/go")); }
+    // Sends a last notification straight through the notifier and waits
+    // for it: what came before it on the bus has arrived by then.
+    void probe();
+
+    std::unique_ptr<StubFolder> folder_;
+    std::unique_ptr<Form1> form_;
+    std::unique_ptr<QWidget> elsewhere_;
+    std::unique_ptr<FakeNotifications> service_;
+    std::unique_ptr<QDBusConnection> serviceBus_;
+    QString previousFolder_;
+};
+
+void TestNotification::initTestCase()
+{
+    QApplication::setStyle(QStringLiteral("Fusion"));
+}
+
+void TestNotification::init()
+{
+    previousFolder_ = QDir::currentPath();
+    folder_ = std::make_unique<StubFolder>();
+    elsewhere_ = std::make_unique<QWidget>();
+    elsewhere_->setWindowTitle(QStringLiteral("another program"));
+}
+
+void TestNotification::cleanup()
+{
+    form_.reset();
+    elsewhere_.reset();
+    if (serviceBus_) {
+        serviceBus_->unregisterObject(Path);
+        serviceBus_->unregisterService(Service);
+        QDBusConnection::disconnectFromBus(serviceBus_->name());
+        serviceBus_.reset();
+    }
+    service_.reset();
+    QDir::setCurrent(previousFolder_);
+    folder_.reset();
+}
+
+void TestNotification::offerService()
+{
+    // A connection of its own, as a separate program would have.
+    serviceBus_ = std::make_unique<QDBusConnection>(
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-notifications")));
+    QVERIFY(serviceBus_->isConnected());
+    service_ = std::make_unique<FakeNotifications>();
+    QVERIFY(serviceBus_->registerObject(Path, service_.get(), QDBusConnection::ExportAllSlots));
+    QVERIFY(serviceBus_->registerService(Service));
+    QTRY_VERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(Service));
+}
+
+void TestNotification::startAndLeave(const QString &chosen, bool allFiles)
+{
+    form_ = std::make_unique<Form1>(std::make_unique<ScriptedDialog>(QStringList{chosen}));
+    form_->Form_Load(folder_->res.chopped(1));
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    form_->setOption(allFiles ? 24 : 23, true);
+    setenv("STUB_WAIT_FILE", QFile::encodeName(folder_->root + QStringLiteral("/go")).constData(), 1);
+    QTest::mouseClick(form_->command(1), Qt::LeftButton);
+    QVERIFY(form_->isBusy());
+    elsewhere_->show();
+    elsewhere_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(elsewhere_.get()));
+    QVERIFY(!form_->isActiveWindow());
+}
+
+void TestNotification::probe()
+{
+    const qsizetype before = service_->received.size();
+    DesktopNotifier().notify(QStringLiteral("probe"), QStringLiteral("probe"));
+    QTRY_COMPARE(service_->received.size(), before + 1);
+    QCOMPARE(service_->received.last().summary, QStringLiteral("probe"));
+}
+
+void TestNotification::toldWhenTheWindowIsNotActive_data()
+{
+    QTest::addColumn<Ending>("ending");
+    QTest::newRow("success") << Ending::Success;
+    QTest::newRow("failure") << Ending::Failure;
+    QTest::newRow("other files failed") << Ending::OthersFailed;
+}
+
+void TestNotification::toldWhenTheWindowIsNotActive()
+{
+    if (!haveBus())
+        QSKIP("needs a session bus (run under dbus-run-session)");
+    QFETCH(Ending, ending);
+    offerService();
+    const QString chosen = folder_->src + QStringLiteral("/chanson.wav");
+    StubFolder::write(chosen);
+    StubFolder::write(folder_->src + QStringLiteral("/autre.wav"));
+    if (ending == Ending::Failure)
+        setenv("STUB_EXIT", "1", 1);
+    if (ending == Ending::OthersFailed) {
+        setenv("STUB_FAIL", "autre.wav", 1);
+        setenv("STUB_EXIT", "1", 1);
+    }
+    startAndLeave(chosen, ending == Ending::OthersFailed);
+    letEncoderFinish();
+
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), 60000);
+    const QString outcome = form_->text1()->toPlainText();
+    QCOMPARE(outcome.startsWith(Messages::EncodedIn), ending != Ending::Failure);
+    QTRY_COMPARE_WITH_TIMEOUT(service_->received.size(), 1, 30000);
+    const Notification &told = service_->received.first();
+    QCOMPARE(told.appName, QStringLiteral("Encodeur MP3"));
+    QCOMPARE(told.summary, QStringLiteral("Encodeur MP3"));
+    QCOMPARE(told.body, outcome);
+}
+
+void TestNotification::nothingOtherwise_data()
+{
+    QTest::addColumn<Quiet>("quiet");
+    QTest::newRow("window active") << Quiet::ActiveWindow;
+    // Escape in another window of the program while the job runs.
+    QTest::newRow("stopped by Escape") << Quiet::StoppedByEscape;
+    QTest::newRow("stopped by closing") << Quiet::StoppedByClosing;
+}
+
+void TestNotification::nothingOtherwise()
+{
+    if (!haveBus())
+        QSKIP("needs a session bus (run under dbus-run-session)");
+    QFETCH(Quiet, quiet);
+    offerService();
+    const QString chosen = folder_->src + QStringLiteral("/chanson.wav");
+    StubFolder::write(chosen);
+    if (quiet == Quiet::ActiveWindow) {
+        form_ = std::make_unique<Form1>(std::make_unique<ScriptedDialog>(QStringList{chosen}));
+        form_->Form_Load(folder_->res.chopped(1));
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        QTest::mouseClick(form_->command(1), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), 60000);
+        QVERIFY(form_->isActiveWindow());
+        QVERIFY(form_->text1()->toPlainText().startsWith(Messages::EncodedIn));
+    } else if (quiet == Quiet::StoppedByEscape) {
+        startAndLeave(chosen);
+        QTest::keyClick(elsewhere_.get(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), 60000);
+        QVERIFY(!form_->isActiveWindow());
+        QCOMPARE(form_->text1()->toPlainText(), Messages::Interrupted);
+    } else {
+        startAndLeave(chosen);
+        form_->close();  // the close box, say: the job is stopped, then the window closes
+        QTRY_VERIFY_WITH_TIMEOUT(!form_->isVisible(), 60000);
+        QCOMPARE(form_->text1()->toPlainText(), Messages::Interrupted);
+    }
+    probe();
+    QCOMPARE(service_->received.size(), 1);
+}
+
+void TestNotification::noServiceNoError()
+{
+    if (!haveBus())
+        QSKIP("needs a session bus (run under dbus-run-session)");
+    QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(Service));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    const QString chosen = folder_->src + QStringLiteral("/chanson.wav");
+    StubFolder::write(chosen);
+    startAndLeave(chosen);
+    letEncoderFinish();
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), 60000);
+    QVERIFY(form_->text1()->toPlainText().startsWith(Messages::EncodedIn));
+    // Time for an answer from the bus, were one to cause trouble.
+    QTest::qWait(300);
+    QVERIFY(form_->isVisible());
+}
+
+void TestNotification::noBusAtAll()
+{
+    if (haveBus())
+        QSKIP("runs without a session bus (DBUS_SESSION_BUS_ADDRESS pointing nowhere)");
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    const QString chosen = folder_->src + QStringLiteral("/chanson.wav");
+    StubFolder::write(chosen);
+    startAndLeave(chosen);
+    letEncoderFinish();
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), 60000);
+    QVERIFY(form_->text1()->toPlainText().startsWith(Messages::EncodedIn));
+    QVERIFY(form_->command(3)->isEnabled());
+}
+
+QTEST_MAIN(TestNotification)
+#include "tst_notification.moc"

@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-translations-l10n
+  dbus-daemon
   libgtest-dev
   libsndfile1-dev libmp3lame-dev
   fonts-liberation fonts-dejavu-core

@@ -51,6 +51,11 @@ void ReadmeTest::explains_data()
     QTest::newRow("bad path") << Messages::BadPath << false;
     QTest::newRow("encoded") << Messages::EncodedIn << false;
     QTest::newRow("encoding failed") << Messages::EncodingFailed << false;
+    QTest::newRow("interrupted") << Messages::Interrupted << false;
+    QTest::newRow("progress") << Messages::progress(420) << false;
+    QTest::newRow("progress of files") << Messages::progressOfFiles(3, 12, 420) << false;
+    QTest::newRow("files not encoded") << Messages::encodedExcept(QString(), {"a.wav", "b.wav"}).mid(Messages::EncodedIn.size()).trimmed()
+                                       << false;
     QTest::newRow("nothing to listen") << Messages::NothingToListen << false;
     QTest::newRow("listen error") << Messages::ListenError << false;
     QTest::newRow("read-me error") << Messages::ReadmeError << false;
@@ -65,6 +70,11 @@ void ReadmeTest::explains_data()
     // The clean-up at closing, and where the results go.
     for (const char *word : {".wav", ".aif", ".aiff", ".cor", "Mp3"})
         QTest::newRow(word) << QString::fromLatin1(word) << true;
+    QTest::newRow("list of copies") << QStringLiteral(".encodeur-copies") << true;
+    QTest::newRow("temporary files") << QStringLiteral(".encodage-*.part") << false;
+    // Stopping a job, and the notification.
+    QTest::newRow("Escape") << QStringLiteral("Échap") << true;
+    QTest::newRow("notification") << QStringLiteral("notification") << true;
 }
 
 void ReadmeTest::explains()

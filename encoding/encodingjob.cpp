@@ -165,7 +165,7 @@ void EncodingJob::encoderReported(const EncoderEvent &event)
         break;
     case Kind::Failed:
         ++run_.finished;
-        run_.failed << event.input;
+        run_.failures.append({event.input, event.detail});
         break;
     }
     const QString text = progressText();
@@ -205,25 +205,30 @@ void EncodingJob::encoderFinished(const RunOutcome &outcome)
         window_.setStatus(Messages::EncodedIn + state_.noms);
     } else {
         // The chosen file decides; the others that failed are named.
-        if (outcome.kind != RunOutcome::Kind::Exited || !written || chosenInputFailed()) {
+        if (outcome.kind != RunOutcome::Kind::Exited || !written || chosenFailure()) {
             fail(Messages::EncodingFailed);
             return;
         }
-        window_.setStatus(run_.failed.isEmpty() ? Messages::EncodedIn + state_.noms
-                                                : Messages::encodedExcept(state_.noms, run_.failed));
+        QStringList others;
+        for (const Run::Failure &failure : run_.failures)
+            others << failure.input;
+        window_.setStatus(others.isEmpty() ? Messages::EncodedIn + state_.noms
+                                           : Messages::encodedExcept(state_.noms, others));
     }
     window_.setListenEnabled(true);
     end();
 }
 
-bool EncodingJob::chosenInputFailed() const
+std::optional<QString> EncodingJob::chosenFailure() const
 {
+    // The encoder names an input as it was given: a full path, or a name
+    // relative to its current folder after a pattern.
     const QString chosen = QDir::cleanPath(QDir(run_.folder).absoluteFilePath(state_.nom));
-    for (const QString &input : run_.failed) {
-        if (QDir::cleanPath(QDir(run_.folder).absoluteFilePath(input)) == chosen)
-            return true;
+    for (const Run::Failure &failure : run_.failures) {
+        if (QDir::cleanPath(QDir(run_.folder).absoluteFilePath(failure.input)) == chosen)
+            return failure.reason;
     }
-    return false;
+    return std::nullopt;
 }
 
 void EncodingJob::ShortenName()

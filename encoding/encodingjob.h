@@ -6,8 +6,11 @@
 #include "jobstate.h"
 #include "runoutcome.h"
 
+#include <QList>
 #include <QObject>
 #include <QStringList>
+
+#include <optional>
 
 class JobWindow;
 
@@ -50,7 +53,8 @@ private:
     CommandLine pluggerForm(bool higherPriority);
     void encoderReported(const EncoderEvent &event);
     void encoderFinished(const RunOutcome &outcome);
-    bool chosenInputFailed() const;
+    // The reason the encoder gave for failing the chosen file, if it did.
+    std::optional<QString> chosenFailure() const;
     QString progressText() const;
     void fail(const QString &message);
     void end();
@@ -71,7 +75,11 @@ private:
         QStringList inputs;       // every input the encoder named
         int finished = 0;         // inputs done or failed
         int permille = 0;
-        QStringList failed;       // inputs that were not encoded, as the encoder named them
+        struct Failure {
+            QString input;        // as the encoder named it
+            QString reason;
+        };
+        QList<Failure> failures;  // inputs that were not encoded
         bool stopRequested = false;
     } run_;
     QString shownProgress_;

@@ -193,7 +193,8 @@ void TestOutputForEveryUser::encodesAndCleansUpInTheMusicFolder()
     const QString noms = chemin + QStringLiteral("/achanson.mp3");
     QTRY_COMPARE_WITH_TIMEOUT(form.text1()->toPlainText(), Messages::EncodedIn + noms, 60000);
     QVERIFY(looksLikeMp3(noms));
-    QCOMPARE(entries(chemin), QStringList({"achanson.cor", "achanson.mp3"}));
+    // The copy, listed in the hidden list of the program's copies.
+    QCOMPARE(entries(chemin), QStringList({".encodeur-copies", "achanson.cor", "achanson.mp3"}));
     QCOMPARE(entries(app), QStringList({"Bladenc", "Plugger"}));
 
     // Closing cleans the music folder's Mp3, where the copy went.

@@ -22,7 +22,8 @@ const QString Service = QStringLiteral("org.freedesktop.Notifications");
 const QString Path = QStringLiteral("/org/freedesktop/Notifications");
 
 struct Notification {
-    QString appName, summary, body;
+    QString appName, icon, summary, body;
+    QVariantMap hints;
 };
 
 // The desktop's notification service, as the specification describes its
@@ -34,10 +35,10 @@ public:
     QList<Notification> received;
 
 public slots:
-    uint Notify(const QString &appName, uint, const QString &, const QString &summary, const QString &body,
-                const QStringList &, const QVariantMap &, int)
+    uint Notify(const QString &appName, uint, const QString &icon, const QString &summary, const QString &body,
+                const QStringList &, const QVariantMap &hints, int)
     {
-        received << Notification{appName, summary, body};
+        received << Notification{appName, icon, summary, body, hints};
         return static_cast<uint>(received.size());
     }
 };
@@ -83,6 +84,7 @@ private:
 void TestNotification::initTestCase()
 {
     QApplication::setStyle(QStringLiteral("Fusion"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("fr.essai.Encodeur"));
 }
 
 void TestNotification::init()
@@ -178,6 +180,8 @@ void TestNotification::toldWhenTheWindowIsNotActive()
     QCOMPARE(told.appName, QStringLiteral("Encodeur MP3"));
     QCOMPARE(told.summary, QStringLiteral("Encodeur MP3"));
     QCOMPARE(told.body, outcome);
+    QCOMPARE(told.icon, QStringLiteral("fr.essai.Encodeur"));
+    QCOMPARE(told.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("fr.essai.Encodeur"));
 }
 
 void TestNotification::nothingOtherwise_data()

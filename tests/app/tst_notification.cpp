@@ -65,9 +65,11 @@ private slots:
 private:
     bool haveBus() const { return QDBusConnection::sessionBus().isConnected(); }
     void offerService();
-    // Starts a job on `chosen` and makes another window the active one
+    // Shows the main window, active, ready to encode chosen_.
+    void openWindow(bool allFiles = false);
+    // Starts a job on chosen_ and makes another window the active one
     // while the encoder waits; letEncoderFinish() lets it end.
-    void startAndLeave(const QString &chosen, bool allFiles = false);
+    void startAndLeave(bool allFiles = false);
     void letEncoderFinish() { StubFolder::write(folder_->root + QStringLiteral("/go")); }
     // Sends a last notification straight through the notifier and waits
     // for it: what came before it on the bus has arrived by then.
@@ -79,6 +81,7 @@ private:
     std::unique_ptr<FakeNotifications> service_;
     std::unique_ptr<QDBusConnection> serviceBus_;
     QString previousFolder_;
+    QString chosen_;  // the sound file "Ouvrir" is answered with
 };
 
 void TestNotification::initTestCase()
@@ -93,6 +96,8 @@ void TestNotification::init()
     folder_ = std::make_unique<StubFolder>();
     elsewhere_ = std::make_unique<QWidget>();
     elsewhere_->setWindowTitle(QStringLiteral("another program"));
+    chosen_ = folder_->src + QStringLiteral("/chanson.wav");
+    StubFolder::write(chosen_);
 }
 
 void TestNotification::cleanup()
@@ -122,13 +127,18 @@ void TestNotification::offerService()
     QTRY_VERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(Service));
 }
 
-void TestNotification::startAndLeave(const QString &chosen, bool allFiles)
+void TestNotification::openWindow(bool allFiles)
 {
-    form_ = std::make_unique<Form1>(std::make_unique<ScriptedDialog>(QStringList{chosen}));
+    form_ = std::make_unique<Form1>(std::make_unique<ScriptedDialog>(QStringList{chosen_}));
     form_->Form_Load(folder_->res.chopped(1));
     form_->show();
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
     form_->setOption(allFiles ? 24 : 23, true);
+}
+
+void TestNotification::startAndLeave(bool allFiles)
+{
+    openWindow(allFiles);
     setenv("STUB_WAIT_FILE", QFile::encodeName(folder_->root + QStringLiteral("/go")).constData(), 1);
     QTest::mouseClick(form_->command(1), Qt::LeftButton);
     QVERIFY(form_->isBusy());
@@ -160,8 +170,6 @@ void TestNotification::toldWhenTheWindowIsNotActive()
         QSKIP("needs a session bus (run under dbus-run-session)");
     QFETCH(Ending, ending);
     offerService();
-    const QString chosen = folder_->src + QStringLiteral("/chanson.wav");
-    StubFolder::write(chosen);
     StubFolder::write(folder_->src + QStringLiteral("/autre.wav"));
     if (ending == Ending::Failure)
         setenv("STUB_EXIT", "1", 1);
@@ -169,7 +177,7 @@ void TestNotification::toldWhenTheWindowIsNotActive()
         setenv("STUB_FAIL", "autre.wav", 1);
         setenv("STUB_EXIT", "1", 1);
     }
-    startAndLeave(chosen, ending == Ending::OthersFailed);
+    startAndLeave(ending == Ending::OthersFailed);
     letEncoderFinish();
 
     QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), 60000);
@@ -199,25 +207,20 @@ void TestNotification::nothingOtherwise()
         QSKIP("needs a session bus (run under dbus-run-session)");
     QFETCH(Quiet, quiet);
     offerService();
-    const QString chosen = folder_->src + QStringLiteral("/chanson.wav");
-    StubFolder::write(chosen);
     if (quiet == Quiet::ActiveWindow) {
-        form_ = std::make_unique<Form1>(std::make_unique<ScriptedDialog>(QStringList{chosen}));
-        form_->Form_Load(folder_->res.chopped(1));
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        openWindow();
         QTest::mouseClick(form_->command(1), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), 60000);
         QVERIFY(form_->isActiveWindow());
         QVERIFY(form_->text1()->toPlainText().startsWith(Messages::EncodedIn));
     } else if (quiet == Quiet::StoppedByEscape) {
-        startAndLeave(chosen);
+        startAndLeave();
         QTest::keyClick(elsewhere_.get(), Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), 60000);
         QVERIFY(!form_->isActiveWindow());
         QCOMPARE(form_->text1()->toPlainText(), Messages::Interrupted);
     } else {
-        startAndLeave(chosen);
+        startAndLeave();
         form_->close();  // the close box, say: the job is stopped, then the window closes
         QTRY_VERIFY_WITH_TIMEOUT(!form_->isVisible(), 60000);
         QCOMPARE(form_->text1()->toPlainText(), Messages::Interrupted);
@@ -232,9 +235,7 @@ void TestNotification::noServiceNoError()
         QSKIP("needs a session bus (run under dbus-run-session)");
     QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(Service));
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
-    const QString chosen = folder_->src + QStringLiteral("/chanson.wav");
-    StubFolder::write(chosen);
-    startAndLeave(chosen);
+    startAndLeave();
     letEncoderFinish();
     QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), 60000);
     QVERIFY(form_->text1()->toPlainText().startsWith(Messages::EncodedIn));
@@ -248,9 +249,7 @@ void TestNotification::noBusAtAll()
     if (haveBus())
         QSKIP("runs without a session bus (DBUS_SESSION_BUS_ADDRESS pointing nowhere)");
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
-    const QString chosen = folder_->src + QStringLiteral("/chanson.wav");
-    StubFolder::write(chosen);
-    startAndLeave(chosen);
+    startAndLeave();
     letEncoderFinish();
     QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), 60000);
     QVERIFY(form_->text1()->toPlainText().startsWith(Messages::EncodedIn));

@@ -2,12 +2,9 @@
 //
 //   Plugger -b KBPS [-dm] [-z] [-c] INPUT OUTPUT
 
-#include "batch.h"
-#include "console.h"
-#include "priority.h"
+#include "cli.h"
 
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -34,41 +31,5 @@ incorrecte (rien n'est écrit), 1 pour tout autre échec.)";
 
 int main(int argc, char** argv)
 {
-    const auto parsed = enc::startProgram(argc, argv, kHelp);
-    if (!parsed)
-        return 0;
-    const std::vector<std::string>& args = *parsed;
-
-    enc::EncodeSettings settings;
-    bool haveRate = false;
-    bool higher = false;
-    bool switchesEnded = false;
-    std::vector<std::string> files;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (switchesEnded || arg.size() < 2 || arg.front() != '-') {
-            files.push_back(arg);
-        } else if (arg == "--") {
-            switchesEnded = true;
-        } else if (arg == "-b") {
-            settings.kbps = enc::bitrateOrUsageError(kProgram, enc::switchValue(kProgram, args, i), 1);
-            haveRate = true;
-        } else if (arg == "-dm") {
-            settings.mono = true;
-        } else if (arg == "-z") {
-            higher = true;
-        } else if (arg == "-c") {
-            settings.crc = true;
-        } else {
-            enc::usageError(kProgram, "option « " + arg + " » inconnue");
-        }
-    }
-    if (!haveRate)
-        enc::usageError(kProgram, "le débit -b KBPS est obligatoire");
-    if (files.size() != 2)
-        enc::usageError(kProgram, "il faut un fichier d'entrée et un fichier de sortie");
-
-    if (higher)
-        enc::applyPriority(enc::Priority::Higher, kProgram);
-    return enc::runBatch({{files[0], files[1]}}, {kProgram, settings, false}) ? 0 : 1;
+    return enc::runProgram(argc, argv, kProgram, kHelp, enc::parsePlugger);
 }

@@ -1,6 +1,7 @@
 #include "batch.h"
 
 #include "console.h"
+#include "safeoutput.h"
 
 #include <sched.h>
 #include <sys/stat.h>
@@ -10,14 +11,12 @@
 #include <atomic>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <set>
 #include <thread>
 
 namespace enc {
 namespace {
-
-// Worker threads at the most: also the number of temporary files that the
-// signal handler can track.
-constexpr unsigned kMaxThreads = 64;
 
 unsigned usableCores()
 {
@@ -28,18 +27,26 @@ unsigned usableCores()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-bool sameFile(const std::string& a, const std::string& b)
+using Identity = std::pair<dev_t, ino_t>;
+
+std::optional<Identity> identityOf(const std::string& path)
 {
-    struct stat sa {}, sb {};
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return Identity{st.st_dev, st.st_ino};
 }
 
-std::string outputKey(const std::string& output)
+// One key per file, however its name is spelled: the file itself when it
+// exists, otherwise its absolute path with links, "." and ".." resolved.
+std::string fileKey(const std::string& path)
 {
+    if (const auto id = identityOf(path))
+        return "fichier " + std::to_string(id->first) + ":" + std::to_string(id->second);
     std::error_code ec;
-    const auto canonical = std::filesystem::weakly_canonical(output, ec);
-    return ec ? output : canonical.string();
+    const auto absolute = std::filesystem::absolute(path, ec);
+    const auto resolved = ec ? std::filesystem::path(path) : std::filesystem::weakly_canonical(absolute, ec);
+    return "chemin " + (ec ? absolute.lexically_normal() : resolved).string();
 }
 
 std::string quoted(const std::string& name)
@@ -59,25 +66,20 @@ public:
 
     void encode(const Task& task)
     {
-        struct stat st {};
-        if (stat(task.input.c_str(), &st) != 0)
-            return fail(task, "fichier introuvable ou inaccessible");
-        if (!S_ISREG(st.st_mode))
-            return fail(task, "ce n'est pas un fichier");
-
-        const std::string reason = encodeFile(task.input, task.output, options_.settings);
-        if (!reason.empty())
-            return fail(task, reason + " ; aucun fichier MP3 écrit");
+        const Check check = options_.deleteSources ? Check::Decode : Check::Frames;
+        const EncodeResult result = encodeFile(task.input, task.output, options_.settings, check);
+        if (!result.ok())
+            return fail(task, result.message + " ; aucun fichier MP3 écrit");
         printLine(stdout, quoted(task.input) + " -> " + quoted(task.output));
 
         if (!options_.deleteSources)
             return;
-        if (sameFile(task.input, task.output)) {
-            printLine(stderr, options_.program + " : " + quoted(task.input) +
-                                  " est aussi le fichier MP3 écrit ; il n'est pas effacé");
-            return;
-        }
-        if (unlink(task.input.c_str()) != 0)
+        std::string error;
+        if (identityOf(task.input) == identityOf(task.output))
+            return fail(task, "est aussi le fichier MP3 écrit ; il n'est pas effacé");
+        if (!syncFolderOf(task.output, error))
+            return fail(task, "encodé, mais " + error + " ; source conservée");
+        if (::unlink(task.input.c_str()) != 0)
             fail(task, "encodé, mais impossible d'effacer le fichier source");
     }
 
@@ -94,15 +96,31 @@ bool runBatch(const std::vector<Task>& tasks, const BatchOptions& options)
 {
     Batch batch(options);
 
-    // One output name, one source: a later task that would write an output
-    // already claimed in this run is left alone.
+    std::set<Identity> inputs;
+    for (const Task& task : tasks) {
+        if (const auto id = identityOf(task.input))
+            inputs.insert(*id);
+    }
+
+    // Refusals come before any work, so that nothing of a refused task is
+    // touched. One output name, one source: a later task that would write
+    // an output already claimed in this run is left alone.
     std::vector<const Task*> work;
     std::map<std::string, const Task*> claimed;
     for (const Task& task : tasks) {
-        const auto [it, inserted] = claimed.emplace(outputKey(task.output), &task);
+        if (const std::string why = unsuitableOutput(task.output); !why.empty()) {
+            batch.fail(task, quoted(task.output) + " : " + why + " ; source conservée");
+            continue;
+        }
+        if (const auto out = identityOf(task.output); out && inputs.count(*out)) {
+            batch.fail(task, "refusé : le fichier de sortie " + quoted(task.output) +
+                                 " est aussi un fichier à encoder ; rien n'est remplacé, source conservée");
+            continue;
+        }
+        const auto [it, inserted] = claimed.emplace(fileKey(task.output), &task);
         if (inserted) {
             work.push_back(&task);
-        } else if (sameFile(it->second->input, task.input)) {
+        } else if (fileKey(it->second->input) == fileKey(task.input)) {
             printLine(stderr, options.program + " : " + quoted(task.input) + " est déjà dans la liste ; encodé une seule fois");
         } else {
             batch.fail(task, "ignoré : " + quoted(task.output) + " est déjà le fichier de sortie de " +
@@ -115,7 +133,7 @@ bool runBatch(const std::vector<Task>& tasks, const BatchOptions& options)
         for (std::size_t i = next++; i < work.size(); i = next++)
             batch.encode(*work[i]);
     };
-    const unsigned threads = std::min<std::size_t>({usableCores(), kMaxThreads, work.size()});
+    const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(usableCores(), work.size()));
     std::vector<std::thread> pool;
     for (unsigned t = 1; t < threads; ++t)
         pool.emplace_back(worker);

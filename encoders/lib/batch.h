@@ -20,10 +20,13 @@ struct BatchOptions {
 };
 
 // Encodes every task on as many threads as the process may use, each file by
-// one thread. A task whose output was already claimed by an earlier task is
-// skipped with a message (and its source kept). With `deleteSources`, a
-// source is removed once its MP3 is in place, unless the source is that MP3.
-// Returns true only when every task encoded.
+// one thread. Before anything is written, a task is refused (and its source
+// kept) when its output is not a regular file, when its output is one of the
+// inputs of the run, or when an earlier task already writes the same output
+// (however it is spelled); the same source named twice is encoded once.
+// With `deleteSources`, every MP3 is decoded again and checked against its
+// source before the source is removed. Returns true only when every task
+// encoded.
 bool runBatch(const std::vector<Task>& tasks, const BatchOptions& options);
 
 } // namespace enc

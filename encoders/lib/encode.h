@@ -10,15 +10,32 @@ bool isValidBitrate(int kbps);
 // The rates, in order, for messages: "32, 40, …, 320", each times `factor`.
 std::string bitrateList(long factor = 1);
 
+// How the MP3 is checked before it is put in place.
+enum class Check {
+    Frames, // a walk over its frames: clean, complete, the whole length
+    Decode, // also decoded again: exact length, sound where the source has sound
+};
+
 struct EncodeSettings {
     int kbps = 128;
     bool mono = false; // mix a stereo (or wider) input down to one channel
     bool crc = false;  // set the error-protection bit of every frame
 };
 
+// Where an encoding stopped.
+enum class Stage { Done, Read, Setup, Encode, Write, Check };
+
+struct EncodeResult {
+    Stage stage = Stage::Done;
+    std::string message; // French, without the file name; empty when done
+
+    bool ok() const { return stage == Stage::Done; }
+};
+
 // Reads `input` (any format libsndfile recognises from the content) and
-// writes a CBR MP3 to `output`, which appears complete or not at all.
-// Returns an empty string on success, otherwise the reason in French.
-std::string encodeFile(const std::string& input, const std::string& output, const EncodeSettings& settings);
+// writes a CBR MP3 to `output`, which appears complete and checked, or not
+// at all.
+EncodeResult encodeFile(const std::string& input, const std::string& output, const EncodeSettings& settings,
+                        Check check);
 
 } // namespace enc

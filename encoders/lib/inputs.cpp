@@ -30,7 +30,7 @@ bool matches(const std::string& pattern, const char* name)
 
 bool isPattern(const std::string& name)
 {
-    return name.find_first_of("*?") != std::string::npos;
+    return name.find_first_of("*?[") != std::string::npos;
 }
 
 std::vector<std::string> expandPattern(const std::string& pattern)
@@ -54,6 +54,17 @@ std::vector<std::string> expandPattern(const std::string& pattern)
     }
     closedir(dir);
     std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::vector<std::string> filesForName(const std::string& name, bool literal, bool& unmatched)
+{
+    unmatched = false;
+    struct stat st {};
+    if (literal || !isPattern(name) || ::lstat(name.c_str(), &st) == 0)
+        return {name};
+    auto found = expandPattern(name);
+    unmatched = found.empty();
     return found;
 }
 

@@ -1,67 +1,54 @@
 #include "safeoutput.h"
 
+#include "oserror.h"
+
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
-#include <atomic>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <cstring>
+#include <mutex>
+#include <set>
+#include <thread>
 
 namespace enc {
 namespace {
 
-// Temporary files in use, readable from a signal handler: a slot's path is
-// written while the slot is Claimed and only read while it is Active.
-enum SlotState : int { Free = 0, Claimed = 1, Active = 2 };
-constexpr int kSlots = 64;
-struct Slot {
-    std::atomic<int> state{Free};
-    char path[PATH_MAX];
-};
-std::array<Slot, kSlots> slots;
+// The temporary files in use. Whoever holds the lock may create, rename or
+// remove one; the signal thread takes it for good before it ends the program.
+std::mutex registryMutex;
+std::set<std::string> temporaries;
 mode_t fileMode = 0644;
 
-int claimSlot(const std::string& path)
+sigset_t cleanupSignals()
 {
-    if (path.size() >= PATH_MAX)
-        return -1;
-    for (int i = 0; i < kSlots; ++i) {
-        int expected = Free;
-        if (slots[i].state.compare_exchange_strong(expected, Claimed)) {
-            std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
-            slots[i].state.store(Active);
-            return i;
-        }
-    }
-    return -1;
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&set, sig);
+    return set;
 }
 
-void releaseSlot(int slot)
+[[noreturn]] void takeSignals()
 {
-    if (slot < 0)
-        return;
-    slots[slot].state.store(Claimed);
-    slots[slot].state.store(Free);
-}
-
-extern "C" void removeTemporaryFiles(int sig)
-{
-    for (auto& s : slots) {
-        if (s.state.load() == Active)
-            ::unlink(s.path);
+    const sigset_t set = cleanupSignals();
+    int sig = 0;
+    while (sigwait(&set, &sig) != 0) {
     }
+    registryMutex.lock(); // never released: no file appears or moves any more
+    for (const std::string& path : temporaries)
+        ::unlink(path.c_str());
+
+    // End as the signal would have ended the program.
     ::signal(sig, SIG_DFL);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, sig);
+    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
     ::raise(sig);
-}
-
-std::string systemError(const char* what, int err)
-{
-    return std::string(what) + " : " + std::strerror(err);
+    ::_exit(128 + sig);
 }
 
 // Writes every byte, at the current position (offset < 0) or at `offset`.
@@ -83,50 +70,69 @@ bool writeFully(int fd, const unsigned char* data, std::size_t size, off_t offse
     return true;
 }
 
+std::string folderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 } // namespace
 
 void installCleanupHandlers()
 {
-    static_assert(std::atomic<int>::is_always_lock_free, "signal handler needs lock-free atomics");
     const mode_t mask = ::umask(0);
     ::umask(mask);
     fileMode = 0666 & ~mask;
 
-    struct sigaction sa {};
-    sa.sa_handler = removeTemporaryFiles;
-    sigemptyset(&sa.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP})
-        ::sigaction(sig, &sa, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
+    const sigset_t set = cleanupSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    std::thread(takeSignals).detach();
 }
 
-SafeOutput::SafeOutput(int fd, std::string tempPath, std::string finalPath, int slot)
-    : fd_(fd), tempPath_(std::move(tempPath)), finalPath_(std::move(finalPath)), slot_(slot)
+std::string unsuitableOutput(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return {};
+    if (S_ISDIR(st.st_mode))
+        return "c'est un dossier";
+    return "ce n'est pas un fichier ordinaire (tube, périphérique…) : il n'est pas remplacé";
+}
+
+bool syncFolderOf(const std::string& path, std::string& error)
+{
+    const std::string dir = folderOf(path);
+    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        error = systemError("échec de l'écriture du dossier sur le disque", errno);
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+SafeOutput::SafeOutput(int fd, std::string tempPath, std::string finalPath)
+    : fd_(fd), tempPath_(std::move(tempPath)), finalPath_(std::move(finalPath))
 {
 }
 
 std::unique_ptr<SafeOutput> SafeOutput::create(const std::string& finalPath, std::string& error)
 {
-    const auto slash = finalPath.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : finalPath.substr(0, slash + 1);
+    const std::string dir = folderOf(finalPath);
     std::string pattern = dir + ".encodage-XXXXXX.part";
 
-    // Block the cleanup signals while the file is created and registered, so
-    // that no temporary file can be left behind unregistered.
-    sigset_t block, old;
-    sigemptyset(&block);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP})
-        sigaddset(&block, sig);
-    pthread_sigmask(SIG_BLOCK, &block, &old);
-    const int fd = ::mkstemps(pattern.data(), 5);
-    const int err = errno;
-    const int slot = fd >= 0 ? claimSlot(pattern) : -1;
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-
+    std::lock_guard lock(registryMutex);
+    const int fd = ::mkostemps(pattern.data(), 5, O_CLOEXEC);
     if (fd < 0) {
-        error = systemError(("impossible de créer un fichier dans le dossier « " + (dir.empty() ? std::string(".") : dir) + " »").c_str(), err);
+        error = systemError("impossible de créer un fichier dans le dossier « " + (dir.empty() ? std::string(".") : dir) + " »", errno);
         return nullptr;
     }
-    return std::unique_ptr<SafeOutput>(new SafeOutput(fd, pattern, finalPath, slot));
+    temporaries.insert(pattern);
+    return std::unique_ptr<SafeOutput>(new SafeOutput(fd, pattern, finalPath));
 }
 
 SafeOutput::~SafeOutput()
@@ -141,9 +147,9 @@ void SafeOutput::discard()
         ::close(fd_);
         fd_ = -1;
     }
+    std::lock_guard lock(registryMutex);
     ::unlink(tempPath_.c_str());
-    releaseSlot(slot_);
-    slot_ = -1;
+    temporaries.erase(tempPath_);
 }
 
 bool SafeOutput::append(const unsigned char* data, std::size_t size, std::string& error)
@@ -172,13 +178,22 @@ bool SafeOutput::commit(std::string& error)
         error = systemError("échec de l'écriture sur le disque", errno);
         return false;
     }
-    if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
-        error = systemError("impossible de mettre le fichier MP3 en place", errno);
-        return false;
+    {
+        std::lock_guard lock(registryMutex);
+        // Checked again at the last moment: rename() would replace a FIFO or
+        // a device node that appeared meanwhile.
+        const std::string unsuitable = unsuitableOutput(finalPath_);
+        if (!unsuitable.empty()) {
+            error = "« " + finalPath_ + " » : " + unsuitable;
+            return false;
+        }
+        if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
+            error = systemError("impossible de mettre le fichier MP3 en place", errno);
+            return false;
+        }
+        temporaries.erase(tempPath_);
+        committed_ = true;
     }
-    committed_ = true;
-    releaseSlot(slot_);
-    slot_ = -1;
     return true;
 }
 

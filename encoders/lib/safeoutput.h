@@ -1,9 +1,11 @@
 // Output files that appear complete or not at all.
 //
-// An MP3 is written to a hidden temporary file in its target folder and renamed
-// over the final name only once every byte is written and flushed to disk. The
-// temporary files in use are also known to a SIGINT/SIGTERM/SIGHUP handler,
-// which removes them before the program dies.
+// An MP3 is written to a hidden temporary file in its target folder and
+// renamed over the final name only once every byte is written, checked and
+// flushed to disk. The temporary files in use are listed; SIGINT, SIGTERM
+// and SIGHUP are blocked in every thread and taken by one thread of their
+// own, which removes the listed files (no file can be added or renamed
+// meanwhile) and then ends the program by the same signal.
 #pragma once
 
 #include <sys/types.h>
@@ -14,9 +16,19 @@
 
 namespace enc {
 
-// Installs the signal handlers that remove temporary files and records the
-// process umask. Call once from main, before any thread starts.
+// Blocks the clean-up signals, starts the thread that takes them, and
+// ignores SIGPIPE (a closed standard output is no reason to stop encoding)
+// and SIGXFSZ (a file-size limit becomes a write error). Call once from
+// main, before any other thread starts.
 void installCleanupHandlers();
+
+// Why a path cannot be the output: it exists and is not a regular file (a
+// FIFO, a device, a folder). Empty when it can.
+std::string unsuitableOutput(const std::string& path);
+
+// Flushes the folder holding `path` to disk, so that a new name in it
+// survives a crash (before a source is deleted, say).
+bool syncFolderOf(const std::string& path, std::string& error);
 
 class SafeOutput {
 public:
@@ -31,17 +43,22 @@ public:
 
     bool append(const unsigned char* data, std::size_t size, std::string& error);
     bool overwriteAt(off_t offset, const unsigned char* data, std::size_t size, std::string& error);
-    // Flushes to disk, then renames the temporary file over the final name.
+
+    // The temporary file, for reading back what was written.
+    int descriptor() const { return fd_; }
+    const std::string& temporaryPath() const { return tempPath_; }
+
+    // Flushes to disk, then renames the temporary file over the final name
+    // (never over anything but a regular file).
     bool commit(std::string& error);
 
 private:
-    SafeOutput(int fd, std::string tempPath, std::string finalPath, int slot);
+    SafeOutput(int fd, std::string tempPath, std::string finalPath);
     void discard();
 
     int fd_;
     std::string tempPath_;
     std::string finalPath_;
-    int slot_;
     bool committed_ = false;
 };
 

@@ -25,6 +25,7 @@ if(TARGET BladeEnc AND TARGET Plugger)
   encodeur_mainwindow_test(tst_ouvrir)
   add_dependencies(tst_ouvrir BladeEnc Plugger)
   target_compile_definitions(tst_ouvrir PRIVATE ENCODERS_DIR="${APP_DIR}")
+  target_link_libraries(tst_ouvrir PRIVATE soundcheck)
   # The output folder in the user's music folder, when the application
   # folder is read-only; sets its own HOME.
   encodeur_mainwindow_test(tst_outputforeveryuser)

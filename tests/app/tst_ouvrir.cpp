@@ -4,6 +4,7 @@
 #include "form1.h"
 #include "mainwindow_support.h"
 #include "messages.h"
+#include "soundcheck.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -156,7 +157,12 @@ void TestOuvrir::encodes()
     QCOMPARE(form_->text1()->toPlainText(), Messages::EncodedIn + noms);
     QCOMPARE(form_->state().noms, noms);
     QVERIFY(QFileInfo(noms).size() >= 5);
-    QVERIFY(looksLikeMp3(noms));
+    // The MP3 sounds like the chosen file: its length, and its 440 Hz tone
+    // at the same level on both channels.
+    const std::string heard = soundcheck::compareWithSource(QFile::encodeName(noms).toStdString(),
+                                                            QFile::encodeName(path).toStdString(),
+                                                            soundcheck::sameChannels({440, 440}));
+    QVERIFY2(heard.empty(), heard.c_str());
     QVERIFY(form_->command(3)->isEnabled());
     QVERIFY(!form_->isBusy());
     QCOMPARE(canonical(QDir::currentPath()), canonical(QFileInfo(path).absolutePath()));

@@ -1,21 +1,52 @@
 // What the encoders write: every input format, every command-line form and
-// every bitrate, checked by reading the MP3 back.
+// every bitrate, checked by listening to the MP3: its length, the level of
+// each channel and which channel is which.
 #include "support.h"
 
 #include <gtest/gtest.h>
 
+#include <linux/magic.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <thread>
 
 namespace enctest {
 
-// Decoded length must match the input's within one MP3 frame.
-void expectSameDuration(const Decoded& mp3, long inputFrames, int inputRate)
+using Mix = std::vector<std::vector<double>>;
+
+// Two channels mixed into one, as "-mono" asks.
+const Mix kStereoToMono{{0.5, 0.5}};
+
+// Beyond two channels, each goes to its side: front channels at full level,
+// centre and surround ones at -3 dB, the low-frequency channel nowhere; each
+// side scaled so that its gains add up to one.
+constexpr double k3dB = 0.70710678;
+constexpr double kSixSide = 1.0 + 2 * k3dB;
+// front left, front right, centre, low frequencies, side left, side right
+const Mix kSixToStereo{{1 / kSixSide, 0, k3dB / kSixSide, 0, k3dB / kSixSide, 0},
+                       {0, 1 / kSixSide, k3dB / kSixSide, 0, 0, k3dB / kSixSide}};
+// front left, front right, centre
+constexpr double kThreeSide = 1.0 + k3dB;
+const Mix kThreeToStereo{{1 / kThreeSide, 0, k3dB / kThreeSide}, {0, 1 / kThreeSide, k3dB / kThreeSide}};
+// front left, front right, rear left, rear right (from the file's channel map)
+const Mix kQuadToStereo{{1 / kThreeSide, 0, k3dB / kThreeSide, 0}, {0, 1 / kThreeSide, 0, k3dB / kThreeSide}};
+
+soundcheck::Expectation expectation(const Sound& sound, const Mix& mix = {})
 {
-    const double inSeconds = static_cast<double>(inputFrames) / inputRate;
-    const double outSeconds = static_cast<double>(mp3.frames) / mp3.rate;
-    EXPECT_LE(std::abs(inSeconds - outSeconds), static_cast<double>(kSamplesPerFrame) / mp3.rate)
-        << "input " << inSeconds << " s, MP3 " << outSeconds << " s";
+    soundcheck::Expectation e = soundcheck::sameChannels(pitchesOf(sound));
+    if (!mix.empty())
+        e.mix = mix;
+    return e;
 }
 
 struct FormatCase {
@@ -23,15 +54,16 @@ struct FormatCase {
     const char* file;
     Sound sound;
     int mp3Rate;
-    int mp3Channels;
+    Mix mix = {};       // empty: the source's channels unchanged
+    bool clean = true;  // nothing but the source's tones
 };
 
 using InputFormats = CaseTest<FormatCase>;
 
-TEST_P(InputFormats, EncodesAtTheRequestedRateAndLength)
+TEST_P(InputFormats, SoundLikeTheirSource)
 {
     const FormatCase& c = GetParam();
-    const long frames = writeSound(dir / c.file, c.sound);
+    writeSound(dir / c.file, c.sound);
     fs::create_directory(dir / "out");
 
     const Outcome r = run(kBladeEnc, {"-128", c.file, "-outdir=out"}, dir.path());
@@ -44,25 +76,42 @@ TEST_P(InputFormats, EncodesAtTheRequestedRateAndLength)
     EXPECT_EQ(h.bitrates, std::set<int>{128});
     EXPECT_EQ(h.sampleRates, std::set<int>{c.mp3Rate});
 
-    const Decoded d = decode(mp3);
-    ASSERT_TRUE(d.ok);
-    EXPECT_EQ(d.channels, c.mp3Channels);
-    expectSameDuration(d, frames, c.sound.rate);
+    soundcheck::Expectation e = expectation(c.sound, c.mix);
+    if (!c.clean)
+        e.cleanBelowDb = 0;
+    expectSoundsLike(mp3, dir / c.file, e);
 }
+
+constexpr int kWav = SF_FORMAT_WAV;
+constexpr int kAiff = SF_FORMAT_AIFF;
 
 INSTANTIATE_TEST_SUITE_P(
     Encoders, InputFormats,
     testing::Values(
-        FormatCase{"wav_u8_mono_22k", "a.wav", {SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 22050, 1.0}, 32000, 1},
-        FormatCase{"wav_16_stereo", "a.wav", {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 1.0}, 44100, 2},
-        FormatCase{"wav_24_stereo_48k", "a.wav", {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000, 1.0}, 48000, 2},
-        FormatCase{"wav_32_stereo_32k", "a.wav", {SF_FORMAT_WAV | SF_FORMAT_PCM_32, 2, 32000, 1.0}, 32000, 2},
-        FormatCase{"wav_float_stereo", "a.wav", {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, 1.0}, 44100, 2},
-        FormatCase{"wav_16_six_channels", "a.wav", {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 6, 48000, 1.0}, 48000, 2},
-        FormatCase{"aif_16_stereo", "a.aif", {SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 2, 44100, 1.0}, 44100, 2},
-        FormatCase{"aiff_24_mono", "a.aiff", {SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 1, 44100, 1.0}, 44100, 1},
-        FormatCase{"wav_named_cor", "chanson.cor", {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 1.3}, 44100, 2},
-        FormatCase{"aiff_named_cor", "strement.cor", {SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 2, 44100, 0.7}, 44100, 2}),
+        FormatCase{"wav_u8_mono_22k", "a.wav", {kWav | SF_FORMAT_PCM_U8, 1, 22050}, 32000},
+        FormatCase{"wav_16_stereo", "a.wav", {kWav | SF_FORMAT_PCM_16, 2, 44100}, 44100},
+        FormatCase{"wav_24_stereo_48k", "a.wav", {kWav | SF_FORMAT_PCM_24, 2, 48000}, 48000},
+        FormatCase{"wav_32_stereo_32k", "a.wav", {kWav | SF_FORMAT_PCM_32, 2, 32000}, 32000},
+        FormatCase{"wav_float_stereo", "a.wav", {kWav | SF_FORMAT_FLOAT, 2, 44100}, 44100},
+        FormatCase{"wav_double_mono", "a.wav", {kWav | SF_FORMAT_DOUBLE, 1, 48000}, 48000},
+        FormatCase{"aiff_float_stereo", "a.aiff", {kAiff | SF_FORMAT_FLOAT, 2, 44100}, 44100},
+        // Beyond full scale: clipped (its tone drops to 0.61 of the source's
+        // in the clipped sine), never wrapped, never scaled down.
+        FormatCase{"wav_float_beyond_full_scale", "a.wav", {kWav | SF_FORMAT_FLOAT, 2, 44100, 1.0, 2.0}, 44100,
+                   {{0.609, 0}, {0, 0.609}}, false},
+        FormatCase{"wav_16_six_channels", "a.wav", {kWav | SF_FORMAT_PCM_16, 6, 48000}, 48000, kSixToStereo},
+        FormatCase{"wav_32_three_channels_full_scale", "a.wav", {kWav | SF_FORMAT_PCM_32, 3, 44100, 1.0, 1.0, 441}, 44100,
+                   kThreeToStereo},
+        FormatCase{"wav_32_six_channels_full_scale", "a.wav", {kWav | SF_FORMAT_PCM_32, 6, 44100, 1.0, 1.0, 441}, 44100,
+                   kSixToStereo},
+        FormatCase{"wavex_quad_by_its_channel_map", "a.wav",
+                   {SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 4, 44100, 1.0, 0.5, 0,
+                    {SF_CHANNEL_MAP_FRONT_LEFT, SF_CHANNEL_MAP_FRONT_RIGHT, SF_CHANNEL_MAP_REAR_LEFT, SF_CHANNEL_MAP_REAR_RIGHT}},
+                   44100, kQuadToStereo},
+        FormatCase{"aif_16_stereo", "a.aif", {kAiff | SF_FORMAT_PCM_16, 2, 44100}, 44100},
+        FormatCase{"aiff_24_mono", "a.aiff", {kAiff | SF_FORMAT_PCM_24, 1, 44100}, 44100},
+        FormatCase{"wav_named_cor", "chanson.cor", {kWav | SF_FORMAT_PCM_16, 2, 44100, 1.3}, 44100},
+        FormatCase{"aiff_named_cor", "strement.cor", {kAiff | SF_FORMAT_PCM_16, 2, 44100, 0.7}, 44100}),
     CaseName());
 
 // The three command-line forms. "{in}", "{out}" and "{outdir}" stand for the
@@ -78,23 +127,31 @@ struct FormCase {
 
 using CommandForms = CaseTest<FormCase>;
 
-TEST_P(CommandForms, WriteWhatTheSwitchesAsk)
+std::vector<std::string> substitute(const std::vector<std::string>& args,
+                                    const std::vector<std::pair<std::string, std::string>>& values)
 {
-    const FormCase& c = GetParam();
-    const long frames = writeSound(dir / "in.wav", {});
-    fs::create_directory(dir / "mp3");
-    const fs::path mp3 = dir / "mp3" / "in.mp3";
-
-    std::vector<std::string> args;
-    for (std::string a : c.args) {
-        for (const auto& [key, value] : {std::pair<std::string, std::string>{"{in}", (dir / "in.wav").string()},
-                                         {"{outdir}", (dir / "mp3").string()},
-                                         {"{out}", mp3.string()}}) {
+    std::vector<std::string> out;
+    for (std::string a : args) {
+        for (const auto& [key, value] : values) {
             if (const auto at = a.find(key); at != std::string::npos)
                 a.replace(at, key.size(), value);
         }
-        args.push_back(a);
+        out.push_back(a);
     }
+    return out;
+}
+
+TEST_P(CommandForms, WriteWhatTheSwitchesAsk)
+{
+    const FormCase& c = GetParam();
+    const Sound sound;
+    writeSound(dir / "in.wav", sound);
+    fs::create_directory(dir / "mp3");
+    const fs::path mp3 = dir / "mp3" / "in.mp3";
+
+    const auto args = substitute(c.args, {{"{in}", (dir / "in.wav").string()},
+                                          {"{outdir}", (dir / "mp3").string()},
+                                          {"{out}", mp3.string()}});
     const Outcome r = run(*c.program, args, dir.path());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(filesIn(dir / "mp3"), std::set<std::string>{"in.mp3"});
@@ -104,11 +161,7 @@ TEST_P(CommandForms, WriteWhatTheSwitchesAsk)
     EXPECT_EQ(h.bitrates, std::set<int>{c.kbps});
     EXPECT_EQ(h.mono, std::set<bool>{c.mono});
     EXPECT_EQ(h.crc, std::set<bool>{c.crc});
-
-    const Decoded d = decode(mp3);
-    ASSERT_TRUE(d.ok);
-    EXPECT_EQ(d.channels, c.mono ? 1 : 2);
-    expectSameDuration(d, frames, 44100);
+    expectSoundsLike(mp3, dir / "in.wav", expectation(sound, c.mono ? kStereoToMono : Mix{}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -128,32 +181,236 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"plugger_higher_priority", &kPlugger, {"-b", "192", "-z", "{in}", "{out}"}, 192, false, false}),
     CaseName());
 
-using Bitrates = CaseTest<int>;
+// Every bitrate at every kind of input rate: an MPEG-1 rate kept, or a low
+// one resampled upward by the library (which then makes more frames than
+// it reads).
+struct RateCase {
+    const char* name;
+    int rate;
+    int kbps;
+    int mp3Rate;
+};
 
-// Every rate is kept in every frame. From 64 kbit/s up, a 44.1 kHz stereo frame has
-// room for the information tag that tells decoders the exact length; below,
-// they also play the encoder's delay and padding (under two frames).
-TEST_P(Bitrates, EveryFrameCarriesTheRate)
+using Rates = CaseTest<RateCase>;
+
+TEST_P(Rates, EveryFrameCarriesTheRateAndTheSound)
 {
-    const int kbps = GetParam();
-    const long frames = writeSound(dir / "in.wav", {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 0.5});
-    const Outcome r = run(kPlugger, {"-b", std::to_string(kbps), "in.wav", "out.mp3"}, dir.path());
+    const RateCase& c = GetParam();
+    // Long enough for a whole block of the encoder's reading at low rates.
+    const Sound sound{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, c.rate, c.rate < 32000 ? 2.5 : 0.5};
+    writeSound(dir / "in.wav", sound);
+    const Outcome r = run(kPlugger, {"-b", std::to_string(c.kbps), "in.wav", "out.mp3"}, dir.path());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const Mp3Headers h = readHeaders(dir / "out.mp3");
     EXPECT_TRUE(h.clean);
     EXPECT_EQ(h.versions, std::set<int>{1});
-    EXPECT_EQ(h.bitrates, std::set<int>{kbps});
+    EXPECT_EQ(h.bitrates, std::set<int>{c.kbps});
+    EXPECT_EQ(h.sampleRates, std::set<int>{c.mp3Rate});
 
-    const Decoded d = decode(dir / "out.mp3");
-    ASSERT_TRUE(d.ok);
-    if (kbps >= 64) {
-        expectSameDuration(d, frames, 44100);
-    } else {
-        EXPECT_GE(d.frames, frames);
-        EXPECT_LE(d.frames, frames + 2 * kSamplesPerFrame);
+    soundcheck::Expectation e = expectation(sound);
+    // Below 64 kbit/s (stereo, 44.1 kHz) a frame has no room for the
+    // information frame (156 bytes after the header and the side
+    // information): players also play the encoder's delay (then the
+    // decoder's) and padding.
+    if (144 * c.kbps * 1000 / c.mp3Rate < 4 + 32 + 156) {
+        e.delay = 576 + 529;
+        e.lengthTolerance = 2 * 1152;
+    }
+    expectSoundsLike(dir / "out.mp3", dir / "in.wav", e);
+}
+
+std::vector<RateCase> rateCases()
+{
+    std::vector<RateCase> cases;
+    static std::vector<std::string> names;
+    names.reserve(64);
+    for (int kbps : {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}) {
+        names.push_back(std::to_string(kbps) + "_kbps");
+        cases.push_back({names.back().c_str(), 44100, kbps, 44100});
+    }
+    for (const RateCase& c : {RateCase{"4000_Hz_128_kbps", 4000, 128, 32000}, RateCase{"8000_Hz_160_kbps", 8000, 160, 32000},
+                              RateCase{"8000_Hz_320_kbps", 8000, 320, 32000}, RateCase{"11025_Hz_192_kbps", 11025, 192, 32000},
+                              RateCase{"16000_Hz_320_kbps", 16000, 320, 32000}, RateCase{"22050_Hz_320_kbps", 22050, 320, 32000}})
+        cases.push_back(c);
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, Rates, testing::ValuesIn(rateCases()), CaseName());
+
+} // namespace enctest
+
+namespace enctest {
+
+// WAV files whose header leaves the length of the sound open, as writers
+// that stream leave them: the sound runs to the end of the file.
+struct StreamCase {
+    const char* name;
+    std::optional<std::uint32_t> riffSize; // nothing: the right size
+    std::uint32_t dataSize;
+};
+
+using StreamedWavs = CaseTest<StreamCase>;
+
+void putLittleEndian(std::string& bytes, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+TEST_P(StreamedWavs, AreReadToTheEndOfTheFile)
+{
+    const StreamCase& c = GetParam();
+    const Sound sound;
+    fs::create_directory(dir / "ref");
+    writeSound(dir / "ref" / "son.wav", sound);
+    std::string bytes = slurp(dir / "ref" / "son.wav");
+    if (c.riffSize)
+        putLittleEndian(bytes, 4, *c.riffSize);
+    putLittleEndian(bytes, bytes.find("data") + 4, c.dataSize);
+    writeText(dir / "in.wav", bytes);
+
+    const Outcome r = run(kBladeEnc, {"-delete", "in.wav"}, dir.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(filesIn(dir.path()), std::set<std::string>{"in.mp3"});
+    expectSoundsLike(dir / "in.mp3", dir / "ref" / "son.wav", expectation(sound));
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, StreamedWavs,
+                         testing::Values(StreamCase{"sizes_left_at_zero", 0, 0},
+                                         StreamCase{"sizes_left_at_ff", 0xFFFFFFFF, 0xFFFFFFFF},
+                                         StreamCase{"data_size_left_at_zero", std::nullopt, 0}),
+                         CaseName());
+
+// Where a sparse file reads fast: holes of a memory file system are read
+// without filling the page cache (seconds of system time for 4 GiB
+// elsewhere).
+fs::path sparseFriendlyFolder()
+{
+    struct statfs fs {};
+    if (statfs("/dev/shm", &fs) == 0 && fs.f_type == TMPFS_MAGIC &&
+        static_cast<unsigned long long>(fs.f_bavail) * fs.f_bsize > (64ULL << 20) && access("/dev/shm", W_OK) == 0)
+        return "/dev/shm";
+    return fs::temp_directory_path();
+}
+
+// Beyond 4 GiB the sizes of a WAV header cannot be right; a file that says
+// 0xFFFFFFFF is read to its end. Made cheaply: a sparse file of 256 channels
+// of doubles (so that 4 GiB hold only 44 s of sound), silent but for a tone
+// in its last tenth of a second, beyond 4 GiB.
+TEST(LargeWav, Over4GiBWithOpenSizesIsReadToItsEnd)
+{
+    TempFolder dir(sparseFriendlyFolder());
+    constexpr int kChannels = 256, kRate = 48000;
+    constexpr long kFrameBytes = kChannels * 8;
+    constexpr long kFrames = (4L << 30) / kFrameBytes + kRate / 2;
+    constexpr long kTail = kRate / 10;
+    constexpr double kPitch = 441, kAmplitude = 0.5;
+
+    std::string header = "RIFF....WAVEfmt ";
+    auto put16 = [&](int v) { header += static_cast<char>(v & 0xFF), header += static_cast<char>((v >> 8) & 0xFF); };
+    auto put32 = [&](std::uint32_t v) { put16(static_cast<int>(v & 0xFFFF)), put16(static_cast<int>(v >> 16)); };
+    put32(16);
+    put16(3); // IEEE floating point
+    put16(kChannels);
+    put32(kRate);
+    put32(kRate * kFrameBytes);
+    put16(kFrameBytes);
+    put16(64);
+    header += "data";
+    put32(0xFFFFFFFF);
+    putLittleEndian(header, 4, 0xFFFFFFFF);
+
+    const fs::path wav = dir / "long.wav";
+    writeText(wav, header);
+    std::error_code ec;
+    fs::resize_file(wav, header.size() + static_cast<std::uintmax_t>((kFrames - kTail) * kFrameBytes), ec);
+    if (ec)
+        GTEST_SKIP() << "no room for a sparse file of 4 GiB: " << ec.message();
+    std::vector<double> tail(static_cast<std::size_t>(kTail * kChannels));
+    for (long f = 0; f < kTail; ++f) {
+        const double v = kAmplitude * std::sin(2 * M_PI * kPitch * static_cast<double>(f) / kRate);
+        std::fill_n(tail.begin() + f * kChannels, kChannels, v);
+    }
+    {
+        std::ofstream out(wav, std::ios::binary | std::ios::app);
+        out.write(reinterpret_cast<const char*>(tail.data()), static_cast<std::streamsize>(tail.size() * sizeof(double)));
+        ASSERT_TRUE(out.good());
+    }
+    ASSERT_GT(fs::file_size(wav), 4ULL << 30);
+
+    const Outcome r = run(kBladeEnc, {"-delete", "long.wav"}, dir.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(filesIn(dir.path()), std::set<std::string>{"long.mp3"});
+    const soundcheck::Sound mp3 = soundcheck::decodeMp3((dir / "long.mp3").string());
+    ASSERT_TRUE(mp3.ok) << mp3.error;
+    ASSERT_EQ(mp3.frames, kFrames);
+    ASSERT_EQ(mp3.channels.size(), 2u);
+    for (int c = 0; c < 2; ++c) {
+        // All the channels carry the tone in phase, so each side has it whole.
+        const long from = kFrames - kTail + 1152;
+        EXPECT_NEAR(soundcheck::decibels(soundcheck::toneAmplitude(mp3, c, kPitch, from, kFrames - 1152) / kAmplitude), 0, 1);
+        EXPECT_LT(soundcheck::decibels(soundcheck::rms(mp3, c, from - kRate / 5, from - kRate / 20)), -60);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Encoders, Bitrates, testing::Values(32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320));
+// The priority asked is the nice value of every thread of the encoder while
+// it encodes (read from /proc; raising it needs root).
+struct PriorityCase {
+    const char* name;
+    const std::string* program;
+    std::vector<std::string> args;
+    int nice;
+};
+
+using Priorities = CaseTest<PriorityCase>;
+
+std::vector<int> niceValues(pid_t pid)
+{
+    std::vector<int> values;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        const std::string stat = slurp(task.path() / "stat");
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        // After the name: state, then fifteen fields, then the nice value.
+        std::istringstream fields(stat.substr(close + 2));
+        std::string field;
+        for (int i = 0; i < 17 && fields >> field; ++i) {
+        }
+        values.push_back(std::stoi(field));
+    }
+    return values;
+}
+
+TEST_P(Priorities, SetTheNiceValueOfTheEncoder)
+{
+    const PriorityCase& c = GetParam();
+    if (c.nice < getpriority(PRIO_PROCESS, 0) && geteuid() != 0)
+        GTEST_SKIP() << "only root may raise a priority";
+    writeSound(dir / "long.wav", {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 30.0});
+    fs::create_directory(dir / "mp3");
+
+    const pid_t pid = start(*c.program, c.args, dir.path());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (filesIn(dir / "mp3").empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::vector<int> nice = niceValues(pid); // while its temporary file exists
+    kill(pid, SIGTERM);
+    wait(pid);
+    ASSERT_FALSE(nice.empty());
+    for (int value : nice)
+        EXPECT_EQ(value, c.nice);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, Priorities,
+    testing::Values(PriorityCase{"bladeenc_highest", &kBladeEnc, {"-prio=highest", "long.wav", "-outdir=mp3"}, -10},
+                    PriorityCase{"bladeenc_higher", &kBladeEnc, {"-prio=higher", "long.wav", "-outdir=mp3"}, -5},
+                    PriorityCase{"bladeenc_lower", &kBladeEnc, {"-prio=lower", "long.wav", "-outdir=mp3"}, 5},
+                    PriorityCase{"bladeenc_lowest", &kBladeEnc, {"-prio=lowest", "long.wav", "-outdir=mp3"}, 10},
+                    PriorityCase{"bladeenc_idle", &kBladeEnc, {"-prio=idle", "long.wav", "-outdir=mp3"}, 19},
+                    PriorityCase{"plugger_higher", &kPlugger, {"-b", "128", "-z", "long.wav", "mp3/long.mp3"}, -5}),
+    CaseName());
 
 } // namespace enctest

@@ -1,5 +1,6 @@
-// What the encoders do with names, sources and failures: pattern expansion,
-// "-delete", clashing outputs, kills mid-run, bad input and bad usage.
+// What the encoders do with sources, outputs and failures: "-delete" and
+// its read-back, signals mid-run, closed outputs, size limits, outputs that
+// are not files, bad input and bad usage.
 #include "readonlyfolder.h"
 #include "support.h"
 
@@ -12,45 +13,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/sysmacros.h>
+
 #include <chrono>
-#include <fstream>
 #include <functional>
+#include <random>
 #include <thread>
 
 namespace enctest {
-
-void writeText(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 class EncoderRun : public testing::Test {
 protected:
     TempFolder dir;
 };
-
-TEST_F(EncoderRun, PatternsAreExpandedInTheCurrentFolderIgnoringCase)
-{
-    fs::create_directory(dir / "sons");
-    fs::create_directory(dir / "mp3");
-    for (const char* name : {"a.wav", "B.WAV", "c.aiff", "d.AIF", "-e.wav", ".cache.wav"})
-        writeSound(dir / "sons" / name, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 0.3});
-    writeText(dir / "sons" / "notes.txt", "pas du son");
-
-    const Outcome r = run(kBladeEnc, {"-quit", "*.wav", "*.aif", "-outdir=../mp3"}, dir / "sons");
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(filesIn(dir / "mp3"), (std::set<std::string>{"a.mp3", "B.mp3", "c.mp3", "d.mp3", "-e.mp3"}));
-    EXPECT_EQ(filesIn(dir / "sons").size(), 7u);
-}
-
-TEST_F(EncoderRun, APatternMatchingNothingIsNoFailure)
-{
-    writeSound(dir / "a.wav", {});
-    fs::create_directory(dir / "mp3");
-    const Outcome r = run(kBladeEnc, {"*.wav", "*.aif", "-outdir=mp3"}, dir.path());
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(filesIn(dir / "mp3"), std::set<std::string>{"a.mp3"});
-}
 
 TEST_F(EncoderRun, DeleteRemovesOnlySourcesWhoseMp3IsComplete)
 {
@@ -73,39 +48,6 @@ TEST_F(EncoderRun, DeleteKeepsTheSourceWhenTheOutputFolderIsMissing)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("a.wav"), std::string::npos) << r.err;
     EXPECT_EQ(filesIn(dir.path()), std::set<std::string>{"a.wav"});
-}
-
-TEST_F(EncoderRun, DeleteKeepsASourceThatIsAlsoTheOutput)
-{
-    writeSound(dir / "a.wav", {});
-    ASSERT_EQ(run(kPlugger, {"-b", "128", "a.wav", "chanson.mp3"}, dir.path()).exitCode, 0);
-
-    const Outcome r = run(kBladeEnc, {"-delete", "-160", "chanson.mp3"}, dir.path());
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"a.wav", "chanson.mp3"}));
-    EXPECT_EQ(readHeaders(dir / "chanson.mp3").bitrates, std::set<int>{160});
-}
-
-TEST_F(EncoderRun, ALaterInputWithTheSameOutputNameIsSkippedAndKept)
-{
-    writeSound(dir / "a.wav", {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 0.5});
-    writeSound(dir / "a.aif", {SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 2, 44100, 0.5});
-    fs::create_directory(dir / "mp3");
-
-    const Outcome r = run(kBladeEnc, {"-delete", "*.wav", "*.aif", "-outdir=mp3"}, dir.path());
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("a.aif"), std::string::npos) << r.err;
-    EXPECT_EQ(filesIn(dir.path()), std::set<std::string>{"a.aif"});
-    EXPECT_EQ(filesIn(dir / "mp3"), std::set<std::string>{"a.mp3"});
-    EXPECT_EQ(decode(dir / "mp3" / "a.mp3").channels, 1); // the mono a.wav won
-}
-
-TEST_F(EncoderRun, TheSameSourceNamedTwiceIsEncodedOnce)
-{
-    writeSound(dir / "a.wav", {});
-    const Outcome r = run(kBladeEnc, {"-delete", "a.wav", "*.WAV"}, dir.path());
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(filesIn(dir.path()), std::set<std::string>{"a.mp3"});
 }
 
 TEST_F(EncoderRun, OneBadInputDoesNotStopTheOthers)
@@ -151,8 +93,123 @@ TEST_P(Kill, LeavesNoPartialMp3)
     EXPECT_TRUE(fs::exists(dir / "long.wav"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Encoders, Kill, testing::Values(SIGTERM, SIGINT, SIGKILL),
+INSTANTIATE_TEST_SUITE_P(Encoders, Kill, testing::Values(SIGTERM, SIGINT, SIGHUP, SIGKILL),
                          [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+
+// Signals that land in a run of many short files, at any moment and on any
+// of its threads, never leave a temporary file, nor a partial MP3.
+using SignalsMidRun = CaseTest<int>;
+
+TEST_P(SignalsMidRun, NeverLeaveATemporaryFile)
+{
+    const int sig = GetParam();
+    fs::create_directory(dir / "mp3");
+    for (int i = 0; i < 40; ++i)
+        writeSound(dir / ("s" + std::to_string(i) + ".wav"), {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 0.05});
+    std::mt19937 random(static_cast<unsigned>(sig));
+    for (int round = 0; round < 15; ++round) {
+        for (const std::string& name : filesIn(dir / "mp3"))
+            fs::remove(dir / "mp3" / name);
+        const pid_t pid = start(kBladeEnc, {"*.wav", "-outdir=mp3"}, dir.path());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (filesIn(dir / "mp3").empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
+        kill(pid, sig);
+        const Outcome r = wait(pid);
+        EXPECT_TRUE(r.signal == sig || r.exitCode == 0) << "round " << round;
+        for (const std::string& name : filesIn(dir / "mp3")) {
+            EXPECT_TRUE(name.ends_with(".mp3")) << "round " << round << ": " << name << " left";
+            if (name.ends_with(".mp3")) {
+                EXPECT_TRUE(readHeaders(dir / "mp3" / name).clean) << name;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, SignalsMidRun, testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST_F(EncoderRun, AClosedStandardOutputStopsNothing)
+{
+    for (const char* name : {"a.wav", "b.wav", "c.wav"})
+        writeSound(dir / name, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 0.3});
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]); // the reader is gone, as after "| head -1"
+    const Outcome r = run(kBladeEnc, {"*.wav"}, dir.path(), fds[1]);
+    close(fds[1]);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"a.wav", "b.wav", "c.wav", "a.mp3", "b.mp3", "c.mp3"}));
+}
+
+TEST_F(EncoderRun, AFileSizeLimitIsAWriteError)
+{
+    writeSound(dir / "in.wav", {}); // its MP3 takes about 16 kB
+    const Outcome r = run("/usr/bin/prlimit", {"--fsize=8192", kBladeEnc, "-delete", "in.wav"}, dir.path());
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("in.wav"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("trop grand"), std::string::npos) << r.err;
+    EXPECT_EQ(filesIn(dir.path()), std::set<std::string>{"in.wav"});
+}
+
+// An output that exists and is not a regular file (a FIFO, a device, a link
+// to one) is never replaced.
+struct NodeCase {
+    const char* name;
+    const std::string* program;
+    std::vector<std::string> args;
+    std::string node;
+    mode_t kind; // S_IFIFO, S_IFCHR (the null device's numbers) or S_IFLNK (to /dev/null)
+};
+
+using NonRegularOutputs = CaseTest<NodeCase>;
+
+TEST_P(NonRegularOutputs, AreRefusedAndKept)
+{
+    const NodeCase& c = GetParam();
+    writeSound(dir / "in.wav", {});
+    const fs::path node = dir / c.node;
+    if (c.kind == S_IFIFO)
+        ASSERT_EQ(mkfifo(node.c_str(), 0644), 0);
+    else if (c.kind == S_IFLNK)
+        fs::create_symlink("/dev/null", node);
+    else if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "cannot make a device node here";
+
+    const Outcome r = run(*c.program, c.args, dir.path());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(c.node), std::string::npos) << r.err;
+    struct stat st {};
+    ASSERT_EQ(lstat(node.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & S_IFMT, c.kind);
+    if (c.kind == S_IFLNK) {
+        EXPECT_EQ(fs::read_symlink(node), "/dev/null");
+    }
+    EXPECT_EQ(filesIn(dir.path()), std::set<std::string>{"in.wav"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, NonRegularOutputs,
+    testing::Values(NodeCase{"plugger_fifo", &kPlugger, {"-b", "128", "in.wav", "tube.mp3"}, "tube.mp3", S_IFIFO},
+                    NodeCase{"l3enc_fifo", &kBladeEnc, {"in.wav", "tube.mp3", "-br", "128000"}, "tube.mp3", S_IFIFO},
+                    NodeCase{"bladeenc_fifo_named_like_the_mp3", &kBladeEnc, {"-delete", "in.wav"}, "in.mp3", S_IFIFO},
+                    NodeCase{"plugger_link_to_dev_null", &kPlugger, {"-b", "128", "in.wav", "null.mp3"}, "null.mp3", S_IFLNK},
+                    NodeCase{"bladeenc_device_node", &kBladeEnc, {"-delete", "in.wav"}, "in.mp3", S_IFCHR}),
+    CaseName());
+
+// "-delete" decodes the MP3 again before it removes a source. A tone above
+// what a 64 kbit/s MP3 keeps decodes as silence: the source stays.
+TEST_F(EncoderRun, DeleteKeepsASourceWhoseMp3LostItsSound)
+{
+    writeSound(dir / "aigu.wav", {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 0.5, 0.5, 12000});
+    const Outcome r = run(kBladeEnc, {"-64", "-delete", "aigu.wav"}, dir.path());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("muet"), std::string::npos) << r.err;
+    EXPECT_EQ(filesIn(dir.path()), std::set<std::string>{"aigu.wav"});
+}
 
 // Inputs that cannot be encoded: a message naming the file, exit status 1,
 // nothing written.

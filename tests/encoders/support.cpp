@@ -16,6 +16,14 @@ extern char** environ;
 
 namespace enctest {
 
+std::vector<double> pitchesOf(const Sound& sound)
+{
+    std::vector<double> pitches;
+    for (int c = 0; c < sound.channels; ++c)
+        pitches.push_back(sound.pitch > 0 ? sound.pitch : 220.0 * (c + 1));
+    return pitches;
+}
+
 long writeSound(const fs::path& path, const Sound& sound)
 {
     SF_INFO info{};
@@ -25,25 +33,36 @@ long writeSound(const fs::path& path, const Sound& sound)
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     if (!file)
         throw std::runtime_error("cannot write fixture " + path.string() + ": " + sf_strerror(nullptr));
+    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    if (!sound.channelMap.empty()) {
+        // libsndfile 1.2 stores the map but answers false for WAVEX files.
+        std::vector<int> map = sound.channelMap;
+        sf_command(file, SFC_SET_CHANNEL_MAP_INFO, map.data(), static_cast<int>(map.size() * sizeof(int)));
+    }
     const long frames = std::lround(sound.seconds * sound.rate);
+    const std::vector<double> pitches = pitchesOf(sound);
     constexpr long kBlock = 4096;
-    std::vector<float> block(static_cast<std::size_t>(kBlock * sound.channels));
+    std::vector<double> block(static_cast<std::size_t>(kBlock * sound.channels));
     for (long start = 0; start < frames; start += kBlock) {
         const long n = std::min(kBlock, frames - start);
         for (long f = 0; f < n; ++f) {
             for (int c = 0; c < sound.channels; ++c) {
-                const double hz = 220.0 * (c + 1);
                 block[static_cast<std::size_t>(f * sound.channels + c)] =
-                    static_cast<float>(0.5 * std::sin(2.0 * M_PI * hz * static_cast<double>(start + f) / sound.rate));
+                    sound.amplitude * std::sin(2.0 * M_PI * pitches[static_cast<std::size_t>(c)] *
+                                               static_cast<double>(start + f) / sound.rate);
             }
         }
-        sf_writef_float(file, block.data(), n);
+        sf_writef_double(file, block.data(), n);
     }
     sf_close(file);
     return frames;
 }
 
-namespace {
+void expectSoundsLike(const fs::path& mp3, const fs::path& source, const soundcheck::Expectation& expected)
+{
+    const std::string problems = soundcheck::compareWithSource(mp3.string(), source.string(), expected);
+    EXPECT_TRUE(problems.empty()) << mp3 << " compared with " << source << ":\n" << problems;
+}
 
 std::string slurp(const fs::path& path)
 {
@@ -51,8 +70,23 @@ std::string slurp(const fs::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+void writeText(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::map<std::string, std::string> contentsOf(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const std::string& name : filesIn(folder))
+        files[name] = slurp(folder / name);
+    return files;
+}
+
+namespace {
+
 pid_t spawn(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
-            const std::string& out, const std::string& err)
+            const std::string& out, const std::string& err, int stdoutFd = -1)
 {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -64,7 +98,10 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& args, co
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (stdoutFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
@@ -89,13 +126,13 @@ Outcome reap(pid_t pid)
 
 } // namespace
 
-Outcome run(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd)
+Outcome run(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd, int stdoutFd)
 {
     char outName[] = "/tmp/enctest-out-XXXXXX";
     char errName[] = "/tmp/enctest-err-XXXXXX";
     close(mkstemp(outName));
     close(mkstemp(errName));
-    Outcome r = reap(spawn(program, args, cwd, outName, errName));
+    Outcome r = reap(spawn(program, args, cwd, outName, errName, stdoutFd));
     r.out = slurp(outName);
     r.err = slurp(errName);
     unlink(outName);
@@ -151,37 +188,21 @@ Mp3Headers readHeaders(const fs::path& path)
     return h;
 }
 
-Decoded decode(const fs::path& path)
-{
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    Decoded d;
-    if (!file)
-        return d;
-    std::vector<float> block(static_cast<std::size_t>(4096 * info.channels));
-    sf_count_t n;
-    while ((n = sf_readf_float(file, block.data(), 4096)) > 0)
-        d.frames += n;
-    d.ok = sf_error(file) == SF_ERR_NO_ERROR;
-    d.channels = info.channels;
-    d.rate = info.samplerate;
-    sf_close(file);
-    return d;
-}
-
 std::set<std::string> filesIn(const fs::path& folder)
 {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        if (entry.is_regular_file())
+    // Files may come and go while an encoder runs: no error is fatal here.
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        if (entry.is_regular_file(ec))
             names.insert(entry.path().filename().string());
     }
     return names;
 }
 
-TempFolder::TempFolder()
+TempFolder::TempFolder(const fs::path& base)
 {
-    std::string pattern = (fs::temp_directory_path() / "encoders-test-XXXXXX").string();
+    std::string pattern = (base / "encoders-test-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed");
     path_ = pattern;

@@ -2,10 +2,13 @@
 // programs, and reading back the MP3 files they wrote.
 #pragma once
 
+#include "soundcheck.h"
+
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,11 +27,20 @@ struct Sound {
     int channels = 2;
     int rate = 44100;
     double seconds = 1.0;
+    double amplitude = 0.5;       // 1 is full scale; beyond it clips, except in float files
+    double pitch = 0;             // Hz on every channel; 0: 220 Hz times the channel's number
+    std::vector<int> channelMap = {}; // SF_CHANNEL_MAP_* per channel, written when given
 };
 
-// Writes a sine wave (a different pitch on each channel) and returns the
+// The pitch of each channel of a sound.
+std::vector<double> pitchesOf(const Sound& sound);
+
+// Writes a sine on each channel, all starting in phase, and returns the
 // number of frames written. The file's name plays no part in its format.
 long writeSound(const fs::path& path, const Sound& sound);
+
+// The MP3 sounds like its source, as `expected` says (soundcheck.h).
+void expectSoundsLike(const fs::path& mp3, const fs::path& source, const soundcheck::Expectation& expected);
 
 struct Outcome {
     int exitCode = -1; // -1 when ended by a signal
@@ -37,8 +49,9 @@ struct Outcome {
     std::string err;
 };
 
-// Runs a program with an argument vector in `cwd` and waits for it.
-Outcome run(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd);
+// Runs a program with an argument vector in `cwd` and waits for it. Its
+// standard output goes to `stdoutFd` when one is given.
+Outcome run(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd, int stdoutFd = -1);
 
 // Starts a program without waiting; its output goes nowhere.
 pid_t start(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd);
@@ -57,22 +70,20 @@ struct Mp3Headers {
 };
 Mp3Headers readHeaders(const fs::path& path);
 
-// What libsndfile decodes from a file.
-struct Decoded {
-    bool ok = false;
-    long frames = 0;
-    int channels = 0;
-    int rate = 0;
-};
-Decoded decode(const fs::path& path);
-
 // Every regular file name in a folder, hidden ones included.
 std::set<std::string> filesIn(const fs::path& folder);
+
+// The whole content of a file.
+std::string slurp(const fs::path& path);
+void writeText(const fs::path& path, const std::string& text);
+
+// Every regular file in a folder with its content.
+std::map<std::string, std::string> contentsOf(const fs::path& folder);
 
 // A fresh folder per test, removed afterwards.
 class TempFolder {
 public:
-    TempFolder();
+    explicit TempFolder(const fs::path& base = fs::temp_directory_path());
     ~TempFolder();
     const fs::path& path() const { return path_; }
     fs::path operator/(const std::string& name) const { return path_ / name; }

@@ -1,0 +1,209 @@
+#include "cli.h"
+
+#include "console.h"
+#include "inputs.h"
+#include "safeoutput.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace enc {
+namespace {
+
+// Parses a whole decimal number; no sign, no blanks, nothing after it.
+bool parseNumber(const std::string& text, long& value)
+{
+    if (text.empty() || text.front() < '0' || text.front() > '9')
+        return false;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end;
+}
+
+// `text` as a bitrate in kbit/s, where the text counts in kbit/s (`perKbps`
+// 1) or bit/s (1000).
+std::optional<int> bitrate(const std::string& text, long perKbps)
+{
+    long value = 0;
+    if (!parseNumber(text, value) || value % perKbps != 0 || !isValidBitrate(static_cast<int>(value / perKbps)))
+        return std::nullopt;
+    return static_cast<int>(value / perKbps);
+}
+
+UsageError badBitrate(const std::string& text, long perKbps)
+{
+    return {"débit « " + text + " » non reconnu (" + (perKbps == 1 ? "kbit/s" : "bit/s") + " : " +
+            bitrateList(perKbps) + ")"};
+}
+
+UsageError unknownSwitch(const std::string& arg)
+{
+    return {"option « " + arg + " » inconnue"};
+}
+
+bool isSwitch(const std::string& arg)
+{
+    return arg.size() > 1 && arg.front() == '-';
+}
+
+// The arguments before "--": the only ones that can be switches.
+std::vector<std::string>::const_iterator switchesEnd(const std::vector<std::string>& args)
+{
+    return std::find(args.begin(), args.end(), "--");
+}
+
+// The forms with one input and one output, which differ in the words of
+// their switches.
+struct PairForm {
+    const char* rateSwitch;
+    long perKbps;
+    const char* crcSwitch;
+    const char* priorityHigherSwitch; // nullptr when the form has none
+    const char* missingRate;
+    const char* wrongFileCount;
+};
+
+// L3Enc style: INPUT OUTPUT -br BITS_PER_SECOND [-dm] [-crc]
+constexpr PairForm kL3EncForm{"-br", 1000, "-crc", nullptr,
+                              "il faut un fichier d'entrée, un fichier de sortie et -br BITS_PAR_SECONDE",
+                              "il faut un fichier d'entrée, un fichier de sortie et -br BITS_PAR_SECONDE"};
+// Plugger: -b KBPS [-dm] [-z] [-c] INPUT OUTPUT
+constexpr PairForm kPluggerForm{"-b", 1, "-c", "-z", "le débit -b KBPS est obligatoire",
+                                "il faut un fichier d'entrée et un fichier de sortie"};
+
+Parsed parsePairForm(const std::vector<std::string>& args, const PairForm& form)
+{
+    Request r;
+    bool haveRate = false;
+    bool switchesEnded = false;
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (switchesEnded || !isSwitch(arg)) {
+            files.push_back(arg);
+        } else if (arg == "--") {
+            switchesEnded = true;
+        } else if (arg == form.rateSwitch) {
+            if (i + 1 >= args.size())
+                return UsageError{"valeur manquante après " + arg};
+            const auto kbps = bitrate(args[++i], form.perKbps);
+            if (!kbps)
+                return badBitrate(args[i], form.perKbps);
+            r.settings.kbps = *kbps;
+            haveRate = true;
+        } else if (arg == "-dm") {
+            r.settings.mono = true;
+        } else if (arg == form.crcSwitch) {
+            r.settings.crc = true;
+        } else if (form.priorityHigherSwitch && arg == form.priorityHigherSwitch) {
+            r.priority = Priority::Higher;
+        } else {
+            return unknownSwitch(arg);
+        }
+    }
+    if (!haveRate)
+        return UsageError{form.missingRate};
+    if (files.size() != 2)
+        return UsageError{form.wrongFileCount};
+    r.pair = Task{files[0], files[1]};
+    return r;
+}
+
+// BladeEnc [-delete] [-32 … -320] [-mono] [-crc] [-prio=LEVEL] [-quit] NAME… [-outdir=DIR] [-- NAME…]
+Parsed parseBladeEncForm(const std::vector<std::string>& args)
+{
+    Request r;
+    bool switchesEnded = false;
+    for (const std::string& arg : args) {
+        if (switchesEnded || !isSwitch(arg)) {
+            r.names.push_back(arg);
+        } else if (arg == "--") {
+            switchesEnded = true;
+            r.firstLiteral = r.names.size();
+        } else if (arg == "-delete") {
+            r.deleteSources = true;
+        } else if (arg == "-mono") {
+            r.settings.mono = true;
+        } else if (arg == "-crc") {
+            r.settings.crc = true;
+        } else if (arg == "-quit") {
+            // accepted for the front end's sake; changes nothing
+        } else if (arg.rfind("-prio=", 0) == 0) {
+            const auto level = parsePriority(arg.substr(6));
+            if (!level)
+                return UsageError{"niveau de priorité « " + arg.substr(6) +
+                                  " » inconnu (highest, higher, normal, lower, lowest ou idle)"};
+            r.priority = *level;
+        } else if (arg.rfind("-outdir=", 0) == 0) {
+            r.outdir = arg.substr(8);
+            if (r.outdir.empty())
+                return UsageError{"dossier manquant après -outdir="};
+        } else if (arg[1] >= '0' && arg[1] <= '9') {
+            const auto kbps = bitrate(arg.substr(1), 1);
+            if (!kbps)
+                return badBitrate(arg.substr(1), 1);
+            r.settings.kbps = *kbps;
+        } else {
+            return unknownSwitch(arg);
+        }
+    }
+    if (r.names.empty())
+        return UsageError{"aucun fichier à encoder"};
+    return r;
+}
+
+} // namespace
+
+Parsed parseBladeEnc(const std::vector<std::string>& args)
+{
+    const auto end = switchesEnd(args);
+    if (std::find(args.begin(), end, "-br") != end)
+        return parsePairForm(args, kL3EncForm);
+    return parseBladeEncForm(args);
+}
+
+Parsed parsePlugger(const std::vector<std::string>& args)
+{
+    return parsePairForm(args, kPluggerForm);
+}
+
+int runProgram(int argc, char** argv, const std::string& program, const char* help,
+               Parsed (*parse)(const std::vector<std::string>&))
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (std::find(args.begin(), switchesEnd(args), "--help") != switchesEnd(args)) {
+        printLine(stdout, help);
+        return 0;
+    }
+    const Parsed parsed = parse(args);
+    if (const auto* usage = std::get_if<UsageError>(&parsed)) {
+        printLine(stderr, program + " : " + usage->message);
+        printLine(stderr, "Essayez « " + program + " --help » pour la liste des options.");
+        return 2;
+    }
+    const Request& request = std::get<Request>(parsed);
+
+    // Threads inherit the priority: it comes before the first one.
+    if (request.priority)
+        applyPriority(*request.priority, program);
+    installCleanupHandlers();
+
+    std::vector<Task> tasks;
+    if (request.pair)
+        tasks.push_back(*request.pair);
+    for (std::size_t i = 0; i < request.names.size(); ++i) {
+        const std::string& name = request.names[i];
+        bool unmatched = false;
+        for (const std::string& file : filesForName(name, i >= request.firstLiteral, unmatched))
+            tasks.push_back({file, outputPathFor(file, request.outdir)});
+        if (unmatched)
+            printLine(stderr, program + " : aucun fichier ne correspond à « " + name + " »");
+    }
+    if (tasks.empty()) {
+        printLine(stderr, program + " : aucun fichier à encoder");
+        return 1;
+    }
+    return runBatch(tasks, {program, request.settings, request.deleteSources}) ? 0 : 1;
+}
+
+} // namespace enc

@@ -1,0 +1,48 @@
+// The command lines of the two programs: from the arguments to what they
+// ask for, or to a usage error; and the run that follows.
+#pragma once
+
+#include "batch.h"
+#include "priority.h"
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace enc {
+
+// What a command line asks for.
+struct Request {
+    // The BladeEnc form: names (files, or patterns to expand) and the folder
+    // of the MP3 files; names from `firstLiteral` on came after "--".
+    std::vector<std::string> names;
+    std::size_t firstLiteral = static_cast<std::size_t>(-1);
+    std::string outdir;
+    // The forms with an input and an output: that one task.
+    std::optional<Task> pair;
+
+    EncodeSettings settings;
+    bool deleteSources = false;
+    std::optional<Priority> priority;
+};
+
+struct UsageError {
+    std::string message; // French
+};
+
+using Parsed = std::variant<Request, UsageError>;
+
+// BladeEnc: its own form, or the L3Enc-style form (recognised by "-br").
+Parsed parseBladeEnc(const std::vector<std::string>& args);
+// Plugger: -b KBPS [-dm] [-z] [-c] INPUT OUTPUT.
+Parsed parsePlugger(const std::vector<std::string>& args);
+
+// The whole program: "--help", the command line, the priority, the clean-up
+// of temporary files, the names, the encoding. Returns the exit status: 0
+// when every input was encoded, 2 for a bad command line (nothing written),
+// 1 otherwise.
+int runProgram(int argc, char** argv, const std::string& program, const char* help,
+               Parsed (*parse)(const std::vector<std::string>&));
+
+} // namespace enc

@@ -1,0 +1,149 @@
+#include "lameencoder.h"
+
+#include <lame/lame.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace enc {
+namespace {
+
+// libmp3lame fills a few process-wide tables on first use.
+std::mutex setupMutex;
+
+// The library's worst case beyond the frames of one call: what it may still
+// hold from earlier calls (its documented 7200-byte margin).
+constexpr std::size_t kMargin = 7200;
+constexpr std::size_t kBufferSize = 64 * 1024 + kMargin;
+
+std::string libraryError(int code)
+{
+    switch (code) {
+    case -1:
+        return "échec de l'encodage MP3 (tampon de sortie trop petit)";
+    case -2:
+        return "mémoire insuffisante pour l'encodeur";
+    case -3:
+        return "échec de l'encodage MP3 (encodeur non initialisé)";
+    case -4:
+        return "échec de l'encodage MP3 (erreur du modèle psychoacoustique)";
+    default:
+        return "échec de l'encodage MP3 (code " + std::to_string(code) + ")";
+    }
+}
+
+} // namespace
+
+int mp3SampleRate(int inputRate)
+{
+    for (int rate : {32000, 44100, 48000}) {
+        if (inputRate <= rate)
+            return rate;
+    }
+    return 48000;
+}
+
+std::unique_ptr<LameEncoder> LameEncoder::create(const Settings& s, std::string& error)
+{
+    std::lock_guard lock(setupMutex);
+    lame_global_flags* lame = lame_init();
+    if (!lame) {
+        error = "mémoire insuffisante pour l'encodeur";
+        return nullptr;
+    }
+    const int outputRate = mp3SampleRate(s.inputRate);
+    lame_set_num_channels(lame, s.channels);
+    lame_set_in_samplerate(lame, s.inputRate);
+    lame_set_out_samplerate(lame, outputRate);
+    lame_set_VBR(lame, vbr_off);
+    lame_set_brate(lame, s.kbps);
+    if (s.mono)
+        lame_set_mode(lame, MONO);
+    lame_set_error_protection(lame, s.crc ? 1 : 0);
+    lame_set_bWriteVbrTag(lame, 1);
+    lame_set_write_id3tag_automatic(lame, 0);
+    if (lame_init_params(lame) < 0) {
+        lame_close(lame);
+        error = "réglages d'encodage refusés par la bibliothèque MP3";
+        return nullptr;
+    }
+    std::unique_ptr<LameEncoder> encoder(new LameEncoder(lame, s.channels, outputRate));
+    encoder->maxFramesPerCall_ = lame_get_maximum_number_of_samples(lame, kBufferSize - kMargin);
+    if (encoder->maxFramesPerCall_ <= 0) {
+        error = "réglages d'encodage refusés par la bibliothèque MP3";
+        return nullptr;
+    }
+    return encoder;
+}
+
+LameEncoder::LameEncoder(lame_global_struct* lame, int channels, int outputRate)
+    : lame_(lame), channels_(channels), outputRate_(outputRate), buffer_(kBufferSize)
+{
+}
+
+LameEncoder::~LameEncoder()
+{
+    lame_close(lame_);
+}
+
+bool LameEncoder::deliver(int bytes, const Sink& sink, std::string& error)
+{
+    if (bytes < 0) {
+        error = libraryError(bytes);
+        return false;
+    }
+    return bytes == 0 || sink(buffer_.data(), static_cast<std::size_t>(bytes), error);
+}
+
+bool LameEncoder::encode(const int* pcm, long frames, const Sink& sink, std::string& error)
+{
+    const int size = static_cast<int>(buffer_.size());
+    while (frames > 0) {
+        const int n = static_cast<int>(std::min<long>(frames, maxFramesPerCall_));
+        int bytes;
+        if (channels_ == 1)
+            bytes = lame_encode_buffer_int(lame_, pcm, pcm, n, buffer_.data(), size);
+        else
+            bytes = lame_encode_buffer_interleaved_int(lame_, pcm, n, buffer_.data(), size);
+        if (!deliver(bytes, sink, error))
+            return false;
+        pcm += static_cast<long>(n) * channels_;
+        frames -= n;
+    }
+    return true;
+}
+
+bool LameEncoder::flush(const Sink& sink, std::string& error)
+{
+    return deliver(lame_encode_flush(lame_, buffer_.data(), static_cast<int>(buffer_.size())), sink, error);
+}
+
+std::vector<unsigned char> LameEncoder::infoFrame() const
+{
+    std::vector<unsigned char> frame(buffer_.size());
+    const std::size_t size = lame_get_lametag_frame(lame_, frame.data(), frame.size());
+    frame.resize(size <= frame.size() ? size : 0);
+    return frame;
+}
+
+int LameEncoder::outputChannels() const
+{
+    return lame_get_num_channels(lame_) == 2 && lame_get_mode(lame_) != MONO ? 2 : 1;
+}
+
+int LameEncoder::encoderDelay() const
+{
+    return lame_get_encoder_delay(lame_);
+}
+
+int LameEncoder::encoderPadding() const
+{
+    return lame_get_encoder_padding(lame_);
+}
+
+long LameEncoder::frameCount() const
+{
+    return lame_get_frameNum(lame_);
+}
+
+} // namespace enc

@@ -1,0 +1,33 @@
+// MPEG audio Layer III frame headers, and a walk over the frames of a file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace enc {
+
+struct FrameHeader {
+    int version = 1; // 1 for MPEG-1, 2 for MPEG-2, 25 for MPEG-2.5
+    int kbps = 0;
+    int rate = 0;    // Hz
+    bool crc = false;
+    bool mono = false;
+    std::size_t bytes = 0;   // the whole frame, header included
+    int samples = 0;         // per channel
+};
+
+// The Layer III header at `p` (four bytes), or nothing when it is not one.
+std::optional<FrameHeader> readFrameHeader(const unsigned char* p);
+
+struct FrameWalk {
+    long frames = 0;
+    std::uint64_t bytes = 0; // walked, from the first byte
+    bool clean = false;      // every byte of the file belongs to a frame
+};
+
+// Walks the frames of the file open on `fd` from its first byte, as long as
+// one follows the other. Reads without moving the file offset.
+FrameWalk walkFrames(int fd);
+
+} // namespace enc

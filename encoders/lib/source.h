@@ -1,0 +1,60 @@
+// A sound file opened for reading with libsndfile.
+//
+// The file is opened by the encoder itself and handed to libsndfile as a
+// descriptor, so a name is always a file (a file named "-" is not standard
+// input) and the file that is checked is the file that is read. A WAV file
+// whose header leaves the length of its sound open (sizes of 0 or
+// 0xFFFFFFFF, as writers that stream leave them) is read to the end of the
+// file, also beyond 4 GiB; a file that holds less sound than its header
+// announces is refused.
+#pragma once
+
+#include <sndfile.h>
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace enc {
+
+struct FileTail;
+
+struct SourceFormat {
+    int channels = 0;
+    int rate = 0;
+    sf_count_t frames = 0;   // every frame of the file
+    int format = 0;          // libsndfile's container and sample format
+    std::vector<int> channelMap; // SF_CHANNEL_MAP_* per channel; empty when the file has none
+};
+
+class SoundSource {
+public:
+    // Opens `path`, which must be a regular file. On failure returns null
+    // and sets `error` (French, without the file name).
+    static std::unique_ptr<SoundSource> open(const std::string& path, std::string& error);
+    ~SoundSource();
+
+    SoundSource(const SoundSource&) = delete;
+    SoundSource& operator=(const SoundSource&) = delete;
+
+    const SourceFormat& format() const { return format_; }
+
+    // Reads up to `frames` frames, interleaved, at full scale ±1.0 (floating-
+    // point files as they are, beyond full scale included). Returns the
+    // number of frames read; 0 at the end or on an error (see error()).
+    sf_count_t read(float* buffer, sf_count_t frames);
+
+    // The read error, or empty.
+    std::string error() const;
+
+private:
+    SoundSource(int fd, SNDFILE* sound, SourceFormat format, std::unique_ptr<FileTail> tail);
+
+    int fd_;
+    SNDFILE* sound_;
+    SourceFormat format_;
+    std::unique_ptr<FileTail> tail_; // when the sound is read to the end of the file
+};
+
+} // namespace enc

@@ -1,0 +1,111 @@
+// The checks an MP3 passes before it is put in place (and before a source
+// is deleted), on MP3 files damaged on purpose: each damage is found.
+#include "support.h"
+
+#include "lameencoder.h"
+#include "verify.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+
+namespace enctest {
+namespace {
+
+constexpr int kRate = 44100;
+constexpr long kFrames = kRate; // one second
+
+// One second of stereo at half scale: 220 Hz on the left, 440 Hz on the
+// right, or silence on the channels asked.
+std::vector<int> stereoSound(bool leftSounds, bool rightSounds)
+{
+    std::vector<int> pcm(static_cast<std::size_t>(2 * kFrames));
+    for (long f = 0; f < kFrames; ++f) {
+        const double t = static_cast<double>(f) / kRate;
+        pcm[static_cast<std::size_t>(2 * f)] = leftSounds ? static_cast<int>(1e9 * std::sin(2 * M_PI * 220 * t)) : 0;
+        pcm[static_cast<std::size_t>(2 * f + 1)] = rightSounds ? static_cast<int>(1e9 * std::sin(2 * M_PI * 440 * t)) : 0;
+    }
+    return pcm;
+}
+
+enc::SoundProfile profileOf(const std::vector<int>& pcm)
+{
+    enc::SoundProfile profile(2, 2, kRate, kRate);
+    profile.add(pcm.data(), kFrames);
+    profile.finish();
+    return profile;
+}
+
+// Encodes the sound into `path`, as the encoder does, and returns what the
+// encoder knows of the MP3.
+enc::Mp3Facts encode(const std::vector<int>& pcm, const fs::path& path)
+{
+    std::string error;
+    const auto lame = enc::LameEncoder::create({2, kRate, 128, false, false}, error);
+    EXPECT_TRUE(lame) << error;
+    std::string bytes;
+    const enc::LameEncoder::Sink sink = [&](const unsigned char* data, std::size_t size, std::string&) {
+        bytes.append(reinterpret_cast<const char*>(data), size);
+        return true;
+    };
+    EXPECT_TRUE(lame->encode(pcm.data(), kFrames, sink, error)) << error;
+    EXPECT_TRUE(lame->flush(sink, error)) << error;
+    const auto info = lame->infoFrame();
+    bytes.replace(0, info.size(), reinterpret_cast<const char*>(info.data()), info.size());
+    writeText(path, bytes);
+    return {lame->frameCount() + (info.empty() ? 0 : 1), !info.empty(), lame->encoderDelay(), lame->encoderPadding()};
+}
+
+struct Damage {
+    const char* name;
+    bool leftSounds, rightSounds;     // what the MP3 was made from
+    long cutBytes;                    // removed from the end
+    std::string appended;             // added at the end
+    const char* framesFinding;        // in the reason of the cheap check; "" when it passes
+    const char* decodedFinding;       // in the reason of the full check; "" when it passes
+};
+
+using Checks = CaseTest<Damage>;
+
+TEST_P(Checks, FindTheDamage)
+{
+    const Damage& c = GetParam();
+    const fs::path mp3 = dir / "son.mp3";
+    const enc::Mp3Facts facts = encode(stereoSound(c.leftSounds, c.rightSounds), mp3);
+    if (c.cutBytes > 0)
+        fs::resize_file(mp3, fs::file_size(mp3) - static_cast<std::uintmax_t>(c.cutBytes));
+    if (!c.appended.empty())
+        writeText(mp3, slurp(mp3) + c.appended);
+
+    // Checked against the sound the encoder was handed: both channels sounding.
+    const enc::SoundProfile profile = profileOf(stereoSound(true, true));
+    const int fd = open(mp3.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    const std::string frames = enc::checkFrames(fd, profile, facts);
+    close(fd);
+    const std::string decoded = enc::checkDecoded(mp3.string(), profile, facts);
+
+    if (*c.framesFinding == '\0')
+        EXPECT_EQ(frames, "");
+    else
+        EXPECT_NE(frames.find(c.framesFinding), std::string::npos) << frames;
+    if (*c.decodedFinding == '\0')
+        EXPECT_EQ(decoded, "");
+    else
+        EXPECT_NE(decoded.find(c.decodedFinding), std::string::npos) << decoded;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, Checks,
+    testing::Values(Damage{"intact", true, true, 0, "", "", ""},
+                    Damage{"last_frames_lost", true, true, 5 * 418, "", "trames", "dure"},
+                    Damage{"bytes_after_the_frames", true, true, 0, "TAG fin de fichier", "abîmé", ""},
+                    Damage{"made_from_silence", false, false, 0, "", "", "muet"},
+                    Damage{"right_channel_lost", true, false, 0, "", "", "canal droit"}),
+    CaseName());
+
+} // namespace
+} // namespace enctest

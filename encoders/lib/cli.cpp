@@ -4,8 +4,13 @@
 #include "inputs.h"
 #include "safeoutput.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstdlib>
 
 namespace enc {
 namespace {
@@ -167,9 +172,25 @@ Parsed parsePlugger(const std::vector<std::string>& args)
     return parsePairForm(args, kPluggerForm);
 }
 
+namespace {
+
+// Standard input, output and error, when closed, are opened on /dev/null:
+// otherwise the first file opened would take their number, and messages
+// would land in an MP3.
+void openStandardDescriptors()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF && ::open("/dev/null", O_RDWR) != fd)
+            std::_Exit(1);
+    }
+}
+
+} // namespace
+
 int runProgram(int argc, char** argv, const std::string& program, const char* help,
                Parsed (*parse)(const std::vector<std::string>&))
 {
+    openStandardDescriptors();
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (std::find(args.begin(), switchesEnd(args), "--help") != switchesEnd(args)) {
         printLine(stdout, help);

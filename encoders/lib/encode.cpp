@@ -14,7 +14,12 @@ namespace enc {
 namespace {
 
 constexpr std::array<int, 14> kBitrates{32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
-constexpr long kBlockFrames = 8192;
+// Frames read at a time: 8192, fewer for files with many channels, so that
+// a block stays under 256 kB of samples whatever the file.
+long blockFrames(int channels)
+{
+    return std::clamp(65536L / channels, 256L, 8192L);
+}
 
 EncodeResult failure(Stage stage, std::string message)
 {
@@ -27,8 +32,9 @@ EncodeResult encodeStream(SoundSource& source, const Downmix& downmix, LameEncod
                           SafeOutput& out)
 {
     const SourceFormat& format = source.format();
-    std::vector<float> block(static_cast<std::size_t>(kBlockFrames * format.channels));
-    std::vector<int> pcm(static_cast<std::size_t>(kBlockFrames * downmix.outputChannels()));
+    const long frames = blockFrames(format.channels);
+    std::vector<float> block(static_cast<std::size_t>(frames * format.channels));
+    std::vector<int> pcm(static_cast<std::size_t>(frames * downmix.outputChannels()));
     bool writeFailed = false;
     const LameEncoder::Sink sink = [&](const unsigned char* data, std::size_t size, std::string& error) {
         writeFailed = !out.append(data, size, error);
@@ -38,7 +44,7 @@ EncodeResult encodeStream(SoundSource& source, const Downmix& downmix, LameEncod
     std::string error;
     sf_count_t total = 0;
     sf_count_t got;
-    while ((got = source.read(block.data(), kBlockFrames)) > 0) {
+    while ((got = source.read(block.data(), frames)) > 0) {
         total += got;
         downmix.apply(block.data(), static_cast<long>(got), pcm.data());
         profile.add(pcm.data(), static_cast<long>(got));

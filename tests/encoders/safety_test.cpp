@@ -130,19 +130,38 @@ TEST_P(SignalsMidRun, NeverLeaveATemporaryFile)
 INSTANTIATE_TEST_SUITE_P(Encoders, SignalsMidRun, testing::Values(SIGTERM, SIGINT, SIGHUP),
                          [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
-TEST_F(EncoderRun, AClosedStandardOutputStopsNothing)
+// A standard output whose reader went away (as after "| head -1"), or that
+// is not open at all, stops nothing and gets into no MP3.
+using StandardOutputs = CaseTest<bool>;
+
+TEST_P(StandardOutputs, LoseOnlyTheMessages)
 {
-    for (const char* name : {"a.wav", "b.wav", "c.wav"})
+    const bool readerGone = GetParam();
+    const std::set<std::string> sources{"a.wav", "b.wav", "c.wav", "d.wav", "e.wav", "f.wav"};
+    for (const std::string& name : sources)
         writeSound(dir / name, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 0.3});
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    close(fds[0]); // the reader is gone, as after "| head -1"
-    const Outcome r = run(kBladeEnc, {"*.wav"}, dir.path(), fds[1]);
-    close(fds[1]);
+    int fds[2] = {-1, -1};
+    if (readerGone) {
+        ASSERT_EQ(pipe(fds), 0);
+        close(fds[0]);
+    }
+    const Outcome r = run(kBladeEnc, {"*.wav"}, dir.path(), readerGone ? fds[1] : kClosedOutput);
+    if (readerGone)
+        close(fds[1]);
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"a.wav", "b.wav", "c.wav", "a.mp3", "b.mp3", "c.mp3"}));
+    std::set<std::string> expected = sources;
+    for (const std::string& name : sources) {
+        const std::string mp3 = fs::path(name).replace_extension(".mp3").string();
+        expected.insert(mp3);
+        EXPECT_TRUE(readHeaders(dir / mp3).clean) << mp3;
+    }
+    EXPECT_EQ(filesIn(dir.path()), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Encoders, StandardOutputs, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "reader_gone" : "closed");
+});
 
 TEST_F(EncoderRun, AFileSizeLimitIsAWriteError)
 {

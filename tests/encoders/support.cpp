@@ -86,7 +86,7 @@ std::map<std::string, std::string> contentsOf(const fs::path& folder)
 namespace {
 
 pid_t spawn(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
-            const std::string& out, const std::string& err, int stdoutFd = -1)
+            const std::string& out, const std::string& err, int stdoutFd = kCaptureOutput)
 {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -100,6 +100,8 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& args, co
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (stdoutFd >= 0)
         posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
+    else if (stdoutFd == kClosedOutput)
+        posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
     else
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

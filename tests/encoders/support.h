@@ -49,9 +49,14 @@ struct Outcome {
     std::string err;
 };
 
-// Runs a program with an argument vector in `cwd` and waits for it. Its
-// standard output goes to `stdoutFd` when one is given.
-Outcome run(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd, int stdoutFd = -1);
+// For run(): the program's standard output is captured in Outcome::out, or
+// closed, or goes to a descriptor of the caller's.
+constexpr int kCaptureOutput = -1;
+constexpr int kClosedOutput = -2;
+
+// Runs a program with an argument vector in `cwd` and waits for it.
+Outcome run(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
+            int stdoutFd = kCaptureOutput);
 
 // Starts a program without waiting; its output goes nowhere.
 pid_t start(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd);

@@ -13,7 +13,7 @@ PACKAGES=(
   xdg-utils
   xvfb xauth x11-apps imagemagick
   lame sox
-  time
+  time util-linux
   desktop-file-utils appstream x11-utils
   dpkg-dev file
 )

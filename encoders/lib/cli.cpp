@@ -157,6 +157,17 @@ Parsed parseBladeEncForm(const std::vector<std::string>& args)
     return r;
 }
 
+// Standard input, output and error, when closed, are opened on /dev/null:
+// otherwise the first file opened would take their number, and messages
+// would land in an MP3.
+void openStandardDescriptors()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF && ::open("/dev/null", O_RDWR) != fd)
+            std::_Exit(1);
+    }
+}
+
 } // namespace
 
 Parsed parseBladeEnc(const std::vector<std::string>& args)
@@ -171,21 +182,6 @@ Parsed parsePlugger(const std::vector<std::string>& args)
 {
     return parsePairForm(args, kPluggerForm);
 }
-
-namespace {
-
-// Standard input, output and error, when closed, are opened on /dev/null:
-// otherwise the first file opened would take their number, and messages
-// would land in an MP3.
-void openStandardDescriptors()
-{
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF && ::open("/dev/null", O_RDWR) != fd)
-            std::_Exit(1);
-    }
-}
-
-} // namespace
 
 int runProgram(int argc, char** argv, const std::string& program, const char* help,
                Parsed (*parse)(const std::vector<std::string>&))

@@ -3,7 +3,19 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QStringList>
+#include <QSettings>
+
+namespace {
+
+const QString LastFolderKey = QStringLiteral("ouvrir/dernierDossier");
+
+QSettings userSettings()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("encodeur-mp3"),
+                     QStringLiteral("encodeur-mp3"));
+}
+
+}  // namespace
 
 FileSoundDialog::FileSoundDialog(QWidget *parent)
     : parent_(parent)
@@ -12,33 +24,37 @@ FileSoundDialog::FileSoundDialog(QWidget *parent)
 
 QString FileSoundDialog::startFolder() const
 {
-    return lastFolder_.isEmpty() ? QDir::homePath() : lastFolder_;
+    const QString last = userSettings().value(LastFolderKey).toString();
+    return !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath();
 }
 
-void FileSoundDialog::configure(QFileDialog &dialog, const QString &filter, const QString &folder)
+void FileSoundDialog::configure(QFileDialog &dialog, const QStringList &filters, const QString &folder)
 {
     dialog.setWindowTitle(QStringLiteral("Ouvrir un fichier son"));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    // The filter shows its description alone, not the patterns after it.
+    // A filter shows its description alone, not the patterns after it.
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(filter);
+    dialog.setNameFilters(filters);
+    if (!filters.isEmpty())
+        dialog.selectNameFilter(filters.first());
     // Without QDir::CaseSensitive the name filters match whatever the case.
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
     dialog.setDirectory(folder);
 }
 
-QString FileSoundDialog::chooseFile(const QString &filter)
+QString FileSoundDialog::chooseFile(const QStringList &filters)
 {
     QFileDialog dialog(parent_);
-    configure(dialog, filter, startFolder());
+    configure(dialog, filters, startFolder());
     if (dialog.exec() != QDialog::Accepted)
         return QString();
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty())
         return QString();
     const QString path = chosen.first();
-    lastFolder_ = QFileInfo(path).absolutePath();
+    QSettings settings = userSettings();
+    settings.setValue(LastFolderKey, QFileInfo(path).absolutePath());
     return path;
 }

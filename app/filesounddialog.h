@@ -3,6 +3,7 @@
 #include "sounddialog.h"
 
 #include <QString>
+#include <QStringList>
 
 class QFileDialog;
 class QWidget;
@@ -10,21 +11,23 @@ class QWidget;
 // The file-open dialog of "Ouvrir" over Qt's own (non-native) file dialog,
 // so it reads in French wherever Qt's French translations are loaded. It
 // opens in the user's home folder the first time and in the folder of the
-// last chosen file afterwards. Files are listed whatever the case of their
-// extension ("CHANSON.WAV" shows under "*.wav").
+// last chosen file afterwards, across restarts: that folder is kept in the
+// user's settings (QSettings, ~/.config/encodeur-mp3/encodeur-mp3.conf).
+// Files are listed whatever the case of their extension ("CHANSON.WAV"
+// shows under "*.wav").
 class FileSoundDialog : public SoundDialog {
 public:
     explicit FileSoundDialog(QWidget *parent = nullptr);
 
-    QString chooseFile(const QString &filter) override;
+    QString chooseFile(const QStringList &filters) override;
 
-    // The folder the next dialog opens in.
+    // The folder the next dialog opens in: the last folder kept, while it
+    // exists, else the home folder.
     QString startFolder() const;
 
-    // Sets up a dialog as chooseFile shows it.
-    static void configure(QFileDialog &dialog, const QString &filter, const QString &folder);
+    // Sets up a dialog as chooseFile shows it, the first filter selected.
+    static void configure(QFileDialog &dialog, const QStringList &filters, const QString &folder);
 
 private:
     QWidget *parent_;
-    QString lastFolder_;
 };

@@ -6,6 +6,7 @@
 #include "messages.h"
 #include "opencommand.h"
 #include "outputfolder.h"
+#include "readmeviewer.h"
 #include "screencentre.h"
 #include "serifface.h"
 
@@ -13,6 +14,10 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QDir>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -26,6 +31,7 @@
 #include <QStylePainter>
 #include <QTextDocument>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 
 #include <algorithm>
@@ -192,9 +198,13 @@ void paint(QWidget *widget, Kind kind, int background, int foreground)
 {
     const QPalette standard = QApplication::style()->standardPalette();
     QPalette palette = widget->palette();
-    for (QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text,
-                                     QPalette::Button, QPalette::ButtonText})
-        palette.setColor(role, standard.color(role));
+    // Every group, so that a disabled control looks disabled (greyed text)
+    // where the layout keeps the system's colours.
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        for (QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text,
+                                         QPalette::Button, QPalette::ButtonText})
+            palette.setColor(group, role, standard.color(group, role));
+    }
 
     const auto set = [&palette](std::initializer_list<QPalette::ColorRole> roles, int bgr) {
         if (bgr == System)
@@ -264,6 +274,8 @@ Form1::Form1(std::unique_ptr<SoundDialog> dialog, SideCommands side, QWidget *pa
     connect(command(4), &QPushButton::clicked, this, &Form1::Command4_Click);
     connect(command(5), &QPushButton::clicked, this, &Form1::Command5_Click);
     connect(&job_, &EncodingJob::ended, this, &Form1::jobEnded);
+    connect(text1_, &QPlainTextEdit::textChanged, this, &Form1::updateStatusTip);
+    setAcceptDrops(true);
     blocker_.letThrough(this, command(2), [this] { job_.stop(); });
 
     command(1)->setFocus();
@@ -303,6 +315,9 @@ void Form1::buildControls()
             text1_->setReadOnly(false);
             text1_->setTabChangesFocus(true);
             text1_->document()->setDocumentMargin(1);
+            // A drop onto the message box is the window's, not text to insert.
+            text1_->setAcceptDrops(false);
+            text1_->viewport()->setAcceptDrops(false);
             widget = text1_;
             break;
         }
@@ -447,6 +462,8 @@ void Form1::Form_Unload()
     if (unloaded_)
         return;
     unloaded_ = true;
+    if (readme_)
+        readme_->close();
     OutputFolder::cleanUp(job_.state().chemin);
 }
 
@@ -566,6 +583,7 @@ void Form1::setBusy(bool busy)
         return;
     busy_ = busy;
     if (busy) {
+        ++jobsStarted_;
         timer1_->stop();
         qApp->installEventFilter(&blocker_);
         QApplication::setOverrideCursor(Qt::BusyCursor);
@@ -590,7 +608,14 @@ void Form1::Command2_Click()
 
 void Form1::Command3_Click()
 {
-    if (const auto message = side_.listen(job_.state().noms))
+    // A player that gives up later is told only while nothing newer has
+    // taken the status line.
+    const int jobsAtClick = jobsStarted_;
+    const auto noPlayer = [this, jobsAtClick](const QString &text) {
+        if (!busy_ && jobsStarted_ == jobsAtClick)
+            setStatus(text);
+    };
+    if (const auto message = side_.listen(job_.state().noms, this, noPlayer))
         setStatus(*message);
 }
 
@@ -601,6 +626,102 @@ void Form1::Command4_Click()
 
 void Form1::Command5_Click()
 {
-    if (const auto message = side_.readme(job_.state().res))
-        setStatus(*message);
+    side_.readme(job_.state().res, this, [this] { showOwnReadme(); });
+}
+
+void Form1::showOwnReadme()
+{
+    if (unloaded_)
+        return;
+    if (!readme_)
+        readme_ = new ReadmeViewer(this);
+    const int error = readme_->load(SideCommands::readmePath(job_.state().res));
+    if (error != 0) {
+        setStatus(Messages::ReadmeError + QString::number(error));
+        return;
+    }
+    readme_->show();
+    readme_->raise();
+    readme_->activateWindow();
+}
+
+// ------------------------------------------------------------ status line
+
+void Form1::updateStatusTip()
+{
+    const QString text = text1_->toPlainText();
+    const int room = text1_->contentsRect().width() - 2 * static_cast<int>(text1_->document()->documentMargin());
+    if (text1_->fontMetrics().horizontalAdvance(text) <= room) {
+        text1_->setToolTip(QString());
+        return;
+    }
+    // As rich text kept on one line, so that a name holding "<" shows as it is.
+    text1_->setToolTip(Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap));
+}
+
+// ------------------------------------------------------- a file to encode
+
+void Form1::openFile(const QString &path)
+{
+    if (busy_ || job_.isRunning() || unloaded_)
+        return;
+    OpenCommand(*this, *dialog_, job_).open(path);
+}
+
+std::optional<QString> Form1::droppedSound(const QMimeData *data) const
+{
+    if (data == nullptr || !data->hasUrls())
+        return std::nullopt;
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile())
+        return std::nullopt;
+    const QString path = urls.first().toLocalFile();
+    const QFileInfo file(path);
+    if (!file.isAbsolute() || file.isDir() || !file.exists())
+        return std::nullopt;
+    if (!OpenCommand::offers(file.fileName(), settings().encoder == EncoderKind::Plugger))
+        return std::nullopt;
+    return path;
+}
+
+namespace {
+
+// Takes a drag as a copy, never a move: the sender must keep its file.
+bool takeAsCopy(QDropEvent *event)
+{
+    if (!(event->possibleActions() & Qt::CopyAction)) {
+        event->ignore();
+        return false;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
+}
+
+}  // namespace
+
+void Form1::dragEnterEvent(QDragEnterEvent *event)
+{
+    dragMoveEvent(event);
+}
+
+void Form1::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (busy_ || !droppedSound(event->mimeData()))
+        event->ignore();
+    else
+        takeAsCopy(event);
+}
+
+void Form1::dropEvent(QDropEvent *event)
+{
+    const std::optional<QString> path = busy_ ? std::nullopt : droppedSound(event->mimeData());
+    if (!path) {
+        event->ignore();
+        return;
+    }
+    if (!takeAsCopy(event))
+        return;
+    // The sender waits for the drop to end: the job starts afterwards.
+    QTimer::singleShot(0, this, [this, file = *path] { openFile(file); });
 }

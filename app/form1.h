@@ -5,18 +5,22 @@
 #include "inputblocker.h"
 #include "jobwindow.h"
 #include "qtencoderprocess.h"
+#include "readmeviewer.h"
 #include "sidecommands.h"
 #include "sounddialog.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QWidget>
 
 #include <map>
 #include <memory>
+#include <optional>
 
 class QButtonGroup;
+class QMimeData;
 class QCheckBox;
 class QGroupBox;
 class QPlainTextEdit;
@@ -29,7 +33,8 @@ class QTimer;
 // Every control carries its name as its object name ("Command1", "Frame3",
 // "Option27", "Text1", "Timer1"). While a job runs the window ignores
 // input, but Escape stops the job, and "Quitter" or the close box stop it
-// and then close the window.
+// and then close the window. A sound file dropped onto the window is
+// encoded as if chosen through "Ouvrir".
 class Form1 : public QWidget, public JobWindow {
     Q_OBJECT
 public:
@@ -46,6 +51,18 @@ public:
 
     // One tick of the option rules (Timer1 runs it every 500 ms).
     void Timer1_Timer();
+
+    // Encodes `path` (a full path; empty: no file) with the options as they
+    // stand, exactly as if "Ouvrir" had chosen it. Ignored during a job.
+    void openFile(const QString &path);
+
+    // The one file a drop carries, when the window takes it: a local file
+    // that "Ouvrir" would offer with the encoder as selected. Several
+    // files, folders, other URLs and text are refused.
+    std::optional<QString> droppedSound(const QMimeData *data) const;
+
+    // The program's own read-me window, once "Lisez-moi" has needed it.
+    ReadmeViewer *readmeViewer() const { return readme_; }
 
     EncodingJob &job() { return job_; }
     const JobState &state() const { return job_.state(); }
@@ -75,6 +92,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool event(QEvent *event) override;
 
@@ -91,6 +111,10 @@ private:
     // A job has ended: close when that was asked during the job, or tell
     // the desktop when the user is elsewhere.
     void jobEnded();
+    // Shows lisez.moi in the program's own window.
+    void showOwnReadme();
+    // Text1 shows its whole text as a tooltip when it is wider than the box.
+    void updateStatusTip();
 
     std::unique_ptr<SoundDialog> dialog_;
     SideCommands side_;
@@ -101,6 +125,8 @@ private:
     bool busy_ = false;
     bool unloaded_ = false;
     bool closeAfterJob_ = false;
+    int jobsStarted_ = 0;
+    QPointer<ReadmeViewer> readme_;
     // The outer size last used for centring; while the window manager has
     // not yet told the frame's size, it is the client size.
     QSize centredOuter_;

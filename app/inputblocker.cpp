@@ -75,6 +75,12 @@ bool InputBlocker::eventFilter(QObject *watched, QEvent *event)
         return false;
     if (passage_ && watched == passage_ && isMouse(event))
         return false;
+    // A drag is refused, never taken: a sender told the drop was done might
+    // remove what it moved.
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop) {
+        event->ignore();
+        return true;
+    }
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
         && !static_cast<QKeyEvent *>(event)->isAutoRepeat() && escape_)
         escape_();

@@ -8,8 +8,8 @@
 
 // While installed on the application, swallows every user input event
 // (mouse, wheel, keys, touch, tablet, context menu, drag and drop) sent to a
-// widget, and refuses every close request. Nothing is queued: what arrives
-// while it is installed is dropped. Painting, timers and window-system
+// widget, and refuses every close request and every drag. Nothing is
+// queued: what arrives while it is installed is dropped. Painting, timers and window-system
 // events other than input still go through. Three requests to end a job do
 // get through when set: the Escape key, handed to `escape`; the mouse on
 // `passage` (the "Quitter" button); and a close request to `window`.

@@ -15,20 +15,26 @@ QString SideCommands::readmePath(const QString &res)
     return res + QStringLiteral("lisez.moi");
 }
 
-std::optional<QString> SideCommands::listen(const QString &noms) const
+std::optional<QString> SideCommands::listen(const QString &noms, QObject *context,
+                                            std::function<void(const QString &)> noPlayer) const
 {
     if (noms.isEmpty())
         return Messages::NothingToListen;
-    const int error = launcher_.start(noms, ViewerFolder);
+    const int error = launcher_.start(noms, ViewerFolder, context, [noms, noPlayer](bool succeeded) {
+        if (!succeeded && noPlayer)
+            noPlayer(Messages::NoPlayer + noms);
+    });
     if (error != 0)
         return Messages::ListenError + QString::number(error);
     return std::nullopt;
 }
 
-std::optional<QString> SideCommands::readme(const QString &res) const
+void SideCommands::readme(const QString &res, QObject *context, std::function<void()> notShown) const
 {
-    const int error = launcher_.start(readmePath(res), ViewerFolder);
-    if (error != 0)
-        return Messages::ReadmeError + QString::number(error);
-    return std::nullopt;
+    const auto ended = [notShown](bool succeeded) {
+        if (!succeeded && notShown)
+            notShown();
+    };
+    if (launcher_.start(readmePath(res), ViewerFolder, context, ended) != 0 && notShown)
+        notShown();
 }

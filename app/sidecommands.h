@@ -4,22 +4,30 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
+class QObject;
+
 // "Ecouter " and "Lisez-moi": hand a file to the desktop and return at once.
-// Each returns the text for the status line when something went wrong, and
-// nothing when the viewer was started (what it does next is not examined).
+// A failed start is told at once; a desktop that then cannot open the file
+// (its opener ends with an error: no player or viewer configured) is told
+// later, from the event loop, while `context` exists.
 class SideCommands {
 public:
     explicit SideCommands(Launcher launcher = Launcher());
 
     // Opens the MP3 file of the last successful encoding; `noms` is empty
-    // when there is none.
-    std::optional<QString> listen(const QString &noms) const;
+    // when there is none. Returns the text for the status line when there
+    // is nothing to open or the opener could not start; `noPlayer` later
+    // receives "Aucun lecteur n'a pu ouvrir " + noms.
+    std::optional<QString> listen(const QString &noms, QObject *context,
+                                  std::function<void(const QString &)> noPlayer) const;
 
-    // Shows `res` + "lisez.moi"; `res` is the application folder with its
-    // trailing "/".
-    std::optional<QString> readme(const QString &res) const;
+    // Shows `res` + "lisez.moi" (`res` is the application folder with its
+    // trailing "/"). `notShown` is called, at once or later, when the
+    // desktop could not show it, so that the program shows it itself.
+    void readme(const QString &res, QObject *context, std::function<void()> notShown) const;
 
     static QString readmePath(const QString &res);
 

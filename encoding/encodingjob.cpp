@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace {
@@ -39,6 +40,25 @@ QString mp3Name(const QString &fileName)
 {
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? QString() : fileName.left(dot) + QStringLiteral(".mp3");
+}
+
+bool isMp3Name(const QString &fileName)
+{
+    return fileName.endsWith(QStringLiteral(".mp3"), Qt::CaseInsensitive);
+}
+
+// Whether the patterns "*.wav *.aif" take a file of this name, as the
+// encoder expands them: whatever the case, ".aif" taking ".aiff" too, hidden
+// names left out.
+bool takenByAllFilesPatterns(const QString &fileName)
+{
+    if (fileName.startsWith(QLatin1Char('.')))
+        return false;
+    for (const char *extension : {".wav", ".aif", ".aiff"}) {
+        if (fileName.endsWith(QLatin1String(extension), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
 }
 
 // How many files the patterns "*.wav *.aif" give the encoder in `folder`:
@@ -86,18 +106,33 @@ void EncodingJob::ConvertToMp3()
             s.nom1.remove(blank, 1);
             window_.setStatus(Messages::NameChanged);
         }
-        if (s.nom1.size() > 11)
+        // A copy never takes an MP3's name: its own MP3 would replace it,
+        // and the clean-up never removes an ".mp3".
+        if (s.nom1.size() > 11 || isMp3Name(s.nom1))
             ShortenName();
         window_.selectOneFile();
+        if (wouldReplace(s.nom, mp3Name(s.nom1)))
+            return;
         const QString target = s.chemin + QLatin1Char('/') + s.nom1;
         // The chosen file may already be the target: copying it onto itself
         // would truncate it.
-        if (!sameFile(s.nom, target)
-            && OutputCopies(s.chemin).make(s.nom, s.nom1) != OutputCopies::Result::Copied) {
-            fail(Messages::EncodingFailed);
-            return;
+        if (!sameFile(s.nom, target)) {
+            switch (OutputCopies(s.chemin).make(s.nom, s.nom1)) {
+            case OutputCopies::Result::Copied:
+                break;
+            case OutputCopies::Result::Occupied:
+                fail(Messages::failedBecause(QStringLiteral("« %1 » existe déjà dans %2").arg(s.nom1, s.chemin)));
+                return;
+            case OutputCopies::Result::Failed:
+                fail(Messages::failedBecause(QStringLiteral("copie impossible dans %1").arg(s.chemin)));
+                return;
+            }
         }
         s.nom = target;
+    } else if (!takenByAllFilesPatterns(s.nom1) && window_.settings().fileCount == FileCount::AllFiles) {
+        // The folder's patterns would leave out the chosen file itself (a
+        // FLAC, say): it is encoded alone.
+        window_.selectOneFile();
     }
 
     if (s.nom1.size() > 11) {
@@ -116,6 +151,8 @@ void EncodingJob::ConvertToMp3()
         fail(Messages::BadPath);
         return;
     }
+    if (!copied && wouldReplace(s.nom, outputName))
+        return;
     s.noms = s.chemin + QLatin1Char('/') + outputName;
 
     switch (kind) {
@@ -138,6 +175,15 @@ void EncodingJob::ConvertToMp3()
     if (run_.allFiles)
         run_.total = allFilesInputCount(run_.folder);
     process_.start(commandLine_);
+}
+
+bool EncodingJob::wouldReplace(const QString &chosen, const QString &outputName)
+{
+    // An MP3 chosen in the output folder would be its own result.
+    if (outputName.isEmpty() || !sameFile(chosen, state_.chemin + QLatin1Char('/') + outputName))
+        return false;
+    fail(Messages::failedBecause(QStringLiteral("le MP3 remplacerait le fichier choisi")));
+    return true;
 }
 
 void EncodingJob::stop()
@@ -192,21 +238,26 @@ void EncodingJob::encoderFinished(const RunOutcome &outcome)
         fail(Messages::Interrupted);
         return;
     }
+    if (outcome.kind == RunOutcome::Kind::NotStarted) {
+        fail(notStartedText(outcome.code));
+        return;
+    }
     // The MP3 counts only when this run wrote it: a file that was already
     // there, unchanged, is no result.
     const FileIdentity after = FileIdentity::of(state_.noms);
     const bool written = after.regular() && after.size >= 5 && after != run_.before;
+    const std::optional<QString> reason = chosenFailure();
 
     if (!run_.allFiles) {
         if (!outcome.succeeded() || !written) {
-            fail(Messages::EncodingFailed);
+            failWith(reason, outcome);
             return;
         }
         window_.setStatus(Messages::EncodedIn + state_.noms);
     } else {
         // The chosen file decides; the others that failed are named.
-        if (outcome.kind != RunOutcome::Kind::Exited || !written || chosenFailure()) {
-            fail(Messages::EncodingFailed);
+        if (outcome.kind != RunOutcome::Kind::Exited || !written || reason) {
+            failWith(reason, outcome);
             return;
         }
         QStringList others;
@@ -228,7 +279,28 @@ std::optional<QString> EncodingJob::chosenFailure() const
         if (QDir::cleanPath(QDir(run_.folder).absoluteFilePath(failure.input)) == chosen)
             return failure.reason;
     }
+    // One file was handed over: whatever failed was that file.
+    if (!run_.allFiles && !run_.failures.isEmpty())
+        return run_.failures.last().reason;
     return std::nullopt;
+}
+
+QString EncodingJob::notStartedText(int error) const
+{
+    const QString program = commandLine_.arguments.value(0);
+    if (error == ENOENT)
+        return Messages::EncoderMissing + program;
+    return Messages::failedBecause(QStringLiteral("impossible de lancer %1, erreur N° %2").arg(program).arg(error));
+}
+
+void EncodingJob::failWith(const std::optional<QString> &reason, const RunOutcome &outcome)
+{
+    if (reason && !reason->trimmed().isEmpty())
+        fail(Messages::failedBecause(*reason));
+    else if (outcome.kind == RunOutcome::Kind::Signalled)
+        fail(Messages::failedBecause(QStringLiteral("encodeur arrêté par le signal %1").arg(outcome.code)));
+    else
+        fail(Messages::EncodingFailed);
 }
 
 void EncodingJob::ShortenName()

@@ -55,7 +55,15 @@ private:
     void encoderFinished(const RunOutcome &outcome);
     // The reason the encoder gave for failing the chosen file, if it did.
     std::optional<QString> chosenFailure() const;
+    // Ends the job when the MP3 named `outputName` in the output folder
+    // would be the chosen file itself.
+    bool wouldReplace(const QString &chosen, const QString &outputName);
+    // The status text for an encoder that could not be started.
+    QString notStartedText(int error) const;
     QString progressText() const;
+    // Ends the job on an encoder run that failed: with the encoder's reason
+    // when it gave one, else with what the end tells.
+    void failWith(const std::optional<QString> &reason, const RunOutcome &outcome);
     void fail(const QString &message);
     void end();
 

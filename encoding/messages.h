@@ -14,7 +14,15 @@ inline const QString EncodingFailed = QStringLiteral("Encodage avorté");
 inline const QString Interrupted = QStringLiteral("Encodage interrompu");
 inline const QString NothingToListen = QStringLiteral("L'encodage semble avoir échoué");
 inline const QString ListenError = QStringLiteral("Erreur de lecture du fichier *.mp3 N°: ");  // followed by the error number
+inline const QString NoPlayer = QStringLiteral("Aucun lecteur n'a pu ouvrir ");  // followed by noms
 inline const QString ReadmeError = QStringLiteral("Erreur N° ");           // followed by the error number
+inline const QString EncoderMissing = QStringLiteral("Encodeur introuvable : ");  // followed by its path
+
+// A failure whose reason is known: "Encodage avorté (fichier son illisible)".
+inline QString failedBecause(const QString &reason)
+{
+    return EncodingFailed + QStringLiteral(" (") + reason + QLatin1Char(')');
+}
 
 // While one file is encoded: "Encodage en cours : 42 %".
 inline QString progress(int permille)

@@ -8,26 +8,101 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace {
+
+struct Filter {
+    QString description;
+    QStringList patterns;
+
+    QString qtForm() const { return description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'); }
+};
+
+const Filter WavAndAif{QStringLiteral("Fichiers Sons (Wav,Aif)"), {"*.wav", "*.aif", "*.aiff"}};
+const Filter WavOnly{QStringLiteral("Fichiers Sons Wav"), {"*.wav"}};
+// What Debian's libsndfile reads besides: FLAC, Ogg Vorbis, Opus, MP3.
+const Filter OtherSounds{QStringLiteral("Fichiers Sons (Flac,Ogg,Opus,Mp3)"),
+                         {"*.flac", "*.ogg", "*.oga", "*.opus", "*.mp3"}};
+
+QList<Filter> filters(bool plugger)
+{
+    return {plugger ? WavOnly : WavAndAif, OtherSounds};
+}
+
+}  // namespace
 
 OpenCommand::OpenCommand(JobWindow &window, SoundDialog &dialog, EncodingJob &job)
     : window_(window), dialog_(dialog), job_(job)
 {
 }
 
-QString OpenCommand::filterFor(bool plugger)
+QStringList OpenCommand::filtersFor(bool plugger)
 {
-    return plugger ? QStringLiteral("Fichiers Sons Wav (*.wav)")
-                   : QStringLiteral("Fichiers Sons (Wav,Aif) (*.wav *.aif *.aiff)");
+    QStringList forms;
+    for (const Filter &filter : filters(plugger))
+        forms << filter.qtForm();
+    return forms;
+}
+
+bool OpenCommand::offers(const QString &fileName, bool plugger)
+{
+    for (const Filter &filter : filters(plugger)) {
+        for (const QString &pattern : filter.patterns) {
+            // Every pattern is "*." and an extension.
+            if (fileName.endsWith(pattern.mid(1), Qt::CaseInsensitive) && fileName.size() > pattern.size() - 1)
+                return true;
+        }
+    }
+    return false;
+}
+
+QString OpenCommand::pathFromArgument(const QString &argument, const QString &currentFolder)
+{
+    if (argument.isEmpty())
+        return QString();
+    const QDir current(currentFolder);
+    // A file that exists under this very name wins over the same text read
+    // as a URI ("file:" can be a folder's name).
+    static const QRegularExpression uri(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+    if (uri.match(argument).hasMatch() && !QFileInfo::exists(current.absoluteFilePath(argument))) {
+        const QUrl url(argument, QUrl::StrictMode);
+        if (argument.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)) {
+            const QString host = url.host();
+            if (!url.isValid() || !(host.isEmpty() || host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0))
+                return QString();
+            return url.path(QUrl::FullyDecoded);
+        }
+        // Another kind of URI names no local file; a plain name holding a
+        // ":" does not look like one.
+        if (url.isValid() && argument.contains(QStringLiteral(":/")))
+            return QString();
+    }
+    // "." and doubled "/" go; ".." stays, for the system to follow: cut in
+    // the text it could step out of a linked folder the wrong way.
+    QStringList parts = current.absoluteFilePath(argument).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    parts.removeAll(QStringLiteral("."));
+    return QLatin1Char('/') + parts.join(QLatin1Char('/'));
 }
 
 void OpenCommand::run()
 {
     window_.setStatus(QString());
     job_.state().noms.clear();
-
     const bool plugger = window_.settings().encoder == EncoderKind::Plugger;
-    const QString name = dialog_.chooseFile(filterFor(plugger));
+    proceed(dialog_.chooseFile(filtersFor(plugger)));
+}
 
+void OpenCommand::open(const QString &name)
+{
+    window_.setStatus(QString());
+    job_.state().noms.clear();
+    proceed(name);
+}
+
+void OpenCommand::proceed(const QString &name)
+{
     // Confirming a file makes its folder the current one: in all-files mode
     // the encoder expands its patterns there.
     if (!name.isEmpty()) {

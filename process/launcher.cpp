@@ -1,24 +1,49 @@
 #include "launcher.h"
 
-#include "childprocess.h"
+#include "childsetup.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <cerrno>
-#include <sys/wait.h>
-#include <thread>
+#include <unistd.h>
 
 Launcher::Launcher(QString program) : program_(std::move(program)) {}
 
-int Launcher::start(const QString &argument, const QString &workingFolder) const
+int Launcher::start(const QString &argument, const QString &workingFolder, QObject *context, Ended ended) const
 {
-    pid_t pid = 0;
-    const int error = ChildProcess::start({program_, argument}, {true, workingFolder}, &pid);
-    if (error != 0)
-        return error;
-    // Nobody waits for a viewer, yet it must not linger as a zombie.
-    std::thread([pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    if (program_.isEmpty())
+        return ENOENT;
+    // QProcess does not tell why a program failed to start; the system does.
+    const QString path = program_.contains(QLatin1Char('/')) ? program_ : QStandardPaths::findExecutable(program_);
+    if (path.isEmpty())
+        return ENOENT;
+    if (::access(QFile::encodeName(path).constData(), X_OK) != 0)
+        return errno;
+
+    // No parent: the process object lives until its child ends, then
+    // deletes itself. Nothing destroys it earlier, so nothing kills the
+    // child (a QProcess kills its child when destroyed).
+    auto *process = new QProcess;
+    process->setProgram(path);
+    process->setArguments({argument});
+    process->setWorkingDirectory(workingFolder);
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setChildProcessModifier(resetSignalsInChild);
+    process->start();
+    if (!process->waitForStarted(-1)) {
+        // Not executable in a way access() could not see (a bad format, say).
+        delete process;
+        return ENOEXEC;
+    }
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    if (context != nullptr && ended) {
+        QObject::connect(process, &QProcess::finished, context,
+                         [ended](int exitCode, QProcess::ExitStatus status) {
+                             ended(status == QProcess::NormalExit && exitCode == 0);
+                         });
+    }
     return 0;
 }

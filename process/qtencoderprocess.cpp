@@ -1,5 +1,7 @@
 #include "qtencoderprocess.h"
 
+#include "childsetup.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSocketNotifier>
@@ -23,14 +25,7 @@ void prepareChild(int progressFd)
             ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
     ::fcntl(progressFd, F_SETFD, 0);
-    struct sigaction byDefault {};
-    byDefault.sa_handler = SIG_DFL;
-    sigemptyset(&byDefault.sa_mask);
-    for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD})
-        ::sigaction(signal, &byDefault, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    resetSignalsInChild();
 }
 
 }  // namespace

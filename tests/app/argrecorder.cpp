@@ -1,5 +1,7 @@
 // Test stand-in for a document viewer: writes its working folder and its
-// arguments, one a line, to the file named by RECORD_TO, then ends.
+// arguments, one a line, to the file named by RECORD_TO, then ends, with
+// the status in RECORDER_EXIT (0 by default): a desktop opener that found
+// no program for the file ends with an error.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,5 +24,8 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i)
         std::fprintf(out, "%s\n", argv[i]);
     std::fclose(out);
-    return std::rename(partial.c_str(), target) == 0 ? 0 : 5;
+    if (std::rename(partial.c_str(), target) != 0)
+        return 5;
+    const char *status = std::getenv("RECORDER_EXIT");
+    return status != nullptr ? std::atoi(status) : 0;
 }

@@ -15,14 +15,14 @@
 #include <functional>
 
 // Answers "Ouvrir" from a script: each call returns the next answer (an
-// empty string is a cancel) and records the filter it was shown.
+// empty string is a cancel) and records the filter selected at the start.
 class ScriptedDialog : public SoundDialog {
 public:
     explicit ScriptedDialog(QStringList answers = {}) : answers(std::move(answers)) {}
 
-    QString chooseFile(const QString &filter) override
+    QString chooseFile(const QStringList &shown) override
     {
-        filters << filter;
+        filters << shown.value(0);
         if (beforeReturning)
             beforeReturning();
         return answers.isEmpty() ? QString() : answers.takeFirst();

@@ -1,5 +1,6 @@
-// The file dialog of "Ouvrir": its filter, the case of extensions, the
-// folder it opens in, a cancel, and its French texts.
+// The file dialog of "Ouvrir": its filters, the case of extensions, the
+// folder it opens in (kept across restarts in settings of the test's own),
+// a cancel, and its French texts.
 
 #include "filesounddialog.h"
 #include "frenchtexts.h"
@@ -12,6 +13,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -24,6 +26,7 @@ namespace {
 
 const QString WavAndAif = QStringLiteral("Fichiers Sons (Wav,Aif) (*.wav *.aif *.aiff)");
 const QString WavOnly = QStringLiteral("Fichiers Sons Wav (*.wav)");
+const QString Others = QStringLiteral("Fichiers Sons (Flac,Ogg,Opus,Mp3) (*.flac *.ogg *.oga *.opus *.mp3)");
 
 // Answers the next modal file dialog as soon as it shows.
 void whenShown(std::function<void(QFileDialog &)> answer)
@@ -51,6 +54,12 @@ QStringList listed(QFileDialog &dialog, const QString &folder)
     return names;
 }
 
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 }  // namespace
 
 class TestFileSoundDialog : public QObject {
@@ -60,52 +69,64 @@ private slots:
     void initTestCase();
     void listsFilesWhateverTheCase_data();
     void listsFilesWhateverTheCase();
-    void startsAtHomeThenInTheLastFolder();
+    void remembersTheLastFolderAcrossRestarts();
     void cancelGivesNothing();
     void readsInFrench();
 
 private:
     QTemporaryDir root_;
+    QString settingsFile_;
 };
 
 void TestFileSoundDialog::initTestCase()
 {
     QApplication::setStyle(QStringLiteral("Fusion"));
     QVERIFY(root_.isValid());
+    // Settings of the test's own, never the user's.
+    const QString settings = root_.filePath(QStringLiteral("config"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings);
+    settingsFile_ = settings + QStringLiteral("/encodeur-mp3/encodeur-mp3.conf");
 }
 
 void TestFileSoundDialog::listsFilesWhateverTheCase_data()
 {
-    QTest::addColumn<QString>("filter");
-    QTest::addColumn<QString>("label");  // what the filter box shows
-    QTest::addColumn<QStringList>("shown");
-    QTest::newRow("wav and aif") << WavAndAif << "Fichiers Sons (Wav,Aif)"
+    QTest::addColumn<QStringList>("filters");
+    QTest::addColumn<QStringList>("labels");  // what the filter box shows
+    QTest::addColumn<QStringList>("shownFirst");
+    QTest::newRow("wav and aif") << QStringList{WavAndAif, Others}
+                                 << QStringList{"Fichiers Sons (Wav,Aif)", "Fichiers Sons (Flac,Ogg,Opus,Mp3)"}
                                  << QStringList({"B.Aif", "CHANSON.WAV", "c.aiff", "d.wav"});
-    QTest::newRow("wav only") << WavOnly << "Fichiers Sons Wav" << QStringList({"CHANSON.WAV", "d.wav"});
+    QTest::newRow("wav only") << QStringList{WavOnly, Others}
+                              << QStringList{"Fichiers Sons Wav", "Fichiers Sons (Flac,Ogg,Opus,Mp3)"}
+                              << QStringList({"CHANSON.WAV", "d.wav"});
 }
 
 void TestFileSoundDialog::listsFilesWhateverTheCase()
 {
-    QFETCH(QString, filter);
-    QFETCH(QString, label);
-    QFETCH(QStringList, shown);
+    QFETCH(QStringList, filters);
+    QFETCH(QStringList, labels);
+    QFETCH(QStringList, shownFirst);
 
     const QString folder = root_.filePath(QStringLiteral("sons"));
     QDir().mkpath(folder);
-    for (const char *name : {"CHANSON.WAV", "B.Aif", "c.aiff", "d.wav", "e.mp3", "f.wave", "g.txt"})
+    for (const char *name : {"CHANSON.WAV", "B.Aif", "c.aiff", "d.wav", "e.mp3", "f.wave", "g.txt", "h.FLAC",
+                             "i.ogg", "j.oga", "k.opus"})
         QVERIFY(writeWav(folder + QLatin1Char('/') + QString::fromLatin1(name), 0.01));
 
     QFileDialog dialog;
-    QSignalSpy loaded(&dialog, &QFileDialog::directoryEntered);
-    FileSoundDialog::configure(dialog, filter, folder);
+    FileSoundDialog::configure(dialog, filters, folder);
     QVERIFY(dialog.testOption(QFileDialog::DontUseNativeDialog));
-    QCOMPARE(dialog.nameFilters(), QStringList{filter});
+    QCOMPARE(dialog.nameFilters(), filters);
+    QCOMPARE(dialog.selectedNameFilter(), labels.first());
     QCOMPARE(dialog.fileMode(), QFileDialog::ExistingFile);
-    // The description alone, without the patterns after it.
+    // The descriptions alone, without the patterns after them; the first shown.
     auto *filterBox = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
     QVERIFY(filterBox != nullptr);
-    QCOMPARE(filterBox->count(), 1);
-    QCOMPARE(filterBox->itemText(0), label);
+    QStringList texts;
+    for (int i = 0; i < filterBox->count(); ++i)
+        texts << filterBox->itemText(i);
+    QCOMPARE(texts, labels);
+    QCOMPARE(filterBox->currentIndex(), 0);
 
     auto *model = dialog.findChild<QFileSystemModel *>();
     QVERIFY(model != nullptr);
@@ -113,42 +134,62 @@ void TestFileSoundDialog::listsFilesWhateverTheCase()
     QSignalSpy read(model, &QFileSystemModel::directoryLoaded);
     model->index(folder);
     QVERIFY(!read.isEmpty() || read.wait());
-    QTRY_COMPARE(listed(dialog, folder), shown);
+    QTRY_COMPARE(listed(dialog, folder), shownFirst);
+
+    // The other formats, through the second filter.
+    dialog.selectNameFilter(filters.at(1));
+    QTRY_COMPARE(listed(dialog, folder), QStringList({"e.mp3", "h.FLAC", "i.ogg", "j.oga", "k.opus"}));
 }
 
-void TestFileSoundDialog::startsAtHomeThenInTheLastFolder()
+void TestFileSoundDialog::remembersTheLastFolderAcrossRestarts()
 {
     const QString folder = root_.filePath(QStringLiteral("album"));
     QDir().mkpath(folder);
     const QString file = folder + QStringLiteral("/morceau.wav");
     QVERIFY(writeWav(file, 0.01));
 
-    FileSoundDialog sounds;
-    QCOMPARE(sounds.startFolder(), QDir::homePath());
-
     QString openedIn;
-    whenShown([&](QFileDialog &dialog) {
-        openedIn = dialog.directory().absolutePath();
-        dialog.selectFile(file);
-        QMetaObject::invokeMethod(&dialog, "accept");
-    });
-    QCOMPARE(sounds.chooseFile(WavAndAif), file);
-    QCOMPARE(openedIn, QDir(QDir::homePath()).absolutePath());
+    {
+        FileSoundDialog sounds;
+        QCOMPARE(sounds.startFolder(), QDir::homePath());
+        whenShown([&](QFileDialog &dialog) {
+            openedIn = dialog.directory().absolutePath();
+            dialog.selectFile(file);
+            QMetaObject::invokeMethod(&dialog, "accept");
+        });
+        QCOMPARE(sounds.chooseFile({WavAndAif, Others}), file);
+        QCOMPARE(openedIn, QDir(QDir::homePath()).absolutePath());
+    }
+    // Kept in the test's own settings.
+    QVERIFY(QFileInfo::exists(settingsFile_));
+    QVERIFY(fileBytes(settingsFile_).contains(folder.toUtf8()));
 
-    whenShown([&](QFileDialog &dialog) {
-        openedIn = dialog.directory().absolutePath();
-        dialog.reject();
-    });
-    QCOMPARE(sounds.chooseFile(WavOnly), QString());
-    QCOMPARE(openedIn, folder);
+    // The program started again: a new dialog opens there, and a cancel
+    // keeps it.
+    for (int i = 0; i < 2; ++i) {
+        FileSoundDialog sounds;
+        QCOMPARE(sounds.startFolder(), folder);
+        whenShown([&](QFileDialog &dialog) {
+            openedIn = dialog.directory().absolutePath();
+            dialog.reject();
+        });
+        QCOMPARE(sounds.chooseFile({WavOnly, Others}), QString());
+        QCOMPARE(openedIn, folder);
+    }
+
+    // A folder since removed: home again.
+    QVERIFY(QDir(folder).removeRecursively());
+    QCOMPARE(FileSoundDialog().startFolder(), QDir::homePath());
 }
 
 void TestFileSoundDialog::cancelGivesNothing()
 {
+    QFile::remove(settingsFile_);
     FileSoundDialog sounds;
     whenShown([](QFileDialog &dialog) { dialog.reject(); });
-    QCOMPARE(sounds.chooseFile(WavAndAif), QString());
+    QCOMPARE(sounds.chooseFile({WavAndAif, Others}), QString());
     QCOMPARE(sounds.startFolder(), QDir::homePath());
+    QVERIFY(!QFileInfo::exists(settingsFile_));
 }
 
 void TestFileSoundDialog::readsInFrench()
@@ -156,8 +197,10 @@ void TestFileSoundDialog::readsInFrench()
     QTranslator *translator = installQtFrench();
     QVERIFY2(translator != nullptr, "Qt's French translations (qt6-translations-l10n) are missing");
 
+    const QString folder = root_.filePath(QStringLiteral("francais"));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/Album")));
     QFileDialog dialog;
-    FileSoundDialog::configure(dialog, WavAndAif, root_.path());
+    FileSoundDialog::configure(dialog, {WavAndAif, Others}, folder);
     auto *buttons = dialog.findChild<QDialogButtonBox *>();
     QVERIFY(buttons != nullptr);
     QStringList texts;
@@ -165,6 +208,19 @@ void TestFileSoundDialog::readsInFrench()
         texts << button->text().remove(QLatin1Char('&'));
     texts.sort();
     QCOMPARE(texts, QStringList({"Annuler", "Ouvrir"}));
+
+    // The column headers, and the type of a folder.
+    auto *model = dialog.findChild<QFileSystemModel *>();
+    QVERIFY(model != nullptr);
+    QStringList headers;
+    for (int column = 0; column < model->columnCount(); ++column)
+        headers << model->headerData(column, Qt::Horizontal).toString();
+    QCOMPARE(headers, QStringList({"Nom", "Taille", "Type", "Dernière modification"}));
+    QSignalSpy read(model, &QFileSystemModel::directoryLoaded);
+    const QModelIndex parent = model->index(folder);
+    QVERIFY(!read.isEmpty() || read.wait());
+    QTRY_COMPARE(model->rowCount(parent), 1);
+    QCOMPARE(model->index(0, 2, parent).data().toString(), QStringLiteral("Dossier"));
 
     QCoreApplication::removeTranslator(translator);
     delete translator;

@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <QTimer>
 #include <QtTest>
@@ -156,6 +157,9 @@ private slots:
     void framesAreExclusiveGroups();
     void checkBoxesAreIndependent();
     void longMessageStaysOnOneLine();
+    void wholeMessageInTheTooltipWhenWiderThanTheBox_data();
+    void wholeMessageInTheTooltipWhenWiderThanTheBox();
+    void disabledEcouterIsGreyed();
 
 private:
     std::unique_ptr<Form1> form_;
@@ -392,6 +396,56 @@ void TestForm1Layout::longMessageStaysOnOneLine()
     QCOMPARE(form.text1()->document()->lineCount(), 1);
     QCOMPARE(form.text1()->document()->firstBlock().layout()->lineCount(), 1);
     QVERIFY(form.text1()->horizontalScrollBar()->maximum() > 0);
+}
+
+void TestForm1Layout::wholeMessageInTheTooltipWhenWiderThanTheBox_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("tooltip");
+    QTest::newRow("short") << QStringLiteral("Encodage avorté") << false;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("long path") << QStringLiteral("Encodage achevé en: /home/utilisateur/Musique/Mp3/un titre très long.mp3")
+                               << true;
+    // Characters that would read as markup show as they are.
+    QTest::newRow("markup in a name") << QStringLiteral("Encodage achevé en: /tmp/<b>gras</b> & co/Mp3/x &amp; y.mp3 "
+                                                        "(fichiers non encodés : <i>a</i>.wav)")
+                                      << true;
+}
+
+void TestForm1Layout::wholeMessageInTheTooltipWhenWiderThanTheBox()
+{
+    QFETCH(QString, message);
+    QFETCH(bool, tooltip);
+    Form1 form(std::make_unique<ScriptedDialog>());
+    form.setStatus(QStringLiteral("un texte assez long pour avoir une bulle, sans aucun doute possible ici"));
+    form.setStatus(message);
+    const QString tip = form.text1()->toolTip();
+    QCOMPARE(!tip.isEmpty(), tooltip);
+    if (tooltip)
+        QCOMPARE(QTextDocumentFragment::fromHtml(tip).toPlainText(), message);
+    // Text the user types is measured the same way.
+    form.text1()->setPlainText(QStringLiteral("x"));
+    QVERIFY(form.text1()->toolTip().isEmpty());
+}
+
+void TestForm1Layout::disabledEcouterIsGreyed()
+{
+    Form1 form(std::make_unique<ScriptedDialog>());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QPushButton *ecouter = form.command(3);
+    const QPalette standard = QApplication::style()->standardPalette();
+    const QColor enabledText = standard.color(QPalette::Active, QPalette::ButtonText);
+    const QColor disabledText = standard.color(QPalette::Disabled, QPalette::ButtonText);
+    QVERIFY(!near(enabledText, disabledText, 60));
+
+    QVERIFY(contains(ecouter->grab().toImage(), enabledText, 30));
+    form.setListenEnabled(false);
+    const QImage greyed = ecouter->grab().toImage();
+    QVERIFY(!contains(greyed, enabledText, 30));
+    QVERIFY(contains(greyed, disabledText, 16));
+    form.setListenEnabled(true);
+    QVERIFY(contains(ecouter->grab().toImage(), enabledText, 30));
 }
 
 QTEST_MAIN(TestForm1Layout)

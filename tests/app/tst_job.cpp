@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextDocumentFragment>
 #include <QWindow>
 #include <QtTest>
 
@@ -42,6 +43,7 @@ private slots:
     void otherInputStaysIgnoredDuringAJob();
     void folderWhereOtherFilesFail();
     void chosenFileFails();
+    void missingEncoderIsNamed();
 
 private:
     void start(const QString &chosen);
@@ -234,10 +236,27 @@ void TestJob::chosenFileFails()
 
     clickOuvrir();
     QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), kLongWait);
-    QCOMPARE(text(), Messages::EncodingFailed);
+    // The encoder's reason, from its progress channel.
+    QCOMPARE(text(), QStringLiteral("Encodage avorté (fichier son illisible)"));
     QVERIFY(!form_->command(3)->isEnabled());
     QCOMPARE(StubFolder::read(folder_->chemin + QStringLiteral("/b.mp3")), QByteArray(200, 'o'));
     QVERIFY(QFileInfo::exists(folder_->chemin + QStringLiteral("/a.mp3")));
+}
+
+void TestJob::missingEncoderIsNamed()
+{
+    const QString program = folder_->res + QStringLiteral("Plugger/Plugger");
+    QVERIFY(QFile::remove(program));
+    const QString chosen = folder_->src + QStringLiteral("/chanson.wav");
+    StubFolder::write(chosen);
+    start(chosen);
+    form_->setOption(27, true);
+    clickOuvrir();
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), kLongWait);
+    QCOMPARE(text(), QStringLiteral("Encodeur introuvable : ") + program);
+    QVERIFY(!form_->command(3)->isEnabled());
+    // Wider than the box: the whole text in its tooltip.
+    QCOMPARE(QTextDocumentFragment::fromHtml(form_->text1()->toolTip()).toPlainText(), text());
 }
 
 QTEST_MAIN(TestJob)

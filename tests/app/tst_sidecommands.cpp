@@ -1,3 +1,7 @@
+// "Ecouter " and "Lisez-moi" hand their file to the desktop's opener, by
+// default "xdg-open" looked up in PATH; here a stand-in on a PATH of the
+// test's own records how it was started and ends as told.
+
 #include "messages.h"
 #include "sidecommands.h"
 
@@ -7,6 +11,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -36,13 +41,18 @@ QStringList zombieChildren()
     return zombies;
 }
 
+// How the desktop's opener stands.
+enum class Opener { Missing, Opens, FindsNoProgram, NotExecutable };
+
 }  // namespace
 
 class SideCommandsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
+    void cleanupTestCase();
 
     void listenWithNothingEncoded();
     void listenHandsTheFileOver_data();
@@ -51,17 +61,30 @@ private slots:
     void listenReportsAFailedStart();
     void readmeHandsTheFileOver_data();
     void readmeHandsTheFileOver();
-    void readmeReportsAFailedStart_data();
-    void readmeReportsAFailedStart();
+    void throughTheDesktopsOpener_data();
+    void throughTheDesktopsOpener();
     void startedViewersLeaveNoZombie();
 
 private:
     // The recorder's working folder and arguments, once it has run.
     QStringList waitForRecord();
+    // PATH holds only a folder with the opener as asked.
+    void setOpener(Opener opener);
 
     std::unique_ptr<QTemporaryDir> scratch_;
     QString record_;
+    QByteArray path_;
 };
+
+void SideCommandsTest::initTestCase()
+{
+    path_ = qgetenv("PATH");
+}
+
+void SideCommandsTest::cleanupTestCase()
+{
+    qputenv("PATH", path_);
+}
 
 void SideCommandsTest::init()
 {
@@ -69,6 +92,34 @@ void SideCommandsTest::init()
     QVERIFY(scratch_->isValid());
     record_ = scratch_->filePath(QStringLiteral("record"));
     qputenv("RECORD_TO", QFile::encodeName(record_));
+    qunsetenv("RECORDER_EXIT");
+    qputenv("PATH", path_);
+}
+
+void SideCommandsTest::setOpener(Opener opener)
+{
+    const QString bin = scratch_->filePath(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(bin));
+    const QString xdgOpen = bin + QStringLiteral("/xdg-open");
+    switch (opener) {
+    case Opener::Missing:
+        break;
+    case Opener::Opens:
+    case Opener::FindsNoProgram:
+        QVERIFY(QFile::link(Recorder, xdgOpen));
+        // xdg-open's status when no program takes the file's type.
+        qputenv("RECORDER_EXIT", opener == Opener::Opens ? "0" : "3");
+        break;
+    case Opener::NotExecutable: {
+        QFile file(xdgOpen);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\nexit 0\n");
+        file.close();
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        break;
+    }
+    }
+    qputenv("PATH", QFile::encodeName(bin));
 }
 
 QStringList SideCommandsTest::waitForRecord()
@@ -87,7 +138,7 @@ void SideCommandsTest::listenWithNothingEncoded()
 {
     // A start would fail with its own message: the viewer is missing.
     const SideCommands commands{Launcher(QStringLiteral("/nonexistent/viewer"))};
-    QCOMPARE(commands.listen(QString()), std::optional<QString>(Messages::NothingToListen));
+    QCOMPARE(commands.listen(QString(), this, {}), std::optional<QString>(Messages::NothingToListen));
 }
 
 void SideCommandsTest::listenHandsTheFileOver_data()
@@ -103,7 +154,7 @@ void SideCommandsTest::listenHandsTheFileOver()
 {
     QFETCH(QString, noms);
     const SideCommands commands{Launcher(Recorder)};
-    QCOMPARE(commands.listen(noms), std::nullopt);
+    QCOMPARE(commands.listen(noms, this, {}), std::nullopt);
     const QStringList record = waitForRecord();
     QCOMPARE(record, QStringList({QStringLiteral("/"), noms}));
 }
@@ -136,7 +187,11 @@ void SideCommandsTest::listenReportsAFailedStart()
         QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
     }
     const SideCommands commands{Launcher(program)};
-    QCOMPARE(commands.listen(QStringLiteral("/tmp/Mp3/chanson.mp3")), std::optional<QString>(expected));
+    bool toldLater = false;
+    QCOMPARE(commands.listen(QStringLiteral("/tmp/Mp3/chanson.mp3"), this, [&](const QString &) { toldLater = true; }),
+             std::optional<QString>(expected));
+    QTest::qWait(100);
+    QVERIFY(!toldLater);
 }
 
 void SideCommandsTest::readmeHandsTheFileOver_data()
@@ -153,34 +208,69 @@ void SideCommandsTest::readmeHandsTheFileOver()
     const QString res = scratch_->filePath(folder) + QLatin1Char('/');
     QVERIFY(QDir().mkpath(res));
     const SideCommands commands{Launcher(Recorder)};
-    QCOMPARE(commands.readme(res), std::nullopt);
+    bool notShown = false;
+    commands.readme(res, this, [&] { notShown = true; });
     const QStringList record = waitForRecord();
     QCOMPARE(record, QStringList({QStringLiteral("/"), res + QStringLiteral("lisez.moi")}));
+    QTest::qWait(100);
+    QVERIFY(!notShown);
 }
 
-void SideCommandsTest::readmeReportsAFailedStart_data()
+void SideCommandsTest::throughTheDesktopsOpener_data()
 {
-    QTest::addColumn<QString>("program");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("missing, by path") << QStringLiteral("/nonexistent/viewer") << QStringLiteral("Erreur N° 2");
-    QTest::newRow("missing, looked up") << QStringLiteral("no-such-viewer-anywhere") << QStringLiteral("Erreur N° 2");
+    QTest::addColumn<Opener>("opener");
+    QTest::addColumn<QString>("listenAtOnce");  // empty: nothing
+    QTest::addColumn<bool>("noPlayerLater");
+    QTest::addColumn<bool>("readmeNotShown");   // the program then shows it itself
+    const QString noms = QStringLiteral("/tmp/Mp3/chanson.mp3");
+    QTest::newRow("opens the file") << Opener::Opens << QString() << false << false;
+    QTest::newRow("finds no program") << Opener::FindsNoProgram << QString() << true << true;
+    QTest::newRow("missing") << Opener::Missing << Messages::ListenError + QStringLiteral("2") << false << true;
+    QTest::newRow("not executable") << Opener::NotExecutable << Messages::ListenError + QStringLiteral("2") << false
+                                    << true;
 }
 
-void SideCommandsTest::readmeReportsAFailedStart()
+void SideCommandsTest::throughTheDesktopsOpener()
 {
-    QFETCH(QString, program);
-    QFETCH(QString, expected);
-    const SideCommands commands{Launcher(program)};
-    QCOMPARE(commands.readme(scratch_->path() + QLatin1Char('/')), std::optional<QString>(expected));
+    QFETCH(Opener, opener);
+    QFETCH(QString, listenAtOnce);
+    QFETCH(bool, noPlayerLater);
+    QFETCH(bool, readmeNotShown);
+    setOpener(opener);
+    const SideCommands commands;  // "xdg-open", looked up in PATH
+    const bool starts = opener == Opener::Opens || opener == Opener::FindsNoProgram;
+
+    const QString noms = QStringLiteral("/tmp/Mes Sons/Mp3/chanson.mp3");
+    QStringList later;
+    const std::optional<QString> atOnce = commands.listen(noms, this, [&](const QString &text) { later << text; });
+    QCOMPARE(atOnce.value_or(QString()), listenAtOnce);
+    if (starts) {
+        QCOMPARE(waitForRecord(), QStringList({QStringLiteral("/"), noms}));
+        QFile::remove(record_);
+    }
+    if (noPlayerLater)
+        QTRY_COMPARE(later, QStringList{QStringLiteral("Aucun lecteur n'a pu ouvrir ") + noms});
+    QTest::qWait(100);
+    QCOMPARE(later.size(), noPlayerLater ? 1 : 0);
+
+    int notShown = 0;
+    const QString res = scratch_->path() + QLatin1Char('/');
+    commands.readme(res, this, [&] { ++notShown; });
+    if (starts)
+        QCOMPARE(waitForRecord(), QStringList({QStringLiteral("/"), res + QStringLiteral("lisez.moi")}));
+    if (readmeNotShown)
+        QTRY_COMPARE(notShown, 1);
+    QTest::qWait(100);
+    QCOMPARE(notShown, readmeNotShown ? 1 : 0);
 }
 
 void SideCommandsTest::startedViewersLeaveNoZombie()
 {
     const SideCommands commands{Launcher(Recorder)};
-    QCOMPARE(commands.listen(QStringLiteral("/tmp/Mp3/chanson.mp3")), std::nullopt);
+    QCOMPARE(commands.listen(QStringLiteral("/tmp/Mp3/chanson.mp3"), this, {}), std::nullopt);
     QCOMPARE(waitForRecord().size(), 2);
     QFile::remove(record_);
-    QCOMPARE(commands.readme(scratch_->path() + QLatin1Char('/')), std::nullopt);
+    commands.readme(scratch_->path() + QLatin1Char('/'), this, {});
     QCOMPARE(waitForRecord().size(), 2);
     // Both viewers have ended; neither may stay behind as a zombie.
     QTRY_COMPARE_WITH_TIMEOUT(zombieChildren(), QStringList(), 10000);

@@ -27,9 +27,10 @@ int openDescriptors()
 }
 
 // Children of this process that have ended but were never reaped.
-int zombieChildren()
+// The children of this process, ended but never waited for (zombies) or all.
+int children(bool zombiesOnly)
 {
-    int zombies = 0;
+    int count = 0;
     const QString self = QString::number(getpid());
     for (const QString &pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         const QByteArray stat = StubFolder::read("/proc/" + pid + "/stat");
@@ -37,10 +38,15 @@ int zombieChildren()
         if (close < 0)
             continue;
         const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-        if (fields.size() > 1 && fields[0] == "Z" && fields[1] == self.toUtf8())
-            ++zombies;
+        if (fields.size() > 1 && (!zombiesOnly || fields[0] == "Z") && fields[1] == self.toUtf8())
+            ++count;
     }
-    return zombies;
+    return count;
+}
+
+int zombieChildren()
+{
+    return children(true);
 }
 
 // One encoder run, recorded: the events in order, then the outcome.
@@ -313,16 +319,39 @@ TEST(LauncherTest, StartsWithoutWaitingAndLeavesNoZombie)
     ASSERT_EQ(Launcher(folder.res + "Plugger/Plugger").start(argument, "/"), 0);
     // Not waited for: the stub is still asleep and has written nothing yet.
     EXPECT_FALSE(QFileInfo::exists(argument));
-    QElapsedTimer clock;
-    clock.start();
-    while ((!QFileInfo::exists(argument) || zombieChildren() > 0) && clock.elapsed() < 10000)
-        QThread::msleep(20);
-    EXPECT_TRUE(QFileInfo::exists(argument));
-    EXPECT_EQ(zombieChildren(), 0);
+    // The child is reaped from the event loop, which always turns in the program.
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(argument) && zombieChildren() == 0; }));
     const auto runs = folder.runs();
     ASSERT_EQ(runs.size(), 1);
     EXPECT_EQ(runs[0].value(1), argument);
     EXPECT_TRUE(runs[0].contains("cwd=/"));
+}
+
+TEST(LauncherTest, TellsHowTheProgramEndedWhileItsContextLives)
+{
+    StubFolder folder;
+    const QString output = folder.root + "/x.mp3";
+    for (const auto &[exitCode, succeeded] : {std::pair{"0", true}, std::pair{"3", false}}) {
+        setenv("STUB_EXIT", exitCode, 1);
+        QObject context;
+        std::optional<bool> ended;
+        ASSERT_EQ(Launcher(folder.res + "Plugger/Plugger").start(output, "/", &context, [&](bool ok) { ended = ok; }),
+                  0);
+        EXPECT_TRUE(waitUntil([&] { return ended.has_value(); }));
+        EXPECT_EQ(ended, succeeded) << exitCode;
+    }
+
+    // A context gone before the end: nothing is called, and the child is
+    // still reaped.
+    setenv("STUB_SLEEP_MS", "300", 1);
+    bool called = false;
+    {
+        QObject context;
+        ASSERT_EQ(Launcher(folder.res + "Plugger/Plugger").start(output, "/", &context, [&](bool) { called = true; }),
+                  0);
+    }
+    EXPECT_TRUE(waitUntil([&] { return folder.runs().size() == 3 && children(false) == 0; }));
+    EXPECT_FALSE(called);
 }
 
 }  // namespace

@@ -237,6 +237,30 @@ TEST(Forms, RewrittenFragmentsStayInTheJobState)
     EXPECT_EQ(t.job.state().prio, "-z ");
 }
 
+TEST(Forms, AllFilesLeavesAChosenFileThePatternsWouldNotTakeAlone)
+{
+    // The patterns take .wav and .aif(f): a FLAC (or a hidden file) chosen
+    // with "Tous les fichiers" is encoded alone.
+    for (const char *name : {"chanson.flac", ".cachée.wav"}) {
+        JobFixture t;
+        t.window.current.fileCount = FileCount::AllFiles;
+        StubFolder::write(t.folder.src + "/autre.wav");
+        StubFolder::write(t.folder.src + "/" + name);
+        t.encode(t.folder.src + "/" + name);
+        EXPECT_EQ(t.window.oneFileSelections, 1) << name;
+        EXPECT_TRUE(t.job.commandLine().arguments.contains(t.folder.src + "/" + name));
+        EXPECT_FALSE(t.job.commandLine().arguments.contains("*.wav"));
+        EXPECT_FALSE(QFileInfo::exists(t.folder.chemin + "/autre.mp3"));
+    }
+    // A WAV keeps the folder.
+    JobFixture t;
+    t.window.current.fileCount = FileCount::AllFiles;
+    StubFolder::write(t.folder.src + "/CHANSON.AIFF");
+    t.encode(t.folder.src + "/CHANSON.AIFF");
+    EXPECT_EQ(t.window.oneFileSelections, 0);
+    EXPECT_TRUE(t.job.commandLine().arguments.contains("*.wav"));
+}
+
 TEST(Forms, AllFilesExpandsInTheCurrentFolderAndBlankForcesOneFile)
 {
     JobFixture t;
@@ -285,6 +309,7 @@ struct OutcomeCase {
     const char *exitCode;
     const char *signal;
     bool success;
+    const char *failure = "";  // the status of a failure
 };
 
 void PrintTo(const OutcomeCase &c, std::ostream *os) { *os << c.name; }
@@ -306,31 +331,67 @@ TEST_P(Outcomes, OnlyAFileOfFiveBytesFromACleanExitIsASuccess)
         EXPECT_EQ(t.job.state().noms, expected);
         EXPECT_TRUE(t.window.listenEnabled);
     } else {
-        EXPECT_EQ(t.window.status(), Messages::EncodingFailed);
+        EXPECT_EQ(t.window.status(), QString::fromUtf8(c.failure));
         EXPECT_TRUE(t.job.state().noms.isEmpty());
         EXPECT_FALSE(t.window.listenEnabled);
     }
 }
 
+// Without a reason from the encoder, "Encodage avorté" alone, but a crash
+// says so.
 INSTANTIATE_TEST_SUITE_P(Table, Outcomes,
-                         ::testing::Values(OutcomeCase{"fourBytes", "4", "0", "0", false},
+                         ::testing::Values(OutcomeCase{"fourBytes", "4", "0", "0", false, "Encodage avorté"},
                                            OutcomeCase{"fiveBytes", "5", "0", "0", true},
-                                           OutcomeCase{"noBytes", "0", "0", "0", false},
-                                           OutcomeCase{"nonZeroExit", "100", "1", "0", false},
-                                           OutcomeCase{"killed", "100", "0", "9", false}),
+                                           OutcomeCase{"noBytes", "0", "0", "0", false, "Encodage avorté"},
+                                           OutcomeCase{"nonZeroExit", "100", "1", "0", false, "Encodage avorté"},
+                                           OutcomeCase{"killed", "100", "0", "9", false,
+                                                       "Encodage avorté (encodeur arrêté par le signal 9)"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(Outcomes, MissingEncoderFailsAndTheEarlierOutputStays)
+TEST(Outcomes, MissingEncoderSaysSoAndTheEarlierOutputStays)
+{
+    for (const EncoderKind kind : {EncoderKind::BladeEnc, EncoderKind::Plugger}) {
+        JobFixture t;
+        t.window.current.encoder = kind;
+        const QString program = t.folder.res + (kind == EncoderKind::Plugger ? "Plugger/Plugger" : "Bladenc/BladeEnc");
+        QFile::remove(program);
+        StubFolder::write(t.folder.chemin + "/chanson.mp3", QByteArray(100, 'o'));
+        StubFolder::write(t.folder.src + "/chanson.wav");
+        t.encode(t.folder.src + "/chanson.wav");
+        EXPECT_EQ(t.job.lastRun().kind, RunOutcome::Kind::NotStarted);
+        EXPECT_EQ(t.job.lastRun().code, ENOENT);
+        EXPECT_EQ(t.window.status(), "Encodeur introuvable : " + program);
+        EXPECT_TRUE(t.job.state().noms.isEmpty());
+        EXPECT_FALSE(t.window.listenEnabled);
+        EXPECT_EQ(StubFolder::read(t.folder.chemin + "/chanson.mp3"), QByteArray(100, 'o'));
+    }
+}
+
+TEST(Outcomes, EncoderThatCannotStartGivesTheErrorNumber)
 {
     JobFixture t;
-    QFile::remove(t.folder.res + "Bladenc/BladeEnc");
-    StubFolder::write(t.folder.chemin + "/chanson.mp3", QByteArray(100, 'o'));
+    const QString program = t.folder.res + "Bladenc/BladeEnc";
+    // Without any execute bit not even root may run it.
+    ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner));
     StubFolder::write(t.folder.src + "/chanson.wav");
     t.encode(t.folder.src + "/chanson.wav");
-    EXPECT_EQ(t.job.lastRun().kind, RunOutcome::Kind::NotStarted);
-    EXPECT_EQ(t.job.lastRun().code, ENOENT);
-    EXPECT_EQ(t.window.status(), Messages::EncodingFailed);
-    EXPECT_EQ(StubFolder::read(t.folder.chemin + "/chanson.mp3"), QByteArray(100, 'o'));
+    EXPECT_EQ(t.window.status(), "Encodage avorté (impossible de lancer " + program + ", erreur N° 13)");
+}
+
+// The reason the encoder gives for the file it was handed, whatever name it
+// gives the file.
+TEST(Outcomes, EncodersReasonReachesTheStatusLine)
+{
+    for (const EncoderKind kind : {EncoderKind::BladeEnc, EncoderKind::L3EncEmulation, EncoderKind::Plugger}) {
+        JobFixture t;
+        t.window.current.encoder = kind;
+        StubFolder::write(t.folder.src + "/chanson.wav");
+        setenv("STUB_FAIL", "chanson.wav", 1);
+        setenv("STUB_EXIT", "1", 1);
+        t.encode(t.folder.src + "/chanson.wav");
+        EXPECT_EQ(t.window.status(), "Encodage avorté (fichier son illisible)");
+        EXPECT_TRUE(t.job.state().noms.isEmpty());
+    }
 }
 
 // An MP3 of the same name from an earlier job stays until the encoder
@@ -361,7 +422,8 @@ TEST_P(EarlierMp3, StaysUntilReplacedAndIsNeverTakenForTheResult)
         EXPECT_EQ(t.window.status(), Messages::EncodedIn + noms);
         EXPECT_EQ(StubFolder::read(noms), QByteArray(100, 'x'));
     } else {
-        EXPECT_EQ(t.window.status(), Messages::EncodingFailed);
+        EXPECT_EQ(t.window.status(), c.inputFails ? Messages::failedBecause("fichier son illisible")
+                                                  : Messages::EncodingFailed);
         EXPECT_TRUE(t.job.state().noms.isEmpty());
         EXPECT_EQ(StubFolder::read(noms).size(), c.inputFails ? 300 : 100);
         if (c.inputFails) {
@@ -434,7 +496,7 @@ TEST(Copy, ReplacesTheProgramsEarlierCopyButNeverAUsersFile)
     const int runs = static_cast<int>(t.folder.runs().size());
     t.encode(t.folder.src + "/Mes Sons/chanson.wav");
     EXPECT_EQ(StubFolder::read(copy), "the user's own");
-    EXPECT_EQ(t.window.status(), Messages::EncodingFailed);
+    EXPECT_EQ(t.window.status(), "Encodage avorté (« chanson.wav » existe déjà dans " + t.folder.chemin + ")");
     EXPECT_EQ(t.folder.runs().size(), runs);
 }
 
@@ -448,7 +510,7 @@ TEST(Copy, NeverWritesThroughALinkAtTheCopysName)
     t.encode(t.folder.src + "/Mes Sons/chanson.wav");
     EXPECT_EQ(StubFolder::read(elsewhere), "precious");
     EXPECT_TRUE(QFileInfo(t.folder.chemin + "/chanson.wav").isSymLink());
-    EXPECT_EQ(t.window.status(), Messages::EncodingFailed);
+    EXPECT_EQ(t.window.status(), "Encodage avorté (« chanson.wav » existe déjà dans " + t.folder.chemin + ")");
     EXPECT_TRUE(t.folder.runs().isEmpty());
 }
 
@@ -463,15 +525,45 @@ TEST(Copy, OntoItselfKeepsTheFile)
     EXPECT_EQ(t.window.status(), Messages::EncodedIn + t.folder.chemin + "/chanson.mp3");
 }
 
-TEST(Copy, ChosenMp3InTheOutputFolderIsNotDeletedBeforeTheRun)
+// ---- MP3 files as sources -----------------------------------------------------
+
+TEST(Mp3Source, ChosenInTheOutputFolderWouldBeItsOwnResult)
 {
-    JobFixture t;
-    QFile::remove(t.folder.res + "Bladenc/BladeEnc");
-    const QByteArray content(300, 'm');
-    StubFolder::write(t.folder.chemin + "/chanson.mp3", content);
-    t.encode(t.folder.chemin + "/chanson.mp3");
-    EXPECT_EQ(StubFolder::read(t.folder.chemin + "/chanson.mp3"), content);
-    EXPECT_EQ(t.window.status(), Messages::EncodingFailed);
+    // The output folder's path holds a blank: the "copy" is the file itself.
+    for (const EncoderKind kind : {EncoderKind::BladeEnc, EncoderKind::L3EncEmulation, EncoderKind::Plugger}) {
+        JobFixture t;
+        t.window.current.encoder = kind;
+        const QByteArray content(300, 'm');
+        StubFolder::write(t.folder.chemin + "/chanson.mp3", content);
+        t.encode(t.folder.chemin + "/chanson.mp3");
+        EXPECT_EQ(StubFolder::read(t.folder.chemin + "/chanson.mp3"), content);
+        EXPECT_EQ(t.window.status(), "Encodage avorté (le MP3 remplacerait le fichier choisi)");
+        EXPECT_TRUE(t.folder.runs().isEmpty());
+        EXPECT_FALSE(t.window.listenEnabled);
+    }
+}
+
+TEST(Mp3Source, ElsewhereIsEncodedAndACopyNeverTakesAnMp3Name)
+{
+    struct Case {
+        const char *chosen;  // under {src}
+        const char *copy;    // in the output folder, or empty
+        const char *noms;
+    };
+    for (const Case &c : {Case{"chanson.mp3", "", "chanson.mp3"}, Case{"Mes Sons/a b.MP3", "ab.cor", "ab.mp3"},
+                          Case{"Mes Sons/ma chanson.mp3", "achanson.cor", "achanson.mp3"}}) {
+        JobFixture t;
+        const QString chosen = t.folder.src + "/" + c.chosen;
+        StubFolder::write(chosen, "an mp3 of the user's");
+        t.encode(chosen);
+        EXPECT_EQ(t.window.status(), Messages::EncodedIn + t.folder.chemin + "/" + c.noms) << c.chosen;
+        EXPECT_EQ(StubFolder::read(chosen), "an mp3 of the user's");
+        if (*c.copy) {
+            EXPECT_EQ(t.job.state().nom, t.folder.chemin + "/" + c.copy);
+            EXPECT_EQ(StubFolder::read(t.folder.chemin + "/" + c.copy), "an mp3 of the user's");
+            EXPECT_TRUE(OutputCopies(t.folder.chemin).isCopy(c.copy));
+        }
+    }
 }
 
 struct CopyFailure {
@@ -488,7 +580,7 @@ TEST_P(CopyFailures, EndTheJobWithoutEncoderOrPartialFile)
     JobFixture t;
     const QString chosen = GetParam().prepare(t.folder);
     t.encode(chosen);
-    EXPECT_EQ(t.window.status(), Messages::EncodingFailed);
+    EXPECT_EQ(t.window.status(), "Encodage avorté (copie impossible dans " + t.folder.chemin + ")");
     EXPECT_TRUE(t.job.state().noms.isEmpty());
     EXPECT_FALSE(t.window.listenEnabled);
     EXPECT_TRUE(t.folder.runs().isEmpty());
@@ -640,7 +732,7 @@ INSTANTIATE_TEST_SUITE_P(
         AllFilesCase{"allEncoded", {}, false, true, 0, "Encodage achevé en: {noms}"},
         AllFilesCase{"othersFailed", {"a.wav", "b c.wav"}, false, true, 1,
                      "Encodage achevé en: {noms} (fichiers non encodés : a.wav, b c.wav)"},
-        AllFilesCase{"chosenFailed", {"a.wav"}, true, false, 1, "Encodage avorté"},
+        AllFilesCase{"chosenFailed", {"a.wav"}, true, false, 1, "Encodage avorté (illisible)"},
         AllFilesCase{"chosenNeverWritten", {}, false, false, 1, "Encodage avorté"},
         AllFilesCase{"badUsage", {}, false, false, 2, "Encodage avorté"}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -651,16 +743,16 @@ TEST_F(Following, AllFilesCrashIsAFailureWhateverWasWritten)
     writeMp3();
     t.fake().report(FakeEncoderProcess::done("un.wav", t.folder.chemin + "/un.mp3"));
     t.fake().finish({RunOutcome::Kind::Signalled, 11});
-    EXPECT_EQ(t.window.status(), Messages::EncodingFailed);
+    EXPECT_EQ(t.window.status(), "Encodage avorté (encodeur arrêté par le signal 11)");
 }
 
 TEST_F(Following, ChosenFileRecognisedUnderAnyNameTheEncoderGivesIt)
 {
     startAllFiles(2);
-    t.fake().report(FakeEncoderProcess::failed("./un.wav"));
+    t.fake().report(FakeEncoderProcess::failed("./un.wav", "fichier tronqué"));
     writeMp3();  // an older run's result, say: the failure still decides
     t.fake().finish({RunOutcome::Kind::Exited, 1});
-    EXPECT_EQ(t.window.status(), Messages::EncodingFailed);
+    EXPECT_EQ(t.window.status(), "Encodage avorté (fichier tronqué)");
 }
 
 TEST_F(Following, OneFileIgnoresFailuresOfOtherNamesButNotTheExit)

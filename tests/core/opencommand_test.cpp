@@ -10,16 +10,17 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QTemporaryDir>
 
 namespace {
 
 class ScriptedDialog : public SoundDialog {
 public:
     QString answer;
-    QStringList filters;
-    QString chooseFile(const QString &filter) override
+    QList<QStringList> shown;  // the filters of each dialog
+    QString chooseFile(const QStringList &filters) override
     {
-        filters << filter;
+        shown << filters;
         return answer;
     }
 };
@@ -93,8 +94,9 @@ TEST_F(OpenFixture, StatusIsEmptiedBeforeTheDialog)
     EXPECT_EQ(window.statuses[1], QString());
 }
 
-TEST_F(OpenFixture, FilterFollowsTheEncoder)
+TEST_F(OpenFixture, FiltersFollowTheEncoderWithTheFirstAsItAlwaysWas)
 {
+    const QString others = "Fichiers Sons (Flac,Ogg,Opus,Mp3) (*.flac *.ogg *.oga *.opus *.mp3)";
     const std::pair<std::optional<EncoderKind>, QString> cases[] = {
         {EncoderKind::Plugger, "Fichiers Sons Wav (*.wav)"},
         {EncoderKind::BladeEnc, "Fichiers Sons (Wav,Aif) (*.wav *.aif *.aiff)"},
@@ -104,8 +106,84 @@ TEST_F(OpenFixture, FilterFollowsTheEncoder)
     for (const auto &[encoder, filter] : cases) {
         window.current.encoder = encoder;
         run();
-        EXPECT_EQ(dialog.filters.last(), filter);
+        EXPECT_EQ(dialog.shown.last(), QStringList({filter, others}));
     }
+}
+
+TEST(OpenCommandOffers, WhatTheFiltersTakeWhateverTheCase)
+{
+    const struct {
+        const char *name;
+        bool withPlugger, otherwise;
+    } cases[] = {
+        {"chanson.wav", true, true},      {"CHANSON.WAV", true, true},    {"chanson.aif", false, true},
+        {"chanson.AIFF", false, true},    {"chanson.flac", true, true},   {"chanson.Ogg", true, true},
+        {"chanson.oga", true, true},      {"chanson.opus", true, true},   {"chanson.mp3", true, true},
+        {"chanson.txt", false, false},    {"chanson.wave", false, false}, {"chanson", false, false},
+        {"wav", false, false},            {".wav", false, false},         {"chanson.wav.txt", false, false},
+        {"chanson.mp3.part", false, false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(OpenCommand::offers(c.name, true), c.withPlugger) << c.name;
+        EXPECT_EQ(OpenCommand::offers(c.name, false), c.otherwise) << c.name;
+    }
+}
+
+TEST(OpenCommandArguments, RelativeAbsoluteAndFileUris)
+{
+    QTemporaryDir dir;
+    const QString here = dir.path();
+    QDir().mkpath(here + "/file:");  // a folder whose name looks like a URI scheme
+    StubFolder::write(here + "/file:/x.wav");
+    const struct {
+        QString argument;
+        QString path;
+    } cases[] = {
+        {"chanson.wav", here + "/chanson.wav"},
+        {"./sons/../chanson.wav", here + "/sons/../chanson.wav"},  // ".." is the system's to follow
+        {"./sons//ma chanson.wav", here + "/sons/ma chanson.wav"},
+        {"/tmp/a b/c.wav", "/tmp/a b/c.wav"},
+        {"-x.wav", here + "/-x.wav"},
+        {"été: 1.wav", here + "/été: 1.wav"},
+        {"file:///tmp/Mes%20Sons/%C3%A9t%C3%A9.wav", "/tmp/Mes Sons/été.wav"},
+        {"file://localhost/tmp/a.wav", "/tmp/a.wav"},
+        {"FILE:///tmp/a.wav", "/tmp/a.wav"},
+        {"file:/x.wav", here + "/file:/x.wav"},  // the file that exists wins
+        {"file://serveur/partage/a.wav", ""},
+        {"https://example.org/a.wav", ""},
+        {"smb://serveur/a.wav", ""},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(OpenCommand::pathFromArgument(c.argument, here), c.path) << c.argument.toStdString();
+}
+
+TEST_F(OpenFixture, OpeningAFileIsTheDialogsPathWithoutTheDialog)
+{
+    // The same file through the dialog and through open(): the same runs.
+    const QString chosen = folder.src + "/Mes Sons/ma chanson.wav";
+    StubFolder::write(chosen);
+    dialog.answer = chosen;
+    run();
+    const QString byDialog = window.status();
+    window.statuses.clear();
+    QDir::setCurrent(folder.root);
+
+    open.open(chosen);
+    EXPECT_TRUE(waitUntil([this] { return !job.isRunning(); }));
+    EXPECT_EQ(dialog.shown.size(), 1);
+    EXPECT_EQ(window.statuses.value(0), QString());
+    EXPECT_EQ(window.status(), byDialog);
+    EXPECT_EQ(window.status(), Messages::EncodedIn + folder.chemin + "/achanson.mp3");
+    EXPECT_EQ(QDir::currentPath(), folder.src + "/Mes Sons");
+    const auto runs = folder.runs();
+    ASSERT_EQ(runs.size(), 2);
+    EXPECT_EQ(runs[0], runs[1]);
+
+    // Nothing to open: as a cancelled dialog.
+    open.open(QString());
+    EXPECT_EQ(window.status(), Messages::NoFileOpened);
+    EXPECT_EQ(folder.runs().size(), 2);
 }
 
 TEST_F(OpenFixture, ChosenFolderBecomesCurrentAndTheEncoderRunsThere)

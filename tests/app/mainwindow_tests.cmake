@@ -20,6 +20,21 @@ target_include_directories(tst_job PRIVATE ${CMAKE_SOURCE_DIR}/tests/core)
 target_compile_definitions(tst_job PRIVATE STUB_ENCODER="$<TARGET_FILE:stubencoder>")
 add_dependencies(tst_job stubencoder)
 
+# A file given on the command line or dropped onto the window; the command
+# line runs the program itself over the stub encoder.
+encodeur_mainwindow_test(tst_openfile)
+target_include_directories(tst_openfile PRIVATE ${CMAKE_SOURCE_DIR}/tests/core)
+target_compile_definitions(tst_openfile PRIVATE STUB_ENCODER="$<TARGET_FILE:stubencoder>"
+                                                 PROGRAM_PATH="$<TARGET_FILE:encodeur-mp3>")
+add_dependencies(tst_openfile stubencoder encodeur-mp3)
+
+# "Lisez-moi" and "Ecouter " with a stand-in xdg-open on the test's PATH.
+encodeur_mainwindow_test(tst_readmeviewer)
+target_include_directories(tst_readmeviewer PRIVATE ${CMAKE_SOURCE_DIR}/tests/core)
+target_compile_definitions(tst_readmeviewer PRIVATE STUB_ENCODER="$<TARGET_FILE:stubencoder>"
+                                                     ARGRECORDER_PATH="$<TARGET_FILE:argrecorder>")
+add_dependencies(tst_readmeviewer stubencoder argrecorder)
+
 # "Ouvrir" end to end needs the two encoder programs in the application folder.
 if(TARGET BladeEnc AND TARGET Plugger)
   encodeur_mainwindow_test(tst_ouvrir)

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Checks the program as `cmake --install` lays it out, in a prefix of its own.
-# Usage: installed.sh files|start BUILD_DIR APP_ID
+# Usage: installed.sh files|start|open BUILD_DIR APP_ID
 #   files  the layout, the command link, the icons, and the desktop entry and
 #          AppStream file through their validators
 #   start  the menu's command under a virtual X server: for the folder's owner
 #          the output folder is the application folder's Mp3; for a user who
 #          cannot write there, Mp3 in that user's music folder
+#   open   the desktop entry's command with a sound file for %f, as "Open
+#          with" runs it, for a user who cannot write the application folder:
+#          the file is encoded at start into that user's music folder
 set -euo pipefail
 
 mode=$1
@@ -156,8 +159,58 @@ check_start() {
   echo "installed program: both starts passed"
 }
 
+# The desktop entry's command with FILE in place of %f, as one argument.
+check_open() {
+  start_x
+  local user= home=$work/autre
+  if [ "$(id -u)" -eq 0 ]; then
+    user=nobody
+  else
+    chmod a-w "$appdir"
+  fi
+  local sounds="$home/Mes Sons"
+  mkdir -p "$sounds" "$home/run"
+  sox -n -r 44100 -c 2 -b 16 "$sounds/ma chanson.wav" synth 2 sine 440 || fail "sox"
+  chmod 700 "$home/run"
+  [ -n "$user" ] && chown -R "$user:$(id -gn "$user")" "$home"
+  local -a as=() command=()
+  [ -n "$user" ] && as=(setpriv --reuid="$user" --regid="$(id -gn "$user")" --clear-groups --)
+  local word
+  for word in $(sed -n 's/^Exec=//p' "$desktop"); do
+    if [ "$word" = "%f" ]; then command+=("$sounds/ma chanson.wav"); else command+=("$word"); fi
+  done
+  [ "${#command[@]}" -eq 2 ] || fail "the desktop entry's command takes no file: ${command[*]}"
+  # Started elsewhere than the file's folder, as a file manager would.
+  (cd / && "${as[@]}" env -i HOME="$home" PATH="$prefix/bin:/usr/bin:/bin" DISPLAY="$DISPLAY" \
+    XDG_RUNTIME_DIR="$home/run" LANG=C.UTF-8 DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent \
+    "${command[@]}") >"$work/program.log" 2>&1 &
+  program_pid=$!
+  # Its blanks make the job copy the file into Mp3 as achanson.cor, then
+  # encode the copy into achanson.mp3.
+  local mp3="$home/Music/Mp3/achanson.mp3" i
+  for i in $(seq 1200); do
+    [ -s "$mp3" ] && break
+    kill -0 "$program_pid" 2>/dev/null || { cat "$work/program.log" >&2; fail "the program ended"; }
+    sleep 0.1
+  done
+  kill "$program_pid" 2>/dev/null || true
+  wait "$program_pid" 2>/dev/null || true
+  program_pid=
+  [ -s "$mp3" ] || { cat "$work/program.log" >&2; fail "no MP3 within two minutes"; }
+  chmod u+w "$appdir"
+  [ -f "$home/Music/Mp3/achanson.cor" ] || fail "the copy achanson.cor is missing"
+  [ -f "$sounds/ma chanson.wav" ] || fail "the sound file is gone"
+  # Two seconds of sound: decoded, about that long.
+  lame --quiet --decode "$mp3" "$work/decoded.wav" || fail "lame cannot decode $mp3"
+  local seconds
+  seconds=$(soxi -D "$work/decoded.wav")
+  awk -v s="$seconds" 'BEGIN { exit !(s > 1.9 && s < 2.2) }' || fail "the MP3 lasts $seconds s, not 2"
+  echo "installed program: the file given to the menu's command was encoded ($seconds s)"
+}
+
 case $mode in
   files) check_files ;;
   start) check_start ;;
+  open) check_open ;;
   *) fail "unknown mode $mode" ;;
 esac

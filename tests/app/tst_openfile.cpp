@@ -1,0 +1,323 @@
+// A file to encode without "Ouvrir": given on the program's command line
+// (what the desktop's "Open with" runs), or dropped onto the window. Both
+// take the path of a file chosen in the dialog, with the options as they
+// stand. The encoders are the stub.
+
+#include "form1.h"
+#include "mainwindow_support.h"
+#include "messages.h"
+#include "stubfolder.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGroupBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QUrl>
+#include <QWindow>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+constexpr int kLongWait = 60000;  // only a broken test waits this long
+
+// What a drag carries.
+enum class Carries { File, TwoFiles, Folder, WebAddress, TextOnly };
+
+struct DropOutcome {
+    bool enterAccepted = false;
+    bool dropAccepted = false;
+    Qt::DropAction action = Qt::IgnoreAction;
+};
+
+}  // namespace
+
+class TestOpenFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void aDroppedSoundIsEncoded_data();
+    void aDroppedSoundIsEncoded();
+    void otherDropsAreRefused_data();
+    void otherDropsAreRefused();
+    void nothingIsTakenDuringAJob();
+    void theCommandLinesFileIsEncodedAtStart_data();
+    void theCommandLinesFileIsEncodedAtStart();
+
+private:
+    void openWindow();
+    // Drags `data` onto the window at `where` (window coordinates) and
+    // drops it there, as the window system would.
+    DropOutcome drop(QMimeData *data, QPoint where, Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction);
+    QPoint centreOf(QWidget *widget) const { return widget->mapTo(form_.get(), widget->rect().center()); }
+    QString text() const { return form_->text1()->toPlainText(); }
+
+    std::unique_ptr<StubFolder> folder_;
+    std::unique_ptr<Form1> form_;
+    std::unique_ptr<QProcess> program_;  // the program started with a file
+    QString previousFolder_;
+};
+
+void TestOpenFile::initTestCase()
+{
+    QApplication::setStyle(QStringLiteral("Fusion"));
+}
+
+void TestOpenFile::init()
+{
+    previousFolder_ = QDir::currentPath();
+    folder_ = std::make_unique<StubFolder>();
+}
+
+void TestOpenFile::cleanup()
+{
+    if (program_ && program_->state() != QProcess::NotRunning) {
+        ::kill(static_cast<pid_t>(program_->processId()), SIGTERM);
+        program_->waitForFinished(kLongWait);
+    }
+    program_.reset();
+    form_.reset();
+    QDir::setCurrent(previousFolder_);
+    folder_.reset();
+}
+
+void TestOpenFile::openWindow()
+{
+    form_ = std::make_unique<Form1>(std::make_unique<ScriptedDialog>());
+    form_->Form_Load(folder_->res.chopped(1));
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+}
+
+DropOutcome TestOpenFile::drop(QMimeData *data, QPoint where, Qt::DropActions actions)
+{
+    DropOutcome outcome;
+    QWindow *window = form_->windowHandle();
+    QDragEnterEvent enter(where, actions, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    outcome.enterAccepted = enter.isAccepted();
+    if (outcome.enterAccepted) {
+        QDropEvent dropped(where, actions, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &dropped);
+        outcome.dropAccepted = dropped.isAccepted();
+        outcome.action = dropped.dropAction();
+    } else {
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(window, &leave);
+    }
+    return outcome;
+}
+
+void TestOpenFile::aDroppedSoundIsEncoded_data()
+{
+    QTest::addColumn<QString>("name");     // under the sound folder
+    QTest::addColumn<int>("encoder");
+    QTest::addColumn<QString>("target");   // where it is dropped
+    QTest::addColumn<QString>("noms");     // in the output folder
+    QTest::newRow("WAV onto the options") << "chanson.wav" << 15 << "Frame1" << "chanson.mp3";
+    // Onto the message box: the window's, not text to insert.
+    QTest::newRow("AIFF onto Text1") << "CHANSON.AIFF" << 15 << "Text1" << "CHANSON.mp3";
+    QTest::newRow("FLAC onto Ouvrir") << "piste.flac" << 15 << "Command1" << "piste.mp3";
+    QTest::newRow("Opus with Plugger") << "piste.opus" << 27 << "Frame3" << "piste.mp3";
+    // A blank in the path: copied, shortened, as "Ouvrir" does.
+    QTest::newRow("blanks in the name") << "Mes Sons/ma chanson.wav" << 16 << "Form1" << "achanson.mp3";
+}
+
+void TestOpenFile::aDroppedSoundIsEncoded()
+{
+    QFETCH(QString, name);
+    QFETCH(int, encoder);
+    QFETCH(QString, target);
+    QFETCH(QString, noms);
+    const QString file = folder_->src + QLatin1Char('/') + name;
+    StubFolder::write(file);
+    openWindow();
+    form_->setOption(encoder, true);
+    form_->setStatus(QStringLiteral("avant"));
+
+    auto *data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(file)});
+    QWidget *onto = target == QLatin1String("Form1") ? form_.get() : form_->findChild<QWidget *>(target);
+    QVERIFY(onto != nullptr);
+    const DropOutcome outcome = drop(data, target == QLatin1String("Form1") ? QPoint(3, 3) : centreOf(onto));
+    QVERIFY(outcome.enterAccepted);
+    QVERIFY(outcome.dropAccepted);
+    // Taken as a copy: the sender keeps its file.
+    QCOMPARE(outcome.action, Qt::CopyAction);
+
+    QTRY_COMPARE_WITH_TIMEOUT(text(), Messages::EncodedIn + folder_->chemin + QLatin1Char('/') + noms, kLongWait);
+    QVERIFY(!form_->isBusy());
+    QCOMPARE(folder_->runs().size(), 1);
+    QVERIFY(QFileInfo::exists(file));
+    QCOMPARE(QDir::currentPath(), QFileInfo(file).absolutePath());
+    QVERIFY(form_->command(3)->isEnabled());
+    delete data;
+}
+
+void TestOpenFile::otherDropsAreRefused_data()
+{
+    QTest::addColumn<Carries>("carries");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("encoder");
+    QTest::addColumn<bool>("copyOffered");
+    QTest::newRow("two sound files") << Carries::TwoFiles << "a.wav" << 15 << true;
+    QTest::newRow("a folder") << Carries::Folder << "album.wav" << 15 << true;
+    QTest::newRow("a web address") << Carries::WebAddress << "a.wav" << 15 << true;
+    QTest::newRow("text") << Carries::TextOnly << "a.wav" << 15 << true;
+    QTest::newRow("not a sound") << Carries::File << "notes.txt" << 15 << true;
+    QTest::newRow("AIFF with Plugger") << Carries::File << "b.aif" << 27 << true;
+    QTest::newRow("a file since gone") << Carries::File << "parti.wav" << 15 << true;
+    // A sender that only offers to move its file never loses it here.
+    QTest::newRow("move only") << Carries::File << "a.wav" << 15 << false;
+}
+
+void TestOpenFile::otherDropsAreRefused()
+{
+    QFETCH(Carries, carries);
+    QFETCH(QString, name);
+    QFETCH(int, encoder);
+    QFETCH(bool, copyOffered);
+    const QString file = folder_->src + QLatin1Char('/') + name;
+    if (carries == Carries::Folder)
+        QVERIFY(QDir().mkpath(file));
+    else if (name != QLatin1String("parti.wav"))
+        StubFolder::write(file);
+    StubFolder::write(folder_->src + QStringLiteral("/autre.wav"));
+    openWindow();
+    form_->setOption(encoder, true);
+    form_->setStatus(QStringLiteral("avant"));
+
+    QMimeData data;
+    switch (carries) {
+    case Carries::File:
+    case Carries::Folder:
+        data.setUrls({QUrl::fromLocalFile(file)});
+        break;
+    case Carries::TwoFiles:
+        data.setUrls({QUrl::fromLocalFile(file), QUrl::fromLocalFile(folder_->src + QStringLiteral("/autre.wav"))});
+        break;
+    case Carries::WebAddress:
+        data.setUrls({QUrl(QStringLiteral("https://example.org/a.wav"))});
+        break;
+    case Carries::TextOnly:
+        data.setText(file);
+        break;
+    }
+    for (QWidget *onto : {static_cast<QWidget *>(form_->frame(1)), static_cast<QWidget *>(form_->text1())}) {
+        const DropOutcome outcome = drop(&data, centreOf(onto), copyOffered ? Qt::CopyAction | Qt::MoveAction
+                                                                            : Qt::MoveAction);
+        QVERIFY(!outcome.enterAccepted);
+    }
+    // A drop that comes without its drag is refused just the same.
+    QDropEvent dropped(centreOf(form_->frame(1)), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form_.get(), &dropped);
+    QVERIFY(!dropped.isAccepted());
+    QTest::qWait(50);
+    QCOMPARE(text(), QStringLiteral("avant"));
+    QVERIFY(!form_->isBusy());
+    QVERIFY(folder_->runs().isEmpty());
+}
+
+void TestOpenFile::nothingIsTakenDuringAJob()
+{
+    const QString first = folder_->src + QStringLiteral("/premier.wav");
+    const QString second = folder_->src + QStringLiteral("/second.wav");
+    StubFolder::write(first);
+    StubFolder::write(second);
+    setenv("STUB_PROGRESS", "100", 1);
+    setenv("STUB_WAIT_FILE", QFile::encodeName(folder_->root + QStringLiteral("/go")).constData(), 1);
+    openWindow();
+    form_->openFile(first);
+    QTRY_COMPARE_WITH_TIMEOUT(text(), QStringLiteral("Encodage en cours : 10 %"), kLongWait);
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(second)});
+    const DropOutcome outcome = drop(&data, centreOf(form_->frame(1)));
+    QVERIFY(!outcome.enterAccepted);
+    form_->openFile(second);  // as a second command line would, were it routed here
+    QCOMPARE(text(), QStringLiteral("Encodage en cours : 10 %"));
+
+    StubFolder::write(folder_->root + QStringLiteral("/go"));
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), kLongWait);
+    QCOMPARE(text(), Messages::EncodedIn + folder_->chemin + QStringLiteral("/premier.mp3"));
+    QCOMPARE(folder_->runs().size(), 1);
+    QVERIFY(!QFileInfo::exists(folder_->chemin + QStringLiteral("/second.mp3")));
+}
+
+void TestOpenFile::theCommandLinesFileIsEncodedAtStart_data()
+{
+    QTest::addColumn<QStringList>("arguments");  // {src} is the sound folder
+    QTest::addColumn<QString>("chosen");         // the file the job takes, under {src}
+    QTest::addColumn<QString>("input");          // what the encoder is handed
+    QTest::addColumn<QString>("noms");
+    QTest::newRow("relative to the current folder") << QStringList{"chanson.wav"} << "chanson.wav"
+                                                    << "{src}/chanson.wav" << "chanson.mp3";
+    // A blank in the path: copied into the output folder, as "Ouvrir" does.
+    QTest::newRow("with a folder and a blank") << QStringList{"./Mes Sons/ma chanson.wav"}
+                                               << "Mes Sons/ma chanson.wav" << "{chemin}/achanson.cor"
+                                               << "achanson.mp3";
+    QTest::newRow("a file URI") << QStringList{"file://{src}/Mes%20Sons/%C3%A9t%C3%A9.flac"} << "Mes Sons/été.flac"
+                                << "{chemin}/été.flac" << "été.mp3";
+    QTest::newRow("after --, then more") << QStringList{"--", "-moins.wav", "autre.wav"} << "-moins.wav"
+                                         << "{src}/-moins.wav" << "-moins.mp3";
+}
+
+void TestOpenFile::theCommandLinesFileIsEncodedAtStart()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, chosen);
+    QFETCH(QString, input);
+    QFETCH(QString, noms);
+    input.replace(QStringLiteral("{src}"), folder_->src).replace(QStringLiteral("{chemin}"), folder_->chemin);
+    // The program itself, in an application folder whose encoders are the stub.
+    const QString program = folder_->res + QStringLiteral("encodeur-mp3");
+    QVERIFY(QFile::copy(QStringLiteral(PROGRAM_PATH), program));
+    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString file = folder_->src + QLatin1Char('/') + chosen;
+    StubFolder::write(file);
+    StubFolder::write(folder_->src + QStringLiteral("/autre.wav"));
+    for (QString &argument : arguments)
+        argument.replace(QStringLiteral("{src}"), folder_->src);
+
+    program_ = std::make_unique<QProcess>();
+    QProcess &started = *program_;
+    started.setProgram(program);
+    started.setArguments(arguments);
+    started.setWorkingDirectory(folder_->src);
+    started.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("HOME"), folder_->root);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder_->root + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
+    started.setProcessEnvironment(environment);
+    started.start();
+    QVERIFY(started.waitForStarted());
+
+    // Encoded at once, with the start-up options (BladeEnc, 128 kbit/s, Basse).
+    const QString mp3 = folder_->chemin + QLatin1Char('/') + noms;
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(mp3).size() == 100, kLongWait);
+    QCOMPARE(started.state(), QProcess::Running);
+    const QList<QStringList> runs = folder_->runs();
+    QCOMPARE(runs.size(), 1);
+    const QStringList run = runs.first();
+    QCOMPARE(run.value(0), folder_->res + QStringLiteral("Bladenc/BladeEnc"));
+    QVERIFY(run.contains(QStringLiteral("-128")));
+    QVERIFY(run.contains(QStringLiteral("-prio=lower")));
+    QVERIFY2(run.contains(input), qPrintable(run.join(QLatin1Char('|'))));
+    // The encoder runs in the file's folder.
+    QVERIFY(run.contains(QStringLiteral("cwd=") + QFileInfo(file).absolutePath()));
+    QVERIFY(!QFileInfo::exists(folder_->chemin + QStringLiteral("/autre.mp3")));
+}
+
+QTEST_MAIN(TestOpenFile)
+#include "tst_openfile.moc"

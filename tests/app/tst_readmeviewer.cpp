@@ -1,0 +1,275 @@
+// "Lisez-moi" always shows the read-me: through the desktop's opener
+// ("xdg-open", here a stand-in on a PATH of the test's own), else in the
+// program's own read-only window. "Ecouter " says in Text1 when no player
+// could open the MP3.
+
+#include "form1.h"
+#include "mainwindow_support.h"
+#include "messages.h"
+#include "readmeviewer.h"
+#include "stubfolder.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int kLongWait = 60000;  // only a broken test waits this long
+
+// The read-me of the test's application folder: accents, and more lines
+// than the window shows at once.
+QByteArray readmeText()
+{
+    QByteArray text = "ENCODEUR MP3 - LISEZ-MOI\n\nÀ lire : « Ecouter », l'été.\n";
+    for (int i = 1; i <= 120; ++i)
+        text += "ligne " + QByteArray::number(i) + "\n";
+    return text;
+}
+
+// The children of this process, running or not yet reaped.
+int childProcesses()
+{
+    int count = 0;
+    const QByteArray self = QByteArray::number(getpid());
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QByteArray stat = StubFolder::read(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
+        const qsizetype close = stat.lastIndexOf(')');
+        const QList<QByteArray> fields = close < 0 ? QList<QByteArray>() : stat.mid(close + 2).split(' ');
+        if (fields.size() > 1 && fields[1] == self)
+            ++count;
+    }
+    return count;
+}
+
+// How the desktop's opener stands.
+enum class Opener { Missing, Opens, FindsNoProgram };
+
+}  // namespace
+
+class TestReadmeViewer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+    void readmeAlwaysShows_data();
+    void readmeAlwaysShows();
+    void ownWindowIsReadOnlyScrollsAndCloses();
+    void unreadableReadmeGivesItsErrorNumber();
+    void listenWithoutAPlayer_data();
+    void listenWithoutAPlayer();
+    void lateNewsGivesWayToANewerJob();
+
+private:
+    void setOpener(Opener opener);
+    void openWindow(QStringList answers = {});
+    // Encodes a file through "Ouvrir" and waits for the end.
+    void encode(const QString &name);
+    QString text() const { return form_->text1()->toPlainText(); }
+
+    std::unique_ptr<StubFolder> folder_;
+    std::unique_ptr<Form1> form_;
+    QByteArray path_;
+    QString record_;
+    QString previousFolder_;
+};
+
+void TestReadmeViewer::initTestCase()
+{
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    path_ = qgetenv("PATH");
+}
+
+void TestReadmeViewer::cleanupTestCase()
+{
+    qputenv("PATH", path_);
+}
+
+void TestReadmeViewer::init()
+{
+    previousFolder_ = QDir::currentPath();
+    folder_ = std::make_unique<StubFolder>();
+    StubFolder::write(folder_->res + QStringLiteral("lisez.moi"), readmeText());
+    record_ = folder_->root + QStringLiteral("/record");
+    qputenv("RECORD_TO", QFile::encodeName(record_));
+    qunsetenv("RECORDER_EXIT");
+}
+
+void TestReadmeViewer::cleanup()
+{
+    form_.reset();
+    QDir::setCurrent(previousFolder_);
+    folder_.reset();
+    qputenv("PATH", path_);
+}
+
+void TestReadmeViewer::setOpener(Opener opener)
+{
+    const QString bin = folder_->root + QStringLiteral("/bin");
+    QVERIFY(QDir().mkpath(bin));
+    if (opener != Opener::Missing) {
+        QVERIFY(QFile::link(QStringLiteral(ARGRECORDER_PATH), bin + QStringLiteral("/xdg-open")));
+        // xdg-open's status when no program takes the file's type.
+        qputenv("RECORDER_EXIT", opener == Opener::Opens ? "0" : "3");
+    }
+    qputenv("PATH", QFile::encodeName(bin));
+}
+
+void TestReadmeViewer::openWindow(QStringList answers)
+{
+    form_ = std::make_unique<Form1>(std::make_unique<ScriptedDialog>(std::move(answers)));
+    form_->Form_Load(folder_->res.chopped(1));
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+}
+
+void TestReadmeViewer::encode(const QString &name)
+{
+    QTest::mouseClick(form_->command(1), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), kLongWait);
+    QCOMPARE(text(), Messages::EncodedIn + folder_->chemin + QLatin1Char('/') + name);
+}
+
+void TestReadmeViewer::readmeAlwaysShows_data()
+{
+    QTest::addColumn<Opener>("opener");
+    QTest::addColumn<bool>("ownWindow");
+    QTest::newRow("the desktop shows it") << Opener::Opens << false;
+    QTest::newRow("no viewer configured") << Opener::FindsNoProgram << true;
+    QTest::newRow("no xdg-open") << Opener::Missing << true;
+}
+
+void TestReadmeViewer::readmeAlwaysShows()
+{
+    QFETCH(Opener, opener);
+    QFETCH(bool, ownWindow);
+    setOpener(opener);
+    openWindow();
+    QTest::mouseClick(form_->command(5), Qt::LeftButton);
+    if (opener != Opener::Missing)
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record_), kLongWait);
+    if (ownWindow) {
+        QTRY_VERIFY_WITH_TIMEOUT(form_->readmeViewer() && form_->readmeViewer()->isVisible(), kLongWait);
+        ReadmeViewer *viewer = form_->readmeViewer();
+        QCOMPARE(viewer->windowTitle(), QStringLiteral("Lisez-moi - Encodeur MP3"));
+        QCOMPARE(viewer->text()->toPlainText().toUtf8(), readmeText());
+        QVERIFY(!viewer->isModal());
+    } else {
+        QTest::qWait(200);
+        QVERIFY(!form_->readmeViewer());
+    }
+    // No message either way.
+    QCOMPARE(text(), Messages::Welcome);
+}
+
+void TestReadmeViewer::ownWindowIsReadOnlyScrollsAndCloses()
+{
+    setOpener(Opener::Missing);
+    openWindow();
+    QTest::mouseClick(form_->command(5), Qt::LeftButton);
+    ReadmeViewer *viewer = form_->readmeViewer();
+    QVERIFY(viewer != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(viewer));
+    QPlainTextEdit *shown = viewer->text();
+    QVERIFY(shown->isReadOnly());
+    shown->setFocus();
+    QTest::keyClicks(shown, QStringLiteral("abc"));
+    QCOMPARE(shown->toPlainText().toUtf8(), readmeText());
+    // Longer than the window: it scrolls.
+    QVERIFY(shown->verticalScrollBar()->maximum() > 0);
+    QTest::keyClick(shown, Qt::Key_End, Qt::ControlModifier);
+    QVERIFY(shown->verticalScrollBar()->value() > 0);
+    QCOMPARE(viewer->closeButton()->text(), QStringLiteral("Fermer"));
+
+    QTest::mouseClick(viewer->closeButton(), Qt::LeftButton);
+    QTRY_VERIFY(!viewer->isVisible());
+    QVERIFY(form_->isVisible());
+
+    // Once more, then the main window closes: the read-me goes with it.
+    QTest::mouseClick(form_->command(5), Qt::LeftButton);
+    QTRY_VERIFY(viewer->isVisible());
+    QCOMPARE(form_->readmeViewer(), viewer);  // one read-me window
+    QTest::mouseClick(form_->command(2), Qt::LeftButton);
+    QTRY_VERIFY(!form_->isVisible());
+    QVERIFY(!viewer->isVisible());
+}
+
+void TestReadmeViewer::unreadableReadmeGivesItsErrorNumber()
+{
+    setOpener(Opener::Missing);
+    QVERIFY(QFile::remove(folder_->res + QStringLiteral("lisez.moi")));
+    openWindow();
+    QTest::mouseClick(form_->command(5), Qt::LeftButton);
+    QCOMPARE(text(), QStringLiteral("Erreur N° 2"));
+    QVERIFY(!form_->readmeViewer() || !form_->readmeViewer()->isVisible());
+}
+
+void TestReadmeViewer::listenWithoutAPlayer_data()
+{
+    QTest::addColumn<Opener>("opener");
+    QTest::addColumn<QString>("message");  // {noms} for the MP3's path; empty: none
+    QTest::newRow("a player opens it") << Opener::Opens << QString();
+    QTest::newRow("no player configured") << Opener::FindsNoProgram << QStringLiteral("Aucun lecteur n'a pu ouvrir {noms}");
+    // A failed start keeps its numbered message.
+    QTest::newRow("no xdg-open") << Opener::Missing << QStringLiteral("Erreur de lecture du fichier *.mp3 N°: 2");
+}
+
+void TestReadmeViewer::listenWithoutAPlayer()
+{
+    QFETCH(Opener, opener);
+    QFETCH(QString, message);
+    const QString chosen = folder_->src + QStringLiteral("/chanson.wav");
+    StubFolder::write(chosen);
+    setOpener(opener);
+    openWindow({chosen});
+    encode(QStringLiteral("chanson.mp3"));
+    const QString success = text();
+    const QString noms = folder_->chemin + QStringLiteral("/chanson.mp3");
+
+    QTest::mouseClick(form_->command(3), Qt::LeftButton);
+    if (opener != Opener::Missing) {
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record_), kLongWait);
+        QCOMPARE(StubFolder::read(record_), QFile::encodeName("/\n" + noms + "\n"));
+    }
+    if (message.isEmpty()) {
+        QTest::qWait(200);
+        QCOMPARE(text(), success);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(text(), message.replace(QStringLiteral("{noms}"), noms), kLongWait);
+    }
+    QVERIFY(form_->command(3)->isEnabled());
+}
+
+void TestReadmeViewer::lateNewsGivesWayToANewerJob()
+{
+    // An opener that gives up only once the test says so.
+    const QString bin = folder_->root + QStringLiteral("/bin");
+    const QString go = folder_->root + QStringLiteral("/go");
+    StubFolder::write(bin + QStringLiteral("/xdg-open"),
+                      "#!/bin/sh\nwhile [ ! -e \"" + QFile::encodeName(go) + "\" ]; do sleep 0.05; done\nexit 3\n");
+    QVERIFY(QFile::setPermissions(bin + QStringLiteral("/xdg-open"),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("PATH", QFile::encodeName(bin) + ":/usr/bin:/bin");
+    for (const char *name : {"/un.wav", "/deux.wav"})
+        StubFolder::write(folder_->src + QLatin1String(name));
+    openWindow({folder_->src + QStringLiteral("/un.wav"), folder_->src + QStringLiteral("/deux.wav")});
+    encode(QStringLiteral("un.mp3"));
+
+    QTest::mouseClick(form_->command(3), Qt::LeftButton);
+    encode(QStringLiteral("deux.mp3"));
+    StubFolder::write(go);
+    // Once the opener is reaped, its end has been handled.
+    QTRY_COMPARE_WITH_TIMEOUT(childProcesses(), 0, kLongWait);
+    QTest::qWait(50);
+    QCOMPARE(text(), Messages::EncodedIn + folder_->chemin + QStringLiteral("/deux.mp3"));
+}
+
+QTEST_MAIN(TestReadmeViewer)
+#include "tst_readmeviewer.moc"

@@ -95,10 +95,11 @@ menu_command() {
   sed -n 's/^Exec=//p' "$desktop" | sed 's/ *%[fFuU]//g'
 }
 
-# Runs the menu's command as USER (empty: this user) with HOME, waits for the
-# main window and prints its caption; then stops the program.
-caption_for() {
+# Starts COMMAND… as USER (empty: this user) with HOME, from the root
+# folder, as a desktop would; sets program_pid.
+launch() {
   local user=$1 home=$2
+  shift 2
   local -a as=()
   if [ -n "$user" ]; then
     as=(setpriv --reuid="$user" --regid="$(id -gn "$user")" --clear-groups --)
@@ -108,22 +109,42 @@ caption_for() {
   [ -n "$user" ] && chown -R "$user:$(id -gn "$user")" "$home"
   # A clean environment, as a menu would give, with the installed bin first;
   # no session bus, so that none is started on the user's behalf.
-  # shellcheck disable=SC2046
-  "${as[@]}" env -i HOME="$home" PATH="$prefix/bin:/usr/bin:/bin" DISPLAY="$DISPLAY" \
+  (cd / && exec "${as[@]}" env -i HOME="$home" PATH="$prefix/bin:/usr/bin:/bin" DISPLAY="$DISPLAY" \
     XDG_RUNTIME_DIR="$home/run" LANG=C.UTF-8 DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent \
-    $(menu_command) >"$work/program.log" 2>&1 &
+    "$@") >"$work/program.log" 2>&1 &
   program_pid=$!
-  local i caption=
+}
+
+# Runs CHECK… every tenth of a second until it succeeds, for two minutes at
+# most, while the program runs; then stops the program. Fails with WHAT
+# when the check never succeeded.
+until_then_stop() {
+  local what=$1 i done=
+  shift
   for i in $(seq 1200); do
-    caption=$(LC_ALL=C.UTF-8 xwininfo -root -tree | sed -n 's/^ *0x[0-9a-f]* "\( Encodeur MP3  (Résultat en .*)\)": .*/\1/p')
-    [ -n "$caption" ] && break
-    kill -0 "$program_pid" 2>/dev/null || { cat "$work/program.log" >&2; fail "the program ended at start"; }
+    if "$@"; then done=1; break; fi
+    kill -0 "$program_pid" 2>/dev/null || { cat "$work/program.log" >&2; fail "the program ended"; }
     sleep 0.1
   done
   kill "$program_pid" 2>/dev/null || true
   wait "$program_pid" 2>/dev/null || true
   program_pid=
-  [ -n "$caption" ] || { cat "$work/program.log" >&2; fail "no main window within two minutes"; }
+  [ -n "$done" ] || { cat "$work/program.log" >&2; fail "$what within two minutes"; }
+}
+
+# Whether the main window shows; its caption in `caption`.
+caption=
+window_shown() {
+  caption=$(LC_ALL=C.UTF-8 xwininfo -root -tree | sed -n 's/^ *0x[0-9a-f]* "\( Encodeur MP3  (Résultat en .*)\)": .*/\1/p')
+  [ -n "$caption" ]
+}
+
+# Runs the menu's command as USER (empty: this user) with HOME, waits for the
+# main window and prints its caption; then stops the program.
+caption_for() {
+  # shellcheck disable=SC2046
+  launch "$1" "$2" $(menu_command)
+  until_then_stop "no main window" window_shown
   printf '%s\n' "$caption"
 }
 
@@ -159,7 +180,10 @@ check_start() {
   echo "installed program: both starts passed"
 }
 
-# The desktop entry's command with FILE in place of %f, as one argument.
+mp3=
+mp3_written() { [ -s "$mp3" ]; }
+
+# The desktop entry's command with a file in place of %f, as one argument.
 check_open() {
   start_x
   local user= home=$work/autre
@@ -169,34 +193,19 @@ check_open() {
     chmod a-w "$appdir"
   fi
   local sounds="$home/Mes Sons"
-  mkdir -p "$sounds" "$home/run"
+  mkdir -p "$sounds"
   sox -n -r 44100 -c 2 -b 16 "$sounds/ma chanson.wav" synth 2 sine 440 || fail "sox"
-  chmod 700 "$home/run"
-  [ -n "$user" ] && chown -R "$user:$(id -gn "$user")" "$home"
-  local -a as=() command=()
-  [ -n "$user" ] && as=(setpriv --reuid="$user" --regid="$(id -gn "$user")" --clear-groups --)
+  local -a command=()
   local word
   for word in $(sed -n 's/^Exec=//p' "$desktop"); do
     if [ "$word" = "%f" ]; then command+=("$sounds/ma chanson.wav"); else command+=("$word"); fi
   done
   [ "${#command[@]}" -eq 2 ] || fail "the desktop entry's command takes no file: ${command[*]}"
-  # Started elsewhere than the file's folder, as a file manager would.
-  (cd / && "${as[@]}" env -i HOME="$home" PATH="$prefix/bin:/usr/bin:/bin" DISPLAY="$DISPLAY" \
-    XDG_RUNTIME_DIR="$home/run" LANG=C.UTF-8 DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent \
-    "${command[@]}") >"$work/program.log" 2>&1 &
-  program_pid=$!
+  launch "$user" "$home" "${command[@]}"
   # Its blanks make the job copy the file into Mp3 as achanson.cor, then
   # encode the copy into achanson.mp3.
-  local mp3="$home/Music/Mp3/achanson.mp3" i
-  for i in $(seq 1200); do
-    [ -s "$mp3" ] && break
-    kill -0 "$program_pid" 2>/dev/null || { cat "$work/program.log" >&2; fail "the program ended"; }
-    sleep 0.1
-  done
-  kill "$program_pid" 2>/dev/null || true
-  wait "$program_pid" 2>/dev/null || true
-  program_pid=
-  [ -s "$mp3" ] || { cat "$work/program.log" >&2; fail "no MP3 within two minutes"; }
+  mp3="$home/Music/Mp3/achanson.mp3"
+  until_then_stop "no MP3" mp3_written
   chmod u+w "$appdir"
   [ -f "$home/Music/Mp3/achanson.cor" ] || fail "the copy achanson.cor is missing"
   [ -f "$sounds/ma chanson.wav" ] || fail "the sound file is gone"

@@ -59,6 +59,17 @@ void ReadmeTest::explains_data()
     QTest::newRow("nothing to listen") << Messages::NothingToListen << false;
     QTest::newRow("listen error") << Messages::ListenError << false;
     QTest::newRow("read-me error") << Messages::ReadmeError << false;
+    QTest::newRow("no player") << Messages::NoPlayer.trimmed() << false;
+    QTest::newRow("missing encoder") << Messages::EncoderMissing.trimmed() << false;
+    // Why a job failed, as the job words it.
+    QTest::newRow("a reason") << Messages::failedBecause(QStringLiteral("fichier son illisible")) << false;
+    for (const char *words : {"(encodeur arrêté par le signal", "(impossible de lancer", "existe déjà dans",
+                              "(copie impossible dans", "(le MP3 remplacerait le fichier choisi)"})
+        QTest::newRow(words) << QString::fromUtf8(words) << false;
+    // The other ways to a file, the formats, the read-me window.
+    for (const char *words : {"encodeur-mp3 FICHIER", "file://", "glisser-déposer", "Lisez-moi - Encodeur MP3",
+                              "Fermer", "Fichiers Sons (Flac,Ogg,Opus,Mp3)", "~/.config/encodeur-mp3/"})
+        QTest::newRow(words) << QString::fromUtf8(words) << false;
     // The switches each encoder receives.
     for (const char *word : {"-delete", "-32", "-40", "-112", "-256", "-320", "-mono", "-crc", "-quit",
                              "-br", "-dm", "-b", "-z", "-c"})
@@ -68,7 +79,7 @@ void ReadmeTest::explains_data()
     for (const char *word : {"highest", "higher", "normal", "lower", "lowest", "idle"})
         QTest::newRow(word) << QString::fromLatin1(word) << true;
     // The clean-up at closing, and where the results go.
-    for (const char *word : {".wav", ".aif", ".aiff", ".cor", "Mp3"})
+    for (const char *word : {".wav", ".aif", ".aiff", ".cor", "Mp3", ".flac", ".ogg", ".oga", ".opus", ".mp3"})
         QTest::newRow(word) << QString::fromLatin1(word) << true;
     QTest::newRow("list of copies") << QStringLiteral(".encodeur-copies") << true;
     QTest::newRow("temporary files") << QStringLiteral(".encodage-*.part") << false;

@@ -3,7 +3,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QSettings>
+#include <QTreeView>
+#include <QSize>
+#include <QSplitter>
 
 namespace {
 
@@ -42,6 +46,18 @@ void FileSoundDialog::configure(QFileDialog &dialog, const QStringList &filters,
     // Without QDir::CaseSensitive the name filters match whatever the case.
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
     dialog.setDirectory(folder);
+    // Wide enough for the French column headers and whole dates, each
+    // column as wide as what it shows, the names taking the rest.
+    dialog.resize(dialog.sizeHint().expandedTo(QSize(780, 460)));
+    if (auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        QHeaderView *header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    // The places on the left show their whole names ("Ordinateur").
+    if (auto *splitter = dialog.findChild<QSplitter *>(QStringLiteral("splitter")))
+        splitter->setSizes({150, dialog.width() - 150});
 }
 
 QString FileSoundDialog::chooseFile(const QStringList &filters)

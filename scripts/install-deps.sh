@@ -12,7 +12,7 @@ PACKAGES=(
   fonts-liberation fonts-dejavu-core
   xdg-utils
   xvfb xauth x11-apps imagemagick
-  lame sox
+  lame sox mpg123
   time util-linux
   desktop-file-utils appstream x11-utils
   dpkg-dev file

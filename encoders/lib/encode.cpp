@@ -2,6 +2,7 @@
 
 #include "downmix.h"
 #include "lameencoder.h"
+#include "mp3head.h"
 #include "safeoutput.h"
 #include "source.h"
 #include "verify.h"
@@ -27,9 +28,10 @@ EncodeResult failure(Stage stage, std::string message)
 }
 
 // Reads the source block by block, folds it, profiles it and encodes it
-// into `out`. Returns the stage and reason of a failure, or Done.
+// into `out`, after what `out` already holds. Returns the stage and reason
+// of a failure, or Done.
 EncodeResult encodeStream(SoundSource& source, const Downmix& downmix, LameEncoder& lame, SoundProfile& profile,
-                          SafeOutput& out)
+                          SafeOutput& out, const FramesRead& framesRead)
 {
     const SourceFormat& format = source.format();
     const long frames = blockFrames(format.channels);
@@ -50,6 +52,8 @@ EncodeResult encodeStream(SoundSource& source, const Downmix& downmix, LameEncod
         profile.add(pcm.data(), static_cast<long>(got));
         if (!lame.encode(pcm.data(), static_cast<long>(got), sink, error))
             return failure(writeFailed ? Stage::Write : Stage::Encode, error);
+        if (framesRead)
+            framesRead(static_cast<long>(got));
     }
     profile.finish();
     if (const std::string readError = source.error(); !readError.empty())
@@ -59,11 +63,6 @@ EncodeResult encodeStream(SoundSource& source, const Downmix& downmix, LameEncod
                                         std::to_string(format.frames) + ")");
     if (!lame.flush(sink, error))
         return failure(writeFailed ? Stage::Write : Stage::Encode, error);
-
-    // The library reserved the first frame for the information frame.
-    const std::vector<unsigned char> info = lame.infoFrame();
-    if (!info.empty() && !out.overwriteAt(0, info.data(), info.size(), error))
-        return failure(Stage::Write, error);
     return {};
 }
 
@@ -83,7 +82,7 @@ std::string bitrateList(long factor)
 }
 
 EncodeResult encodeFile(const std::string& input, const std::string& output, const EncodeSettings& settings,
-                        Check check)
+                        Check check, const FramesRead& framesRead)
 {
     std::string error;
     const auto source = SoundSource::open(input, error);
@@ -100,6 +99,7 @@ EncodeResult encodeFile(const std::string& input, const std::string& output, con
     lameSettings.kbps = settings.kbps;
     lameSettings.mono = settings.mono;
     lameSettings.crc = settings.crc;
+    lameSettings.tags = source->tags();
     const auto lame = LameEncoder::create(lameSettings, error);
     if (!lame)
         return failure(Stage::Setup, error);
@@ -108,14 +108,15 @@ EncodeResult encodeFile(const std::string& input, const std::string& output, con
     const auto out = SafeOutput::create(output, error);
     if (!out)
         return failure(Stage::Write, error);
-    if (EncodeResult r = encodeStream(*source, downmix, *lame, profile, *out); !r.ok())
+    std::uint64_t audioStart = 0;
+    if (!writeId3v2Tag(*lame, *out, audioStart, error))
+        return failure(Stage::Write, error);
+    if (EncodeResult r = encodeStream(*source, downmix, *lame, profile, *out, framesRead); !r.ok())
         return r;
+    if (!writeInfoFrame(*lame, *out, audioStart, error))
+        return failure(Stage::Write, error);
 
-    Mp3Facts facts;
-    facts.infoFrame = !lame->infoFrame().empty();
-    facts.frames = lame->frameCount() + (facts.infoFrame ? 1 : 0);
-    facts.encoderDelay = lame->encoderDelay();
-    facts.encoderPadding = lame->encoderPadding();
+    const Mp3Facts facts = mp3Facts(*lame, audioStart);
     std::string problem = checkFrames(out->descriptor(), profile, facts);
     if (problem.empty() && check == Check::Decode)
         problem = checkDecoded(out->temporaryPath(), profile, facts);

@@ -1,11 +1,13 @@
 // Encoding one sound file into one MP3 file.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace enc {
 
-// The fourteen MPEG-1 Layer III bitrates, in kbit/s.
+// The fourteen MPEG-1 Layer III bitrates, in kbit/s (the ones the programs
+// offer, whatever the rate of the MP3).
 bool isValidBitrate(int kbps);
 // The rates, in order, for messages: "32, 40, …, 320", each times `factor`.
 std::string bitrateList(long factor = 1);
@@ -32,10 +34,14 @@ struct EncodeResult {
     bool ok() const { return stage == Stage::Done; }
 };
 
+// Told, as the encoding goes, how many more frames of the source were read
+// and encoded.
+using FramesRead = std::function<void(long frames)>;
+
 // Reads `input` (any format libsndfile recognises from the content) and
 // writes a CBR MP3 to `output`, which appears complete and checked, or not
-// at all.
+// at all. The source's tags go into an ID3v2 tag before the frames.
 EncodeResult encodeFile(const std::string& input, const std::string& output, const EncodeSettings& settings,
-                        Check check);
+                        Check check, const FramesRead& framesRead = {});
 
 } // namespace enc

@@ -1,8 +1,11 @@
 #include "lameencoder.h"
 
+#include "id3.h"
+
 #include <lame/lame.h>
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 
 namespace enc {
@@ -34,13 +37,40 @@ std::string libraryError(int code)
 
 } // namespace
 
-int mp3SampleRate(int inputRate)
+int mp3SampleRate(int inputRate, int kbps, int mp3Channels, bool crc)
 {
-    for (int rate : {32000, 44100, 48000}) {
-        if (inputRate <= rate)
-            return rate;
+    struct Rate {
+        int hz;
+        int version; // 1, 2 or 25
+        int maxKbps;
+    };
+    // libmp3lame caps MPEG-2.5 at 64 kbit/s, below the 160 of the standard.
+    static constexpr Rate kRates[] = {{8000, 25, 64},   {11025, 25, 64},  {12000, 25, 64},
+                                      {16000, 2, 160},  {22050, 2, 160},  {24000, 2, 160},
+                                      {32000, 1, 320},  {44100, 1, 320},  {48000, 1, 320}};
+    // Whether a frame has room for the information frame, as the library
+    // decides it: the frame's size against its header, side information
+    // (and CRC) and the 156 bytes of the information itself.
+    const auto holdsInfoFrame = [&](const Rate& r) {
+        const int frameBytes = (r.version == 1 ? 144 : 72) * kbps * 1000 / r.hz;
+        const int sideInfo = r.version == 1 ? (mp3Channels == 1 ? 17 : 32) : (mp3Channels == 1 ? 9 : 17);
+        return frameBytes >= 4 + sideInfo + (crc ? 2 : 0) + 156;
+    };
+    constexpr int kCount = static_cast<int>(std::size(kRates));
+    int chosen = kCount - 1;
+    for (int i = 0; i < kCount; ++i) {
+        if (kbps <= kRates[i].maxKbps && inputRate <= kRates[i].hz) {
+            chosen = i;
+            break;
+        }
     }
-    return 48000;
+    if (!holdsInfoFrame(kRates[chosen])) {
+        for (int i = chosen - 1; i >= 0; --i) {
+            if (kbps <= kRates[i].maxKbps && holdsInfoFrame(kRates[i]))
+                return kRates[i].hz;
+        }
+    }
+    return kRates[chosen].hz;
 }
 
 std::unique_ptr<LameEncoder> LameEncoder::create(const Settings& s, std::string& error)
@@ -51,7 +81,7 @@ std::unique_ptr<LameEncoder> LameEncoder::create(const Settings& s, std::string&
         error = "mémoire insuffisante pour l'encodeur";
         return nullptr;
     }
-    const int outputRate = mp3SampleRate(s.inputRate);
+    const int outputRate = mp3SampleRate(s.inputRate, s.kbps, s.mono ? 1 : s.channels, s.crc);
     lame_set_num_channels(lame, s.channels);
     lame_set_in_samplerate(lame, s.inputRate);
     lame_set_out_samplerate(lame, outputRate);
@@ -61,13 +91,19 @@ std::unique_ptr<LameEncoder> LameEncoder::create(const Settings& s, std::string&
         lame_set_mode(lame, MONO);
     lame_set_error_protection(lame, s.crc ? 1 : 0);
     lame_set_bWriteVbrTag(lame, 1);
+    // The tag is written by the caller, before the frames.
     lame_set_write_id3tag_automatic(lame, 0);
-    if (lame_init_params(lame) < 0) {
+    setId3Tags(lame, s.tags);
+    // The library would rather change a rate than refuse it: what it took
+    // must be what was asked.
+    if (lame_init_params(lame) < 0 || lame_get_brate(lame) != s.kbps || lame_get_out_samplerate(lame) != outputRate) {
         lame_close(lame);
-        error = "réglages d'encodage refusés par la bibliothèque MP3";
+        error = "réglages d'encodage refusés par la bibliothèque MP3 (" + std::to_string(s.kbps) + " kbit/s à " +
+                std::to_string(outputRate) + " Hz)";
         return nullptr;
     }
     std::unique_ptr<LameEncoder> encoder(new LameEncoder(lame, s.channels, outputRate));
+    encoder->id3v2Tag_ = enc::id3v2Tag(lame);
     encoder->maxFramesPerCall_ = lame_get_maximum_number_of_samples(lame, kBufferSize - kMargin);
     if (encoder->maxFramesPerCall_ <= 0) {
         error = "réglages d'encodage refusés par la bibliothèque MP3";
@@ -129,6 +165,11 @@ std::vector<unsigned char> LameEncoder::infoFrame() const
 int LameEncoder::outputChannels() const
 {
     return lame_get_num_channels(lame_) == 2 && lame_get_mode(lame_) != MONO ? 2 : 1;
+}
+
+int LameEncoder::frameSamples() const
+{
+    return lame_get_framesize(lame_);
 }
 
 int LameEncoder::encoderDelay() const

@@ -34,20 +34,21 @@ std::optional<FrameHeader> readFrameHeader(const unsigned char* p)
     return h;
 }
 
-FrameWalk walkFrames(int fd)
+FrameWalk walkFrames(int fd, std::uint64_t start)
 {
     FrameWalk walk;
     struct stat st {};
-    if (::fstat(fd, &st) != 0)
+    if (::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) < start)
         return walk;
-    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    // Positions below count from `start`.
+    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size) - start;
 
     // Reads a block at a time; a frame header never spans more than four bytes.
     std::vector<unsigned char> block(1 << 16);
     std::uint64_t blockStart = 0, blockEnd = 0;
     while (walk.bytes + 4 <= size) {
         if (walk.bytes < blockStart || walk.bytes + 4 > blockEnd) {
-            const ssize_t n = ::pread(fd, block.data(), block.size(), static_cast<off_t>(walk.bytes));
+            const ssize_t n = ::pread(fd, block.data(), block.size(), static_cast<off_t>(start + walk.bytes));
             if (n < 4)
                 return walk;
             blockStart = walk.bytes;
@@ -61,6 +62,18 @@ FrameWalk walkFrames(int fd)
     }
     walk.clean = walk.bytes == size;
     return walk;
+}
+
+std::uint64_t id3v2TagSize(int fd)
+{
+    unsigned char h[10];
+    if (::pread(fd, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h) || h[0] != 'I' || h[1] != 'D' || h[2] != '3')
+        return 0;
+    // The size after the header, seven bits a byte.
+    std::uint64_t size = 0;
+    for (int i = 6; i < 10; ++i)
+        size = size << 7 | (h[i] & 0x7Fu);
+    return size + sizeof h;
 }
 
 } // namespace enc

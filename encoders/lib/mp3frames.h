@@ -22,12 +22,16 @@ std::optional<FrameHeader> readFrameHeader(const unsigned char* p);
 
 struct FrameWalk {
     long frames = 0;
-    std::uint64_t bytes = 0; // walked, from the first byte
-    bool clean = false;      // every byte of the file belongs to a frame
+    std::uint64_t bytes = 0; // walked, from the start
+    bool clean = false;      // every byte of the file from the start belongs to a frame
 };
 
-// Walks the frames of the file open on `fd` from its first byte, as long as
+// Walks the frames of the file open on `fd` from byte `start`, as long as
 // one follows the other. Reads without moving the file offset.
-FrameWalk walkFrames(int fd);
+FrameWalk walkFrames(int fd, std::uint64_t start = 0);
+
+// The whole size of the ID3v2 tag at the start of the file open on `fd`
+// (header included), or 0 when it starts with none.
+std::uint64_t id3v2TagSize(int fd);
 
 } // namespace enc

@@ -233,6 +233,8 @@ std::unique_ptr<SoundSource> SoundSource::open(const std::string& path, std::str
     std::vector<int> map(static_cast<std::size_t>(info.channels));
     if (sf_command(sound, SFC_GET_CHANNEL_MAP_INFO, map.data(), static_cast<int>(map.size() * sizeof(int))) == SF_TRUE)
         format.channelMap = std::move(map);
+    // Read now: the sound may be opened again below, as bare samples.
+    SoundTags tags = readTags(sound);
 
     if (chunk.kind != SoundChunk::None && chunk.lengthOpen() && chunk.start <= fileSize) {
         // The header does not say how long the sound is: it runs to the end
@@ -256,11 +258,11 @@ std::unique_ptr<SoundSource> SoundSource::open(const std::string& path, std::str
             format.frames = whole;
         }
     }
-    return std::unique_ptr<SoundSource>(new SoundSource(fd, sound, std::move(format), std::move(tail)));
+    return std::unique_ptr<SoundSource>(new SoundSource(fd, sound, std::move(format), std::move(tags), std::move(tail)));
 }
 
-SoundSource::SoundSource(int fd, SNDFILE* sound, SourceFormat format, std::unique_ptr<FileTail> tail)
-    : fd_(fd), sound_(sound), format_(std::move(format)), tail_(std::move(tail))
+SoundSource::SoundSource(int fd, SNDFILE* sound, SourceFormat format, SoundTags tags, std::unique_ptr<FileTail> tail)
+    : fd_(fd), sound_(sound), format_(std::move(format)), tags_(std::move(tags)), tail_(std::move(tail))
 {
 }
 

@@ -9,6 +9,8 @@
 // announces is refused.
 #pragma once
 
+#include "tags.h"
+
 #include <sndfile.h>
 #include <sys/types.h>
 
@@ -39,6 +41,8 @@ public:
     SoundSource& operator=(const SoundSource&) = delete;
 
     const SourceFormat& format() const { return format_; }
+    // Its titles (LIST/INFO of a WAV file, the text chunks of an AIFF file).
+    const SoundTags& tags() const { return tags_; }
 
     // Reads up to `frames` frames, interleaved, at full scale ±1.0 (floating-
     // point files as they are, beyond full scale included). Returns the
@@ -49,11 +53,12 @@ public:
     std::string error() const;
 
 private:
-    SoundSource(int fd, SNDFILE* sound, SourceFormat format, std::unique_ptr<FileTail> tail);
+    SoundSource(int fd, SNDFILE* sound, SourceFormat format, SoundTags tags, std::unique_ptr<FileTail> tail);
 
     int fd_;
     SNDFILE* sound_;
     SourceFormat format_;
+    SoundTags tags_;
     std::unique_ptr<FileTail> tail_; // when the sound is read to the end of the file
 };
 

@@ -16,7 +16,8 @@ namespace {
 // A decoder's own delay, in samples, on top of the encoder's; players that
 // read the information frame make up for both.
 constexpr long kDecoderDelay = 529;
-constexpr long kFrameSamples = 1152;
+// The decoded sound is measured in blocks of this many samples.
+constexpr long kBlockSamples = 1152;
 
 // A segment of the sound counts as sounding from -45 dBFS on; the MP3 must
 // then be within 30 dB of it (an MP3 loses what lies above its cut-off
@@ -93,7 +94,9 @@ void SoundProfile::finish()
 
 std::string checkFrames(int fd, const SoundProfile& sound, const Mp3Facts& facts)
 {
-    const FrameWalk walk = walkFrames(fd);
+    if (facts.audioStart > 0 && id3v2TagSize(fd) != facts.audioStart)
+        return "le MP3 relu est abîmé (son étiquette ID3v2 n'est pas celle qui a été écrite)";
+    const FrameWalk walk = walkFrames(fd, facts.audioStart);
     if (!walk.clean)
         return "le MP3 relu est abîmé (octets hors des trames MP3 après " + std::to_string(walk.frames) + " trames)";
     if (walk.frames != facts.frames)
@@ -101,7 +104,7 @@ std::string checkFrames(int fd, const SoundProfile& sound, const Mp3Facts& facts
     long tolerance = 0;
     const long length = expectedLength(sound, tolerance);
     const long audioFrames = walk.frames - (facts.infoFrame ? 1 : 0);
-    const long held = audioFrames * kFrameSamples - facts.encoderDelay - facts.encoderPadding;
+    const long held = audioFrames * facts.frameSamples - facts.encoderDelay - facts.encoderPadding;
     if (std::labs(held - length) > tolerance)
         return "le MP3 relu contient " + std::to_string(held) + " échantillons au lieu de " + std::to_string(length);
     return {};
@@ -130,7 +133,7 @@ std::string checkDecoded(const std::string& path, const SoundProfile& sound, con
     long inBlock = 0;
     long decoded = 0;
     const int mp3Channels = sound.mp3Channels();
-    std::vector<float> pcm(kFrameSamples * 2 * 8);
+    std::vector<float> pcm(kBlockSamples * 2 * 8);
     for (;;) {
         std::size_t done = 0;
         const int rc = mpg123_read(mh.get(), reinterpret_cast<unsigned char*>(pcm.data()), pcm.size() * sizeof(float), &done);
@@ -140,7 +143,7 @@ std::string checkDecoded(const std::string& path, const SoundProfile& sound, con
                 const double x = pcm[static_cast<std::size_t>(f * mp3Channels + c)];
                 sum[static_cast<std::size_t>(c)] += x * x;
             }
-            if (++inBlock == kFrameSamples) {
+            if (++inBlock == kBlockSamples) {
                 blocks.push_back(sum);
                 sum = {0.0, 0.0};
                 inBlock = 0;
@@ -173,8 +176,8 @@ std::string checkDecoded(const std::string& path, const SoundProfile& sound, con
     for (std::size_t k = 0; k < segments.size(); ++k) {
         const double from = static_cast<double>(k) * sound.segmentFrames() * ratio + skip;
         const double to = static_cast<double>(k + 1) * sound.segmentFrames() * ratio + skip;
-        const long first = std::max(0L, static_cast<long>(from) / kFrameSamples - 2);
-        const long last = std::min(static_cast<long>(blocks.size()), static_cast<long>(to) / kFrameSamples + 3);
+        const long first = std::max(0L, static_cast<long>(from) / kBlockSamples - 2);
+        const long last = std::min(static_cast<long>(blocks.size()), static_cast<long>(to) / kBlockSamples + 3);
         for (int c = 0; c < mp3Channels; ++c) {
             const double wanted = segments[k][static_cast<std::size_t>(c)];
             if (wanted < kSoundingMeanSquare)
@@ -182,7 +185,7 @@ std::string checkDecoded(const std::string& path, const SoundProfile& sound, con
             double energy = 0.0;
             for (long b = first; b < last; ++b)
                 energy += blocks[static_cast<std::size_t>(b)][static_cast<std::size_t>(c)];
-            const double samples = static_cast<double>(std::max(1L, last - first) * kFrameSamples);
+            const double samples = static_cast<double>(std::max(1L, last - first) * kBlockSamples);
             if (energy / samples < wanted * kAllowedLoss) {
                 const std::string where = mp3Channels == 1 ? "" : c == 0 ? " (canal gauche)" : " (canal droit)";
                 return "le MP3 relu est muet vers " + seconds(static_cast<double>(k) * sound.segmentFrames() / sound.inputRate()) +

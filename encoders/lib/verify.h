@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -44,15 +45,17 @@ private:
 
 // What the encoder knows of the MP3 it wrote.
 struct Mp3Facts {
-    long frames = 0;         // MP3 frames, the information frame included
-    bool infoFrame = false;  // the first frame tells players the exact length
-    int encoderDelay = 0;    // samples added before the sound
-    int encoderPadding = 0;  // samples added after it
+    std::uint64_t audioStart = 0; // where the first frame starts: after the ID3v2 tag, if any
+    long frames = 0;              // MP3 frames, the information frame included
+    int frameSamples = 1152;      // samples per channel in a frame
+    bool infoFrame = false;       // the first frame tells players the exact length
+    int encoderDelay = 0;         // samples added before the sound
+    int encoderPadding = 0;       // samples added after it
 };
 
-// The cheap check: the file open on `fd` is a clean run of exactly the
-// frames the encoder wrote, which hold the whole sound. Returns the reason
-// for a failure (French), or an empty string.
+// The cheap check: the file open on `fd` is the ID3v2 tag the encoder wrote
+// (if any), then a clean run of exactly the frames it wrote, which hold the
+// whole sound. Returns the reason for a failure (French), or an empty string.
 std::string checkFrames(int fd, const SoundProfile& sound, const Mp3Facts& facts);
 
 // The full check, with libmpg123: the MP3 at `path` decodes to exactly the

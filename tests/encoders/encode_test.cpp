@@ -72,7 +72,6 @@ TEST_P(InputFormats, SoundLikeTheirSource)
     const fs::path mp3 = dir / "out" / (fs::path(c.file).stem().string() + ".mp3");
     const Mp3Headers h = readHeaders(mp3);
     EXPECT_TRUE(h.clean);
-    EXPECT_EQ(h.versions, std::set<int>{1});
     EXPECT_EQ(h.bitrates, std::set<int>{128});
     EXPECT_EQ(h.sampleRates, std::set<int>{c.mp3Rate});
 
@@ -88,7 +87,7 @@ constexpr int kAiff = SF_FORMAT_AIFF;
 INSTANTIATE_TEST_SUITE_P(
     Encoders, InputFormats,
     testing::Values(
-        FormatCase{"wav_u8_mono_22k", "a.wav", {kWav | SF_FORMAT_PCM_U8, 1, 22050}, 32000},
+        FormatCase{"wav_u8_mono_22k", "a.wav", {kWav | SF_FORMAT_PCM_U8, 1, 22050}, 22050},
         FormatCase{"wav_16_stereo", "a.wav", {kWav | SF_FORMAT_PCM_16, 2, 44100}, 44100},
         FormatCase{"wav_24_stereo_48k", "a.wav", {kWav | SF_FORMAT_PCM_24, 2, 48000}, 48000},
         FormatCase{"wav_32_stereo_32k", "a.wav", {kWav | SF_FORMAT_PCM_32, 2, 32000}, 32000},
@@ -181,42 +180,36 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"plugger_higher_priority", &kPlugger, {"-b", "192", "-z", "{in}", "{out}"}, 192, false, false}),
     CaseName());
 
-// Every bitrate at every kind of input rate: an MPEG-1 rate kept, or a low
-// one resampled upward by the library (which then makes more frames than
-// it reads).
+// Every bitrate at every kind of input rate. An input keeps its rate when
+// its MPEG version has the bitrate (MPEG-2.5 up to 64 kbit/s in the
+// library, MPEG-2 up to 160); otherwise the library resamples it upward.
+// Where a frame would be too small for the information frame (low bitrates
+// at high rates), the rate goes down until one holds it. Whatever the rate,
+// the MP3 plays back exactly the length of its source.
 struct RateCase {
     const char* name;
     int rate;
     int kbps;
     int mp3Rate;
+    int version; // 1, 2 or 25 (MPEG-2.5)
+    int channels = 2;
 };
 
 using Rates = CaseTest<RateCase>;
 
-TEST_P(Rates, EveryFrameCarriesTheRateAndTheSound)
+TEST_P(Rates, EveryFrameCarriesTheRateAndTheSoundHasItsExactLength)
 {
     const RateCase& c = GetParam();
-    // Long enough for a whole block of the encoder's reading at low rates.
-    const Sound sound{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, c.rate, c.rate < 32000 ? 2.5 : 0.5};
+    const Sound sound{SF_FORMAT_WAV | SF_FORMAT_PCM_16, c.channels, c.rate, c.rate < 32000 ? 2.5 : 0.5};
     writeSound(dir / "in.wav", sound);
     const Outcome r = run(kPlugger, {"-b", std::to_string(c.kbps), "in.wav", "out.mp3"}, dir.path());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const Mp3Headers h = readHeaders(dir / "out.mp3");
     EXPECT_TRUE(h.clean);
-    EXPECT_EQ(h.versions, std::set<int>{1});
+    EXPECT_EQ(h.versions, std::set<int>{c.version});
     EXPECT_EQ(h.bitrates, std::set<int>{c.kbps});
     EXPECT_EQ(h.sampleRates, std::set<int>{c.mp3Rate});
-
-    soundcheck::Expectation e = expectation(sound);
-    // Below 64 kbit/s (stereo, 44.1 kHz) a frame has no room for the
-    // information frame (156 bytes after the header and the side
-    // information): players also play the encoder's delay (then the
-    // decoder's) and padding.
-    if (144 * c.kbps * 1000 / c.mp3Rate < 4 + 32 + 156) {
-        e.delay = 576 + 529;
-        e.lengthTolerance = 2 * 1152;
-    }
-    expectSoundsLike(dir / "out.mp3", dir / "in.wav", e);
+    expectSoundsLike(dir / "out.mp3", dir / "in.wav", expectation(sound));
 }
 
 std::vector<RateCase> rateCases()
@@ -224,14 +217,38 @@ std::vector<RateCase> rateCases()
     std::vector<RateCase> cases;
     static std::vector<std::string> names;
     names.reserve(64);
-    for (int kbps : {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}) {
+    for (int kbps : {64, 80, 96, 112, 128, 160, 192, 224, 256, 320}) {
         names.push_back(std::to_string(kbps) + "_kbps");
-        cases.push_back({names.back().c_str(), 44100, kbps, 44100});
+        cases.push_back({names.back().c_str(), 44100, kbps, 44100, 1});
     }
-    for (const RateCase& c : {RateCase{"4000_Hz_128_kbps", 4000, 128, 32000}, RateCase{"8000_Hz_160_kbps", 8000, 160, 32000},
-                              RateCase{"8000_Hz_320_kbps", 8000, 320, 32000}, RateCase{"11025_Hz_192_kbps", 11025, 192, 32000},
-                              RateCase{"16000_Hz_320_kbps", 16000, 320, 32000}, RateCase{"22050_Hz_320_kbps", 22050, 320, 32000}})
-        cases.push_back(c);
+    const std::vector<RateCase> others{
+        // Too small a frame at 44.1 kHz for the information frame.
+        {"32_kbps", 44100, 32, 12000, 25},
+        {"40_kbps", 44100, 40, 16000, 2},
+        {"48_kbps", 44100, 48, 32000, 1},
+        {"56_kbps", 44100, 56, 32000, 1},
+        {"mono_32_kbps", 44100, 32, 12000, 25, 1},
+        {"mono_48_kbps", 44100, 48, 32000, 1, 1},
+        {"mono_56_kbps", 44100, 56, 44100, 1, 1},
+        // Low rates kept, or resampled upward to a rate that has the bitrate.
+        {"8000_Hz_32_kbps", 8000, 32, 8000, 25},
+        {"8000_Hz_64_kbps", 8000, 64, 8000, 25},
+        {"8000_Hz_160_kbps", 8000, 160, 16000, 2},
+        {"8000_Hz_320_kbps", 8000, 320, 32000, 1},
+        {"11025_Hz_64_kbps", 11025, 64, 11025, 25},
+        {"11025_Hz_192_kbps", 11025, 192, 32000, 1},
+        {"12000_Hz_mono_48_kbps", 12000, 48, 12000, 25, 1},
+        {"16000_Hz_32_kbps", 16000, 32, 12000, 25},
+        {"16000_Hz_160_kbps", 16000, 160, 16000, 2},
+        {"16000_Hz_320_kbps", 16000, 320, 32000, 1},
+        {"22050_Hz_128_kbps", 22050, 128, 22050, 2},
+        {"22050_Hz_320_kbps", 22050, 320, 32000, 1},
+        {"24000_Hz_64_kbps", 24000, 64, 24000, 2},
+        {"4000_Hz_32_kbps", 4000, 32, 8000, 25},
+        {"4000_Hz_128_kbps", 4000, 128, 16000, 2},
+        {"10000_Hz_mono_64_kbps", 10000, 64, 11025, 25, 1},
+        {"96000_Hz_128_kbps", 96000, 128, 48000, 1}};
+    cases.insert(cases.end(), others.begin(), others.end());
     return cases;
 }
 

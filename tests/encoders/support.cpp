@@ -1,6 +1,7 @@
 #include "support.h"
 
 #include <fcntl.h>
+#include <mpg123.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +35,8 @@ long writeSound(const fs::path& path, const Sound& sound)
     if (!file)
         throw std::runtime_error("cannot write fixture " + path.string() + ": " + sf_strerror(nullptr));
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    for (const auto& [which, text] : sound.strings)
+        sf_set_string(file, which, text.c_str());
     if (!sound.channelMap.empty()) {
         // libsndfile 1.2 stores the map but answers false for WAVEX files.
         std::vector<int> map = sound.channelMap;
@@ -162,7 +165,11 @@ Mp3Headers readHeaders(const fs::path& path)
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t size = bytes.size();
     Mp3Headers h;
+    // The frames start after the ID3v2 tag, if any.
     std::size_t pos = 0;
+    if (size >= 10 && bytes.compare(0, 3, "ID3") == 0)
+        pos = 10 + (std::size_t(data[6] & 0x7F) << 21 | std::size_t(data[7] & 0x7F) << 14 |
+                    std::size_t(data[8] & 0x7F) << 7 | std::size_t(data[9] & 0x7F));
     while (pos + 4 <= size) {
         const unsigned char* p = data + pos;
         if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0)
@@ -188,6 +195,31 @@ Mp3Headers readHeaders(const fs::path& path)
     }
     h.clean = pos == size;
     return h;
+}
+
+Id3Tag readId3Tag(const fs::path& mp3)
+{
+    Id3Tag tag;
+    tag.tagged = slurp(mp3).rfind("ID3", 0) == 0;
+    mpg123_init();
+    int err = MPG123_OK;
+    mpg123_handle* mh = mpg123_new(nullptr, &err);
+    if (!mh)
+        throw std::runtime_error("no mpg123 handle");
+    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+    mpg123_id3v1* v1 = nullptr;
+    mpg123_id3v2* v2 = nullptr;
+    if (mpg123_open(mh, mp3.c_str()) == MPG123_OK && mpg123_scan(mh) == MPG123_OK &&
+        (mpg123_meta_check(mh) & MPG123_ID3) && mpg123_id3(mh, &v1, &v2) == MPG123_OK && v2) {
+        const auto text = [](const mpg123_string& s) { return s.fill > 0 ? std::string(s.p) : std::string(); };
+        for (std::size_t i = 0; i < v2->texts; ++i)
+            tag.frames[std::string(v2->text[i].id, 4)] = text(v2->text[i].text);
+        for (std::size_t i = 0; i < v2->comments; ++i)
+            tag.frames["COMM"] = text(v2->comment_list[i].text);
+    }
+    mpg123_close(mh);
+    mpg123_delete(mh);
+    return tag;
 }
 
 std::set<std::string> filesIn(const fs::path& folder)

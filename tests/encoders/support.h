@@ -30,6 +30,7 @@ struct Sound {
     double amplitude = 0.5;       // 1 is full scale; beyond it clips, except in float files
     double pitch = 0;             // Hz on every channel; 0: 220 Hz times the channel's number
     std::vector<int> channelMap = {}; // SF_CHANNEL_MAP_* per channel, written when given
+    std::map<int, std::string> strings = {}; // SF_STR_* written into the file, byte for byte
 };
 
 // The pitch of each channel of a sound.
@@ -71,9 +72,18 @@ struct Mp3Headers {
     std::set<int> versions;    // 1 for MPEG-1, 2 for MPEG-2, 25 for MPEG-2.5
     std::set<bool> mono;       // channel mode "single channel"
     std::set<bool> crc;        // protection bit set (a CRC follows the header)
-    bool clean = false;        // every byte belongs to a frame
+    bool clean = false;        // every byte after the ID3v2 tag (if any) belongs to a frame
 };
 Mp3Headers readHeaders(const fs::path& path);
+
+// The text frames and comments of an MP3's ID3v2 tag, read with libmpg123,
+// in UTF-8: "TIT2" and the like, and "COMM" for the comment. `tagged` tells
+// whether the file starts with an ID3v2 tag at all.
+struct Id3Tag {
+    bool tagged = false;
+    std::map<std::string, std::string> frames;
+};
+Id3Tag readId3Tag(const fs::path& mp3);
 
 // Every regular file name in a folder, hidden ones included.
 std::set<std::string> filesIn(const fs::path& folder);

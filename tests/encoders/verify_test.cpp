@@ -3,6 +3,7 @@
 #include "support.h"
 
 #include "lameencoder.h"
+#include "mp3head.h"
 #include "verify.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,9 @@ enc::SoundProfile profileOf(const std::vector<int>& pcm)
 enc::Mp3Facts encode(const std::vector<int>& pcm, const fs::path& path)
 {
     std::string error;
-    const auto lame = enc::LameEncoder::create({2, kRate, 128, false, false}, error);
+    enc::LameEncoder::Settings settings; // stereo, 128 kbit/s
+    settings.inputRate = kRate;
+    const auto lame = enc::LameEncoder::create(settings, error);
     EXPECT_TRUE(lame) << error;
     std::string bytes;
     const enc::LameEncoder::Sink sink = [&](const unsigned char* data, std::size_t size, std::string&) {
@@ -56,7 +59,7 @@ enc::Mp3Facts encode(const std::vector<int>& pcm, const fs::path& path)
     const auto info = lame->infoFrame();
     bytes.replace(0, info.size(), reinterpret_cast<const char*>(info.data()), info.size());
     writeText(path, bytes);
-    return {lame->frameCount() + (info.empty() ? 0 : 1), !info.empty(), lame->encoderDelay(), lame->encoderPadding()};
+    return enc::mp3Facts(*lame, 0);
 }
 
 struct Damage {

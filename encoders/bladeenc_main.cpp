@@ -16,8 +16,9 @@ const char* const kHelp = R"(Utilisation :
   BladeEnc ENTRÉE SORTIE -br BITS_PAR_SECONDE [-dm] [-crc]
 
 Encode des fichiers son (WAV, AIFF, en entiers 8, 16, 24 ou 32 bits ou en
-flottants, mono, stéréo ou plus) en MP3 à débit constant. Le format est
-reconnu d'après le contenu du fichier, jamais d'après son nom.
+flottants, mono, stéréo ou plus) en MP3 à débit constant (MPEG-1, MPEG-2
+ou MPEG-2.5 selon la fréquence). Le format est reconnu d'après le contenu
+du fichier, jamais d'après son nom.
 
 Première forme : chaque FICHIER donne un MP3 du même nom, extension
 remplacée par .mp3, à côté du fichier ou dans DOSSIER. Un nom qui désigne
@@ -30,7 +31,8 @@ sont encodés en parallèle sur tous les processeurs.
   -mono             encode en mono (une entrée stéréo est mixée)
   -crc              protège chaque trame par un CRC
   -prio=NIVEAU      priorité de l'encodeur : highest, higher, normal, lower,
-                    lowest ou idle (monter au-dessus de normal peut être refusé)
+                    lowest ou idle (monter au-dessus de normal peut être
+                    refusé)
   -delete           efface chaque fichier source une fois son MP3 terminé,
                     relu et trouvé conforme au son d'origine
   -quit             accepté, sans effet
@@ -46,7 +48,8 @@ Seconde forme (émulation L3Enc) : encode ENTRÉE dans le fichier SORTIE.
   --help            affiche cette aide
 
 Code de sortie : 0 si tous les fichiers sont encodés, 2 pour une ligne de
-commande incorrecte (rien n'est écrit), 1 pour tout autre échec.)";
+commande incorrecte (rien n'est écrit), 1 pour tout autre échec (un motif
+qui ne désigne aucun fichier aussi, les autres fichiers étant encodés).)";
 
 } // namespace
 

@@ -15,7 +15,8 @@ const char* const kHelp = R"(Utilisation :
 
 Encode le fichier son ENTRÉE (WAV, AIFF, en entiers 8, 16, 24 ou 32 bits ou
 en flottants, mono, stéréo ou plus ; format reconnu d'après le contenu) dans
-le fichier MP3 SORTIE, à débit constant.
+le fichier MP3 SORTIE, à débit constant (MPEG-1, MPEG-2 ou MPEG-2.5 selon la
+fréquence).
   -b KBPS     débit en kbit/s : 32, 40, 48, 56, 64, 80, 96, 112, 128, 160,
               192, 224, 256 ou 320 (obligatoire)
   -dm         encode en mono (une entrée stéréo est mixée)

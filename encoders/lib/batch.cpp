@@ -1,7 +1,10 @@
 #include "batch.h"
 
 #include "console.h"
+#include "progress.h"
+#include "progresschannel.h"
 #include "safeoutput.h"
+#include "source.h"
 
 #include <sched.h>
 #include <sys/stat.h>
@@ -54,39 +57,68 @@ std::string quoted(const std::string& name)
     return "« " + name + " »";
 }
 
+// What is known of an input before its encoding: its length, for the run's
+// progress. Nothing is known of a file that cannot be read (its encoding
+// will say why).
+ProgressItem probe(const Task& task)
+{
+    ProgressItem item{task.input};
+    std::string error;
+    if (const auto source = SoundSource::open(task.input, error)) {
+        item.frames = source->format().frames;
+        item.rate = source->format().rate;
+    }
+    return item;
+}
+
 class Batch {
 public:
-    explicit Batch(const BatchOptions& options) : options_(options) {}
+    Batch(const BatchOptions& options, ProgressChannel& channel) : options_(options), channel_(channel) {}
 
-    void fail(const Task& task, const std::string& reason)
+    // A task refused before any work: it is no item of the run's progress.
+    void refuse(const Task& task, const std::string& reason)
     {
-        printLine(stderr, options_.program + " : " + quoted(task.input) + " : " + reason);
-        allDone_ = false;
+        complain(task, reason);
+        channel_.send(progressline::failed(task.input, reason));
     }
 
-    void encode(const Task& task)
+    void encode(std::size_t item, const Task& task, RunProgress& progress)
     {
+        progress.started(item);
+        const auto fail = [&](const std::string& reason) {
+            complain(task, reason);
+            progress.failed(item, reason);
+        };
         const Check check = options_.deleteSources ? Check::Decode : Check::Frames;
-        const EncodeResult result = encodeFile(task.input, task.output, options_.settings, check);
+        const EncodeResult result = encodeFile(task.input, task.output, options_.settings, check,
+                                               [&](long frames) { progress.advanced(item, frames); });
         if (!result.ok())
-            return fail(task, result.message + " ; aucun fichier MP3 écrit");
+            return fail(result.message + " ; aucun fichier MP3 écrit");
         printLine(stdout, quoted(task.input) + " -> " + quoted(task.output));
 
-        if (!options_.deleteSources)
-            return;
-        std::string error;
-        if (identityOf(task.input) == identityOf(task.output))
-            return fail(task, "est aussi le fichier MP3 écrit ; il n'est pas effacé");
-        if (!syncFolderOf(task.output, error))
-            return fail(task, "encodé, mais " + error + " ; source conservée");
-        if (::unlink(task.input.c_str()) != 0)
-            fail(task, "encodé, mais impossible d'effacer le fichier source");
+        if (options_.deleteSources) {
+            std::string error;
+            if (identityOf(task.input) == identityOf(task.output))
+                return fail("est aussi le fichier MP3 écrit ; il n'est pas effacé");
+            if (!syncFolderOf(task.output, error))
+                return fail("encodé, mais " + error + " ; source conservée");
+            if (::unlink(task.input.c_str()) != 0)
+                return fail("encodé, mais impossible d'effacer le fichier source");
+        }
+        progress.done(item, task.output);
     }
 
     bool allDone() const { return allDone_; }
 
 private:
+    void complain(const Task& task, const std::string& reason)
+    {
+        printLine(stderr, options_.program + " : " + quoted(task.input) + " : " + reason);
+        allDone_ = false;
+    }
+
     const BatchOptions& options_;
+    ProgressChannel& channel_;
     std::atomic<bool> allDone_{true};
 };
 
@@ -94,7 +126,9 @@ private:
 
 bool runBatch(const std::vector<Task>& tasks, const BatchOptions& options)
 {
-    Batch batch(options);
+    ProgressChannel noChannel;
+    ProgressChannel& channel = options.channel ? *options.channel : noChannel;
+    Batch batch(options, channel);
 
     std::set<Identity> inputs;
     for (const Task& task : tasks) {
@@ -109,11 +143,11 @@ bool runBatch(const std::vector<Task>& tasks, const BatchOptions& options)
     std::map<std::string, const Task*> claimed;
     for (const Task& task : tasks) {
         if (const std::string why = unsuitableOutput(task.output); !why.empty()) {
-            batch.fail(task, quoted(task.output) + " : " + why + " ; source conservée");
+            batch.refuse(task, quoted(task.output) + " : " + why + " ; source conservée");
             continue;
         }
         if (const auto out = identityOf(task.output); out && inputs.count(*out)) {
-            batch.fail(task, "refusé : le fichier de sortie " + quoted(task.output) +
+            batch.refuse(task, "refusé : le fichier de sortie " + quoted(task.output) +
                                  " est aussi un fichier à encoder ; rien n'est remplacé, source conservée");
             continue;
         }
@@ -123,15 +157,20 @@ bool runBatch(const std::vector<Task>& tasks, const BatchOptions& options)
         } else if (fileKey(it->second->input) == fileKey(task.input)) {
             printLine(stderr, options.program + " : " + quoted(task.input) + " est déjà dans la liste ; encodé une seule fois");
         } else {
-            batch.fail(task, "ignoré : " + quoted(task.output) + " est déjà le fichier de sortie de " +
+            batch.refuse(task, "ignoré : " + quoted(task.output) + " est déjà le fichier de sortie de " +
                                  quoted(it->second->input) + " ; source conservée");
         }
     }
 
+    std::vector<ProgressItem> items;
+    for (const Task* task : work)
+        items.push_back(probe(*task));
+    RunProgress progress(channel, options.terminalProgress, std::move(items));
+
     std::atomic<std::size_t> next{0};
     auto worker = [&] {
         for (std::size_t i = next++; i < work.size(); i = next++)
-            batch.encode(*work[i]);
+            batch.encode(i, *work[i], progress);
     };
     const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(usableCores(), work.size()));
     std::vector<std::thread> pool;
@@ -140,6 +179,7 @@ bool runBatch(const std::vector<Task>& tasks, const BatchOptions& options)
     worker();
     for (auto& t : pool)
         t.join();
+    progress.finish();
     return batch.allDone();
 }
 

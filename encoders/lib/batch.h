@@ -8,6 +8,8 @@
 
 namespace enc {
 
+class ProgressChannel;
+
 struct Task {
     std::string input;
     std::string output;
@@ -17,6 +19,8 @@ struct BatchOptions {
     std::string program;     // name used in messages
     EncodeSettings settings;
     bool deleteSources = false;
+    ProgressChannel* channel = nullptr; // the window's progress channel, if any
+    bool terminalProgress = false;      // the progress line on standard error
 };
 
 // Encodes every task on as many threads as the process may use, each file by
@@ -25,8 +29,10 @@ struct BatchOptions {
 // inputs of the run, or when an earlier task already writes the same output
 // (however it is spelled); the same source named twice is encoded once.
 // With `deleteSources`, every MP3 is decoded again and checked against its
-// source before the source is removed. Returns true only when every task
-// encoded.
+// source before the source is removed. Every task refused or begun ends in
+// one "done" or "failed" event on the progress channel, and the run's
+// progress is told as it goes (progress.h). Returns true only when every
+// task encoded.
 bool runBatch(const std::vector<Task>& tasks, const BatchOptions& options);
 
 } // namespace enc

@@ -2,6 +2,7 @@
 
 #include "console.h"
 #include "inputs.h"
+#include "progresschannel.h"
 #include "safeoutput.h"
 
 #include <fcntl.h>
@@ -14,6 +15,28 @@
 
 namespace enc {
 namespace {
+
+// What both programs do, after each one's own help.
+const char* const kCommonHelp = R"(
+Fréquence : le MP3 garde la fréquence d'échantillonnage du son quand elle
+admet le débit choisi (8 à 12 kHz jusqu'à 64 kbit/s, 16 à 24 kHz jusqu'à
+160 kbit/s, 32 à 48 kHz à tout débit) ; sinon le son est rééchantillonné
+vers la plus proche au-dessus qui l'admet. Aux bas débits, si une trame est
+trop petite pour dire aux lecteurs la durée exacte, la fréquence descend
+jusqu'à ce qu'elle le puisse : le MP3 dure toujours exactement autant que
+le son.
+
+Étiquettes : le titre, l'artiste, l'album, l'année, le commentaire, la
+piste et le genre du fichier son (bloc LIST/INFO d'un WAV ; NAME, AUTH et
+ANNO d'un AIFF) passent dans une étiquette ID3v2 du MP3, accents compris.
+
+Avancement : sur un terminal, une ligne se met à jour (pourcentage, vitesse
+en multiple du temps réel, temps restant, fichier en cours ou « 3/12 ») ;
+la dernière reste affichée. Si ENCODEUR_PROGRESS_FD contient le numéro d'un
+descripteur ouvert, l'encodeur y écrit une ligne par événement (UTF-8,
+champs séparés par une tabulation) : « start ENTRÉE », « progress N » (N de
+0 à 1000, pour tout le travail), « done ENTRÉE SORTIE », « failed ENTRÉE
+RAISON ».)";
 
 // Parses a whole decimal number; no sign, no blanks, nothing after it.
 bool parseNumber(const std::string& text, long& value)
@@ -187,9 +210,11 @@ int runProgram(int argc, char** argv, const std::string& program, const char* he
                Parsed (*parse)(const std::vector<std::string>&))
 {
     openStandardDescriptors();
+    // Before any file is opened: see descriptorFromEnvironment().
+    ProgressChannel channel(ProgressChannel::descriptorFromEnvironment());
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (std::find(args.begin(), switchesEnd(args), "--help") != switchesEnd(args)) {
-        printLine(stdout, help);
+        printLine(stdout, std::string(help) + "\n" + kCommonHelp);
         return 0;
     }
     const Parsed parsed = parse(args);
@@ -208,19 +233,28 @@ int runProgram(int argc, char** argv, const std::string& program, const char* he
     std::vector<Task> tasks;
     if (request.pair)
         tasks.push_back(*request.pair);
+    // A pattern that matches nothing is no success, though the others are
+    // still encoded.
+    bool allMatched = true;
     for (std::size_t i = 0; i < request.names.size(); ++i) {
         const std::string& name = request.names[i];
         bool unmatched = false;
         for (const std::string& file : filesForName(name, i >= request.firstLiteral, unmatched))
             tasks.push_back({file, outputPathFor(file, request.outdir)});
-        if (unmatched)
+        if (unmatched) {
             printLine(stderr, program + " : aucun fichier ne correspond à « " + name + " »");
+            allMatched = false;
+        }
     }
     if (tasks.empty()) {
         printLine(stderr, program + " : aucun fichier à encoder");
         return 1;
     }
-    return runBatch(tasks, {program, request.settings, request.deleteSources}) ? 0 : 1;
+    BatchOptions options{program, request.settings, request.deleteSources};
+    options.channel = &channel;
+    options.terminalProgress = stderrIsTerminal();
+    const bool allEncoded = runBatch(tasks, options);
+    return allEncoded && allMatched ? 0 : 1;
 }
 
 } // namespace enc

@@ -85,8 +85,10 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"plugger_names_after_double_dash", &kPlugger, {"-a.wav"}, {"-b", "128", "--", "-a.wav", "-a.mp3"}, 0,
                  {"-a.wav", "-a.mp3"}},
         NameCase{"a_pattern_matching_nothing", &kBladeEnc, {"a.wav"}, {"-delete", "*.aif"}, 1, {"a.wav"}},
-        // The window's "all files" sends both patterns, whatever the folder holds.
-        NameCase{"one_of_two_patterns_matching", &kBladeEnc, {"a.wav"}, {"*.wav", "*.aif"}, 0, {"a.wav", "a.mp3"}}),
+        // The window's "all files" sends both patterns, whatever the folder
+        // holds: what matches is encoded, the other pattern makes it no
+        // success (the window judges by the file the user chose).
+        NameCase{"one_of_two_patterns_matching", &kBladeEnc, {"a.wav"}, {"*.wav", "*.aif"}, 1, {"a.wav", "a.mp3"}}),
     CaseName());
 
 // One output, however it is spelled, is written once: by the first input

@@ -356,8 +356,8 @@ TEST_P(HelpText, ListsEverySwitchInFrench)
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoders, HelpText,
-                         testing::Values(Help{"BladeEnc", &kBladeEnc, {"-320", "-mono", "-crc", "-prio=", "-delete", "-quit", "-outdir=", "-br", "-dm"}},
-                                         Help{"Plugger", &kPlugger, {"-b", "-dm", "-z", "-c"}}),
+                         testing::Values(Help{"BladeEnc", &kBladeEnc, {"-320", "-mono", "-crc", "-prio=", "-delete", "-quit", "-outdir=", "-br", "-dm", "kHz", "ID3v2", "ENCODEUR_PROGRESS_FD"}},
+                                         Help{"Plugger", &kPlugger, {"-b", "-dm", "-z", "-c", "kHz", "ID3v2", "ENCODEUR_PROGRESS_FD"}}),
                          CaseName());
 
 } // namespace enctest

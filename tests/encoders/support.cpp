@@ -89,7 +89,7 @@ std::map<std::string, std::string> contentsOf(const fs::path& folder)
 namespace {
 
 pid_t spawn(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
-            const std::string& out, const std::string& err, int stdoutFd = kCaptureOutput)
+            const std::string& out, const std::string& err, const RunOptions& options = {})
 {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -97,19 +97,33 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& args, co
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
+    std::vector<std::string> variables;
+    for (char** e = environ; *e; ++e)
+        variables.emplace_back(*e);
+    variables.insert(variables.end(), options.environment.begin(), options.environment.end());
+    std::vector<char*> envp;
+    for (auto& v : variables)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (stdoutFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
-    else if (stdoutFd == kClosedOutput)
+    if (options.stdoutFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, options.stdoutFd, STDOUT_FILENO);
+    else if (options.stdoutFd == kClosedOutput)
         posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
     else
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (options.stderrFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, options.stderrFd, STDERR_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    for (const auto& [from, to] : options.descriptors)
+        posix_spawn_file_actions_adddup2(&actions, from, to); // the copy is inherited whatever `from`'s flags
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
         throw std::runtime_error("cannot start " + program);
@@ -133,11 +147,19 @@ Outcome reap(pid_t pid)
 
 Outcome run(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd, int stdoutFd)
 {
+    RunOptions options;
+    options.stdoutFd = stdoutFd;
+    return run(program, args, cwd, options);
+}
+
+Outcome run(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
+            const RunOptions& options)
+{
     char outName[] = "/tmp/enctest-out-XXXXXX";
     char errName[] = "/tmp/enctest-err-XXXXXX";
     close(mkstemp(outName));
     close(mkstemp(errName));
-    Outcome r = reap(spawn(program, args, cwd, outName, errName, stdoutFd));
+    Outcome r = reap(spawn(program, args, cwd, outName, errName, options));
     r.out = slurp(outName);
     r.err = slurp(errName);
     unlink(outName);
@@ -148,6 +170,12 @@ Outcome run(const std::string& program, const std::vector<std::string>& args, co
 pid_t start(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd)
 {
     return spawn(program, args, cwd, "/dev/null", "/dev/null");
+}
+
+pid_t start(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
+            const RunOptions& options)
+{
+    return spawn(program, args, cwd, "/dev/null", "/dev/null", options);
 }
 
 Outcome wait(pid_t pid)

@@ -59,8 +59,22 @@ constexpr int kClosedOutput = -2;
 Outcome run(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
             int stdoutFd = kCaptureOutput);
 
-// Starts a program without waiting; its output goes nowhere.
+// More of how run() starts a program.
+struct RunOptions {
+    int stdoutFd = kCaptureOutput;
+    int stderrFd = kCaptureOutput;                // or a descriptor of the caller's
+    std::vector<std::string> environment = {};    // "NAME=value", added to the caller's
+    std::vector<std::pair<int, int>> descriptors = {}; // a descriptor of the caller's, and its number in the program
+};
+Outcome run(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
+            const RunOptions& options);
+pid_t start(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
+            const RunOptions& options);
+
+// Starts a program without waiting; its output goes nowhere (or where the
+// options below say).
 pid_t start(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd);
+
 // Waits for a started program.
 Outcome wait(pid_t pid);
 

@@ -1,0 +1,358 @@
+// Progress: the lines the encoders write on the window's progress channel
+// (read back with the window's own parser), what a closed or bad channel
+// does (nothing to the encoding), and the line a terminal shows.
+#include "support.h"
+
+#include "progressline.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace enctest {
+
+using progressline::Event;
+using progressline::Kind;
+
+// A channel the program writes into: a file of the test's, handed over as
+// descriptor 7.
+constexpr int kChannelFd = 7;
+
+struct ChannelRun {
+    Outcome outcome;
+    std::vector<Event> events;
+};
+
+ChannelRun runWithChannel(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
+                          const fs::path& channelFile)
+{
+    const int fd = open(channelFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw std::runtime_error("cannot open the channel file");
+    RunOptions options;
+    options.environment = {"ENCODEUR_PROGRESS_FD=" + std::to_string(kChannelFd)};
+    options.descriptors = {{fd, kChannelFd}};
+    ChannelRun r{run(program, args, cwd, options), {}};
+    close(fd);
+
+    const std::string bytes = slurp(channelFile);
+    progressline::LineReader reader;
+    reader.append(bytes);
+    while (const auto line = reader.nextLine()) {
+        const auto event = progressline::parse(*line);
+        EXPECT_TRUE(event) << "not a progress line: " << *line;
+        if (event)
+            r.events.push_back(*event);
+    }
+    EXPECT_TRUE(bytes.empty() || bytes.back() == '\n') << "the last line is not ended";
+    return r;
+}
+
+// What the channel should say of an input: "done" and the output, or
+// "failed" and a piece of the reason.
+struct Ending {
+    Kind kind;
+    std::string detail;
+};
+
+struct ChannelCase {
+    const char* name;
+    const std::string* program;
+    std::vector<std::string> args; // "{dir}" stands for the test folder
+    int exitCode;
+    std::map<std::string, Ending> endings; // by input as named on the channel ("{dir}" as above)
+    std::set<std::string> refused = {};   // inputs refused before any work: no "start"
+};
+
+using Channel = CaseTest<ChannelCase>;
+
+std::string withDir(std::string text, const fs::path& dir)
+{
+    if (const auto at = text.find("{dir}"); at != std::string::npos)
+        text.replace(at, 5, dir.string());
+    return text;
+}
+
+TEST_P(Channel, TellsEachInputAndTheWholeRun)
+{
+    const ChannelCase& c = GetParam();
+    const Sound sound{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 2.0};
+    fs::create_directory(dir / "sons");
+    fs::create_directory(dir / "mp3");
+    for (const char* name : {"a.wav", "b.aiff", "tab\tet\nligne.wav"})
+        writeSound(dir / "sons" / name, sound);
+    writeSound(dir / "sons" / "a.aif", {SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1, 22050, 1.0});
+    writeText(dir / "sons" / "abîmé.wav", "RIFF, mais pas du son");
+    std::vector<std::string> args;
+    for (const std::string& a : c.args)
+        args.push_back(withDir(a, dir.path()));
+
+    const ChannelRun r = runWithChannel(*c.program, args, dir / "sons", dir / "canal.txt");
+    EXPECT_EQ(r.outcome.exitCode, c.exitCode) << r.outcome.err;
+
+    // Every input: one start (unless refused before any work), then one
+    // ending; the progress never goes back, and ends the run at 1000.
+    std::map<std::string, int> starts;
+    std::map<std::string, Ending> endings;
+    int lastProgress = -1;
+    for (const Event& e : r.events) {
+        switch (e.kind) {
+        case Kind::Start:
+            ++starts[e.input];
+            EXPECT_EQ(endings.count(e.input), 0u) << e.input << " starts after its end";
+            break;
+        case Kind::Progress:
+            EXPECT_GE(e.permille, lastProgress);
+            lastProgress = e.permille;
+            break;
+        case Kind::Done:
+        case Kind::Failed:
+            EXPECT_TRUE(endings.emplace(e.input, Ending{e.kind, e.detail}).second) << e.input << " ends twice";
+            break;
+        }
+    }
+    ASSERT_FALSE(r.events.empty());
+    EXPECT_EQ(r.events.back(), progressline::progress(1000));
+
+    std::map<std::string, Ending> expected;
+    for (const auto& [input, ending] : c.endings)
+        expected.emplace(withDir(input, dir.path()), Ending{ending.kind, withDir(ending.detail, dir.path())});
+    ASSERT_EQ(endings.size(), expected.size());
+    for (const auto& [input, ending] : expected) {
+        ASSERT_EQ(endings.count(input), 1u) << "no ending for " << input;
+        const Ending& got = endings.at(input);
+        EXPECT_EQ(starts[input], c.refused.count(input) ? 0 : 1) << input;
+        if (ending.kind == Kind::Done) {
+            EXPECT_EQ(got.kind, Kind::Done) << input << ": " << got.detail;
+            EXPECT_EQ(got.detail, ending.detail);
+            const fs::path mp3 = fs::path(got.detail).is_absolute() ? fs::path(got.detail) : dir / "sons" / got.detail;
+            EXPECT_TRUE(readHeaders(mp3).clean) << mp3;
+        } else {
+            EXPECT_EQ(got.kind, Kind::Failed) << input;
+            EXPECT_NE(got.detail.find(ending.detail), std::string::npos) << got.detail;
+            // The same reason as on standard error.
+            EXPECT_NE(r.outcome.err.find("« " + input + " » : " + got.detail), std::string::npos) << r.outcome.err;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, Channel,
+    testing::Values(
+        ChannelCase{"plugger_one_file",
+                    &kPlugger,
+                    {"-b", "128", "a.wav", "../mp3/a.mp3"},
+                    0,
+                    {{"a.wav", {Kind::Done, "../mp3/a.mp3"}}}},
+        // The window hands the chosen file and its MP3 by their full paths.
+        ChannelCase{"l3enc_full_paths",
+                    &kBladeEnc,
+                    {"{dir}/sons/b.aiff", "{dir}/mp3/b.mp3", "-br", "128000"},
+                    0,
+                    {{"{dir}/sons/b.aiff", {Kind::Done, "{dir}/mp3/b.mp3"}}}},
+        // The window's "all files": names relative to the current folder,
+        // one that is no sound, one with a tab and a line feed.
+        ChannelCase{"folder_of_files",
+                    &kBladeEnc,
+                    {"-128", "-quit", "*.wav", "*.aif", "-outdir={dir}/mp3"},
+                    1,
+                    {{"a.wav", {Kind::Done, "{dir}/mp3/a.mp3"}},
+                     {"a.aif", {Kind::Failed, "ignoré"}},
+                     {"b.aiff", {Kind::Done, "{dir}/mp3/b.mp3"}},
+                     {"tab\tet\nligne.wav", {Kind::Done, "{dir}/mp3/tab\tet\nligne.mp3"}},
+                     {"abîmé.wav", {Kind::Failed, "fichier son illisible"}}},
+                    {"a.aif"}},
+        ChannelCase{"plugger_failure",
+                    &kPlugger,
+                    {"-b", "128", "abîmé.wav", "../mp3/abîmé.mp3"},
+                    1,
+                    {{"abîmé.wav", {Kind::Failed, "fichier son illisible"}}}},
+        ChannelCase{"output_refused",
+                    &kPlugger,
+                    {"-b", "128", "a.wav", "."},
+                    1,
+                    {{"a.wav", {Kind::Failed, "c'est un dossier"}}},
+                    {"a.wav"}}),
+    CaseName());
+
+// A channel that cannot be written stops nothing, and nothing meant for it
+// gets into an MP3 or any other file (a number that names no open
+// descriptor when the program starts is no channel at all).
+struct BadChannelCase {
+    const char* name;
+    std::string value; // of ENCODEUR_PROGRESS_FD
+    enum { None, ReaderGone, ReadOnly } descriptor;
+};
+
+using BadChannels = CaseTest<BadChannelCase>;
+
+TEST_P(BadChannels, StopNothing)
+{
+    const BadChannelCase& c = GetParam();
+    const Sound sound{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 1.0};
+    writeSound(dir / "a.wav", sound);
+    writeSound(dir / "b.wav", sound);
+    writeText(dir / "lecture.txt", "");
+
+    RunOptions options;
+    options.environment = {"ENCODEUR_PROGRESS_FD=" + c.value};
+    int fds[2] = {-1, -1};
+    if (c.descriptor == BadChannelCase::ReaderGone) {
+        ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+        close(fds[0]);
+        fds[0] = -1;
+        options.descriptors = {{fds[1], kChannelFd}};
+    } else if (c.descriptor == BadChannelCase::ReadOnly) {
+        fds[1] = open((dir / "lecture.txt").c_str(), O_RDONLY | O_CLOEXEC);
+        options.descriptors = {{fds[1], kChannelFd}};
+    }
+    const Outcome r = run(kBladeEnc, {"a.wav", "b.wav"}, dir.path(), options);
+    if (fds[1] >= 0)
+        close(fds[1]);
+
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"a.wav", "b.wav", "a.mp3", "b.mp3", "lecture.txt"}));
+    EXPECT_EQ(slurp(dir / "lecture.txt"), "");
+    for (const char* mp3 : {"a.mp3", "b.mp3"}) {
+        EXPECT_TRUE(readHeaders(dir / mp3).clean) << mp3;
+        expectSoundsLike(dir / mp3, dir / "a.wav", soundcheck::sameChannels(pitchesOf(sound)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, BadChannels,
+                         testing::Values(BadChannelCase{"reader_gone", std::to_string(kChannelFd), BadChannelCase::ReaderGone},
+                                         BadChannelCase{"read_only", std::to_string(kChannelFd), BadChannelCase::ReadOnly},
+                                         BadChannelCase{"not_open", "4", BadChannelCase::None},
+                                         BadChannelCase{"not_a_number", "sept", BadChannelCase::None}),
+                         CaseName());
+
+// The program run on a pseudo-terminal as its standard output and error
+// (100 columns): everything it wrote there.
+std::string runOnTerminal(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd)
+{
+    int master = -1, slave = -1;
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 100;
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0)
+        throw std::runtime_error("no pseudo-terminal");
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+    RunOptions options;
+    options.stdoutFd = slave;
+    options.stderrFd = slave;
+    std::string text;
+    // The program blocks when the terminal's buffer is full: read as it goes.
+    const pid_t pid = start(program, args, cwd, options);
+    close(slave);
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(master, buffer, sizeof buffer);
+        if (n > 0)
+            text.append(buffer, static_cast<std::size_t>(n));
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break; // EIO once the program and every copy of the terminal are gone
+    }
+    close(master);
+    EXPECT_EQ(wait(pid).exitCode, 0) << text;
+    return text;
+}
+
+// The pieces of what a terminal received, cut at each carriage return or
+// line feed (a terminal turns a program's "\n" into "\r\n").
+std::vector<std::string> piecesOf(const std::string& text)
+{
+    std::vector<std::string> pieces(1);
+    for (char ch : text) {
+        if (ch == '\r' || ch == '\n')
+            pieces.emplace_back();
+        else
+            pieces.back() += ch;
+    }
+    return pieces;
+}
+
+bool blank(const std::string& s)
+{
+    return s.find_first_not_of(' ') == std::string::npos;
+}
+
+struct TerminalCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> sources;
+    std::string firstWhat; // the end of the first progress line
+    std::string lastWhat;  // the end of the final line
+};
+
+using TerminalLine = CaseTest<TerminalCase>;
+
+TEST_P(TerminalLine, UpdatesInPlaceAndStays)
+{
+    const TerminalCase& c = GetParam();
+    for (const std::string& name : c.sources)
+        writeSound(dir / name, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 3.0});
+    const std::string text = runOnTerminal(kBladeEnc, c.args, dir.path());
+
+    // The line is drawn in place: after a carriage return, never a line feed.
+    const std::vector<std::string> pieces = piecesOf(text);
+    std::vector<std::string> lines; // the progress lines drawn, in order
+    for (const std::string& p : pieces) {
+        if (p.find("× temps réel") != std::string::npos)
+            lines.push_back(p);
+    }
+    ASSERT_GE(lines.size(), 2u) << text;
+    EXPECT_TRUE(lines.front().starts_with("  0 %  --× temps réel  reste --:--  ")) << lines.front();
+    EXPECT_TRUE(lines.front().ends_with(c.firstWhat)) << lines.front();
+    EXPECT_TRUE(lines.back().starts_with("100 %  ")) << lines.back();
+    EXPECT_NE(lines.back().find("× temps réel  en 0:"), std::string::npos) << lines.back();
+    EXPECT_TRUE(lines.back().ends_with(c.lastWhat)) << lines.back();
+    for (const std::string& line : lines) // within the terminal's width
+        EXPECT_LE(std::count_if(line.begin(), line.end(), [](char ch) { return (ch & 0xC0) != 0x80; }), 99) << line;
+
+    // The final line stays: a line feed follows it, and nothing after.
+    EXPECT_TRUE(text.ends_with(lines.back() + "\r\n")) << text;
+
+    // Each message stands on a line of its own: the progress line is wiped
+    // (blanks after a carriage return) before it.
+    for (const std::string& source : c.sources) {
+        const std::string message = "« " + source + " » -> « " + fs::path(source).replace_extension(".mp3").string() + " »";
+        const auto at = text.find(message);
+        ASSERT_NE(at, std::string::npos) << text;
+        const auto lineStart = text.rfind('\r', at);
+        ASSERT_NE(lineStart, std::string::npos);
+        EXPECT_EQ(lineStart + 1, at) << "the message does not start its line";
+        const auto before = text.rfind('\r', lineStart - 1);
+        EXPECT_TRUE(blank(text.substr(before + 1, lineStart - before - 1))) << "the progress line was not wiped";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, TerminalLine,
+    testing::Values(TerminalCase{"one_file", {"son.wav"}, {"son.wav"}, "son.wav", "son.wav"},
+                    TerminalCase{"three_files", {"*.wav"}, {"a.wav", "b.wav", "c.wav"}, "1/3", "3/3 fichiers encodés"}),
+    CaseName());
+
+// Logs and the window get no progress line: standard error that is no
+// terminal holds the messages only.
+TEST(TerminalLineAbsent, WhenStandardErrorIsNoTerminal)
+{
+    TempFolder dir;
+    writeSound(dir / "son.wav", {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 3.0});
+    writeText(dir / "abîmé.wav", "pas du son");
+    const Outcome r = run(kBladeEnc, {"son.wav", "abîmé.wav"}, dir.path());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.find('\r'), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("temps réel"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+} // namespace enctest

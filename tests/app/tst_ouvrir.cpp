@@ -226,9 +226,12 @@ void TestOuvrir::nameLength()
     clickOuvrir();
 
     if (accepted) {
-        // Taken as it is; the file does not exist, so the encoder fails.
+        // Taken as it is; the file does not exist, so the encoder fails,
+        // and says why on its progress channel.
         QCOMPARE(form_->state().nom, answer);
-        QCOMPARE(form_->text1()->toPlainText(), Messages::EncodingFailed);
+        QCOMPARE(form_->text1()->toPlainText(),
+                 Messages::failedBecause(QStringLiteral(
+                     "impossible d'ouvrir le fichier : fichier ou dossier introuvable ; aucun fichier MP3 écrit")));
         QVERIFY(!form_->command(3)->isEnabled());
         QCOMPARE(form_->state().freq, QStringLiteral("-128 "));
     } else {

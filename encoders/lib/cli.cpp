@@ -28,7 +28,8 @@ le son.
 
 Étiquettes : le titre, l'artiste, l'album, l'année, le commentaire, la
 piste et le genre du fichier son (bloc LIST/INFO d'un WAV ; NAME, AUTH et
-ANNO d'un AIFF) passent dans une étiquette ID3v2 du MP3, accents compris.
+ANNO d'un AIFF ; l'étiquette ID3 que l'un ou l'autre peut contenir)
+passent dans une étiquette ID3v2 du MP3, accents compris.
 
 Avancement : sur un terminal, une ligne se met à jour (pourcentage, vitesse
 en multiple du temps réel, temps restant, fichier en cours ou « 3/12 ») ;

@@ -52,46 +52,72 @@ bool readAt(int fd, void* buffer, std::size_t size, std::uint64_t offset)
     return ::pread(fd, buffer, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
 }
 
-// The sound chunk of a RIFF/WAVE or FORM/AIFF(-C) file; kind None for other
-// containers (RF64 and Wave64 carry 64-bit sizes, which libsndfile reads).
-SoundChunk findSoundChunk(int fd, std::uint64_t fileSize)
+// The chunks of a RIFF/WAVE or FORM/AIFF(-C) file (RF64 and Wave64 carry
+// 64-bit sizes, which libsndfile reads): `visit(id, offset, size)` for each
+// chunk header in turn, until it returns false. Nothing for other containers.
+template <class Visit>
+void walkChunks(int fd, std::uint64_t fileSize, bool& bigEndian, Visit visit)
 {
-    SoundChunk found;
     unsigned char head[12];
     if (!readAt(fd, head, sizeof head, 0))
-        return found;
-    bool bigEndian;
-    const char* soundId;
+        return;
     if (std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0) {
         bigEndian = false;
-        soundId = "data";
     } else if (std::memcmp(head, "FORM", 4) == 0 &&
                (std::memcmp(head + 8, "AIFF", 4) == 0 || std::memcmp(head + 8, "AIFC", 4) == 0)) {
         bigEndian = true;
-        soundId = "SSND";
     } else {
-        return found;
+        return;
     }
-
     std::uint64_t offset = sizeof head;
-    unsigned char chunk[16];
-    while (offset + 8 <= fileSize) {
-        if (!readAt(fd, chunk, 8, offset))
-            return found;
+    unsigned char chunk[8];
+    while (offset + 8 <= fileSize && readAt(fd, chunk, 8, offset)) {
         const std::uint32_t size = readSize(chunk + 4, bigEndian);
-        if (std::memcmp(chunk, soundId, 4) == 0) {
-            found.kind = bigEndian ? SoundChunk::Aiff : SoundChunk::Wave;
-            found.headerEnd = offset + 8;
-            found.declared = size;
-            found.start = offset + 8;
-            // An AIFF sound chunk starts with an offset and a block size.
-            if (bigEndian && readAt(fd, chunk + 8, 8, offset + 8))
-                found.start += 8 + readSize(chunk + 8, true);
-            return found;
-        }
+        if (!visit(reinterpret_cast<const char*>(chunk), offset, size))
+            return;
         offset += 8 + std::uint64_t(size) + (size & 1u);
     }
+}
+
+// The sound chunk of a WAV or AIFF file; kind None for other containers.
+SoundChunk findSoundChunk(int fd, std::uint64_t fileSize)
+{
+    SoundChunk found;
+    bool bigEndian = false;
+    walkChunks(fd, fileSize, bigEndian, [&](const char* id, std::uint64_t offset, std::uint32_t size) {
+        if (std::memcmp(id, bigEndian ? "SSND" : "data", 4) != 0)
+            return true;
+        found.kind = bigEndian ? SoundChunk::Aiff : SoundChunk::Wave;
+        found.headerEnd = offset + 8;
+        found.declared = size;
+        found.start = offset + 8;
+        // An AIFF sound chunk starts with an offset and a block size.
+        unsigned char block[8];
+        if (bigEndian && readAt(fd, block, 8, offset + 8))
+            found.start += 8 + readSize(block, true);
+        return false;
+    });
     return found;
+}
+
+// The ID3v2 tag that a WAV file's "id3 " chunk or an AIFF file's "ID3 "
+// chunk holds (libsndfile leaves it aside), or nothing.
+std::vector<unsigned char> readId3Chunk(int fd, std::uint64_t fileSize)
+{
+    constexpr std::uint32_t kLargest = 16 << 20; // beyond, pictures mostly: left aside
+    std::vector<unsigned char> tag;
+    bool bigEndian = false;
+    walkChunks(fd, fileSize, bigEndian, [&](const char* id, std::uint64_t offset, std::uint32_t size) {
+        if (std::memcmp(id, "id3 ", 4) != 0 && std::memcmp(id, "ID3 ", 4) != 0)
+            return true;
+        if (size <= kLargest && offset + 8 + size <= fileSize) {
+            tag.resize(size);
+            if (!readAt(fd, tag.data(), size, offset + 8))
+                tag.clear();
+        }
+        return false;
+    });
+    return tag;
 }
 
 // Bytes per frame of the sample formats that have a fixed size; 0 for the
@@ -233,8 +259,9 @@ std::unique_ptr<SoundSource> SoundSource::open(const std::string& path, std::str
     std::vector<int> map(static_cast<std::size_t>(info.channels));
     if (sf_command(sound, SFC_GET_CHANNEL_MAP_INFO, map.data(), static_cast<int>(map.size() * sizeof(int))) == SF_TRUE)
         format.channelMap = std::move(map);
-    // Read now: the sound may be opened again below, as bare samples.
-    SoundTags tags = readTags(sound);
+    // Read now: the sound may be opened again below, as bare samples. An
+    // ID3v2 tag in its own chunk says more (and in any script) than LIST/INFO.
+    SoundTags tags = preferred(tagsFromId3v2(readId3Chunk(fd, fileSize)), readTags(sound));
 
     if (chunk.kind != SoundChunk::None && chunk.lengthOpen() && chunk.start <= fileSize) {
         // The header does not say how long the sound is: it runs to the end

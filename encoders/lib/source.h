@@ -41,7 +41,8 @@ public:
     SoundSource& operator=(const SoundSource&) = delete;
 
     const SourceFormat& format() const { return format_; }
-    // Its titles (LIST/INFO of a WAV file, the text chunks of an AIFF file).
+    // Its titles: LIST/INFO of a WAV file, the text chunks of an AIFF file,
+    // and before them the ID3v2 tag that either may hold in a chunk.
     const SoundTags& tags() const { return tags_; }
 
     // Reads up to `frames` frames, interleaved, at full scale ±1.0 (floating-

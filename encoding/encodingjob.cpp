@@ -71,6 +71,16 @@ int allFilesInputCount(const QString &folder)
     return static_cast<int>(dir.entryList().size());
 }
 
+// A directory entry's path with its folder's links resolved, the entry
+// itself not followed: a file named through a linked folder and through the
+// folder itself compare equal. `path` is taken from `current` when relative.
+QString entryKey(const QString &current, const QString &path)
+{
+    const QFileInfo entry(QDir::cleanPath(QDir(current).absoluteFilePath(path)));
+    const QString folder = QFileInfo(entry.path()).canonicalFilePath();
+    return (folder.isEmpty() ? entry.path() : folder) + QLatin1Char('/') + entry.fileName();
+}
+
 }  // namespace
 
 EncodingJob::EncodingJob(JobWindow &window, EncoderProcess &process, QObject *parent)
@@ -172,6 +182,7 @@ void EncodingJob::ConvertToMp3()
     // its identity tells afterwards whether this run wrote the file.
     run_.before = FileIdentity::of(s.noms);
     run_.folder = QDir::currentPath();
+    run_.chosen = entryKey(run_.folder, s.nom);
     if (run_.allFiles)
         run_.total = allFilesInputCount(run_.folder);
     process_.start(commandLine_);
@@ -198,6 +209,7 @@ void EncodingJob::encoderReported(const EncoderEvent &event)
 {
     if (!running_)
         return;
+    run_.reported = true;
     if (!event.input.isEmpty() && !run_.inputs.contains(event.input))
         run_.inputs << event.input;
     switch (event.kind) {
@@ -208,10 +220,12 @@ void EncodingJob::encoderReported(const EncoderEvent &event)
         break;
     case Kind::Done:
         ++run_.finished;
+        // Named now, while the folders it is named through are as they were.
+        run_.chosenDone = run_.chosenDone || isChosen(event.input);
         break;
     case Kind::Failed:
         ++run_.finished;
-        run_.failures.append({event.input, event.detail});
+        run_.failures.append({event.input, event.detail, isChosen(event.input)});
         break;
     }
     const QString text = progressText();
@@ -255,8 +269,12 @@ void EncodingJob::encoderFinished(const RunOutcome &outcome)
         }
         window_.setStatus(Messages::EncodedIn + state_.noms);
     } else {
-        // The chosen file decides; the others that failed are named.
-        if (outcome.kind != RunOutcome::Kind::Exited || !written || reason) {
+        // The chosen file decides, and it must be known to be encoded: an
+        // MP3 of its name may be another input's ("song.wav" beside the
+        // chosen "song.aif"). An encoder without a progress channel vouches
+        // for it only by a clean exit. The others that failed are named.
+        const bool chosenEncoded = run_.reported ? run_.chosenDone : outcome.succeeded();
+        if (outcome.kind != RunOutcome::Kind::Exited || !written || reason || !chosenEncoded) {
             failWith(reason, outcome);
             return;
         }
@@ -270,13 +288,15 @@ void EncodingJob::encoderFinished(const RunOutcome &outcome)
     end();
 }
 
+bool EncodingJob::isChosen(const QString &input) const
+{
+    return !input.isEmpty() && entryKey(run_.folder, input) == run_.chosen;
+}
+
 std::optional<QString> EncodingJob::chosenFailure() const
 {
-    // The encoder names an input as it was given: a full path, or a name
-    // relative to its current folder after a pattern.
-    const QString chosen = QDir::cleanPath(QDir(run_.folder).absoluteFilePath(state_.nom));
     for (const Run::Failure &failure : run_.failures) {
-        if (QDir::cleanPath(QDir(run_.folder).absoluteFilePath(failure.input)) == chosen)
+        if (failure.chosen)
             return failure.reason;
     }
     // One file was handed over: whatever failed was that file.

@@ -55,6 +55,9 @@ private:
     void encoderFinished(const RunOutcome &outcome);
     // The reason the encoder gave for failing the chosen file, if it did.
     std::optional<QString> chosenFailure() const;
+    // Whether the encoder named this input as the chosen file: a full
+    // path, or a name relative to its current folder after a pattern.
+    bool isChosen(const QString &input) const;
     // Ends the job when the MP3 named `outputName` in the output folder
     // would be the chosen file itself.
     bool wouldReplace(const QString &chosen, const QString &outputName);
@@ -78,6 +81,7 @@ private:
     struct Run {
         bool allFiles = false;
         QString folder;           // the encoder's current folder
+        QString chosen;           // the chosen file, as isChosen() compares it
         FileIdentity before;      // noms as it stood before the run
         int total = 0;            // inputs in all-files mode
         QStringList inputs;       // every input the encoder named
@@ -86,8 +90,11 @@ private:
         struct Failure {
             QString input;        // as the encoder named it
             QString reason;
+            bool chosen = false;  // the input is the chosen file
         };
         QList<Failure> failures;  // inputs that were not encoded
+        bool reported = false;    // the encoder wrote a progress line
+        bool chosenDone = false;  // a "done" line named the chosen file
         bool stopRequested = false;
     } run_;
     QString shownProgress_;

@@ -394,6 +394,41 @@ TEST(Outcomes, EncodersReasonReachesTheStatusLine)
     }
 }
 
+// "Tous les fichiers" in a folder where another input gives the chosen
+// file's MP3 its name ("song.wav" beside the chosen "song.aif"), over an
+// encoder that reports progress and one that does not.
+TEST(Outcomes, AllFilesNeverTakesAnotherInputsMp3ForTheChosenFiles)
+{
+    struct Case {
+        bool silent;
+        const char *failing;
+        const char *exitCode;
+        const char *status;  // {noms}: song.mp3 in the output folder
+    };
+    // A silent encoder that exits well has encoded every input.
+    for (const Case &c : {Case{true, "song.aif/broken.wav", "1", "Encodage avorté"},
+                          Case{false, "song.aif/broken.wav", "1", "Encodage avorté (fichier son illisible)"},
+                          Case{true, "", "0", "Encodage achevé en: {noms}"}}) {
+        JobFixture t;
+        t.window.current.fileCount = FileCount::AllFiles;
+        for (const char *name : {"song.wav", "song.aif", "zz.wav"})
+            StubFolder::write(t.folder.src + "/" + name);
+        StubFolder::write(t.folder.src + "/broken.wav", "8 bytes.");
+        if (c.silent)
+            setenv("STUB_SILENT", "1", 1);
+        setenv("STUB_FAIL", c.failing, 1);
+        setenv("STUB_EXIT", c.exitCode, 1);
+        t.encode(t.folder.src + "/song.aif");
+        ASSERT_TRUE(QFileInfo::exists(t.folder.chemin + "/song.mp3"));
+        const QString noms = t.folder.chemin + "/song.mp3";
+        QString status = QString::fromUtf8(c.status);
+        status.replace("{noms}", noms);
+        EXPECT_EQ(t.window.status(), status) << c.silent << c.exitCode;
+        EXPECT_EQ(t.job.state().noms, status.startsWith(Messages::EncodedIn) ? noms : QString());
+        EXPECT_EQ(t.window.listenEnabled, status.startsWith(Messages::EncodedIn));
+    }
+}
+
 // An MP3 of the same name from an earlier job stays until the encoder
 // replaces it, and only a file this run wrote counts as its result.
 struct EarlierCase {
@@ -744,6 +779,62 @@ TEST_F(Following, AllFilesCrashIsAFailureWhateverWasWritten)
     t.fake().report(FakeEncoderProcess::done("un.wav", t.folder.chemin + "/un.mp3"));
     t.fake().finish({RunOutcome::Kind::Signalled, 11});
     EXPECT_EQ(t.window.status(), "Encodage avorté (encodeur arrêté par le signal 11)");
+}
+
+// With "Tous les fichiers" an MP3 of the chosen file's name may come from
+// another input ("un.aif" beside "un.wav"): the chosen file counts as
+// encoded only on a "done" line naming it or, from an encoder that wrote no
+// progress line at all, a clean exit.
+struct ChosenDoneCase {
+    const char *name;
+    bool silent;                          // no progress line at all
+    std::vector<const char *> done;       // inputs named "done"; {src} is the sound folder
+    int exitCode;
+    bool success;
+};
+
+void PrintTo(const ChosenDoneCase &c, std::ostream *os) { *os << c.name; }
+
+class ChosenDone : public Following, public ::testing::WithParamInterface<ChosenDoneCase> {};
+
+TEST_P(ChosenDone, TheChosenFileMustBeKnownToBeEncoded)
+{
+    const ChosenDoneCase &c = GetParam();
+    startAllFiles(2);
+    writeMp3();  // by whichever input
+    if (!c.silent)
+        t.fake().report(FakeEncoderProcess::start("f02.wav"));
+    for (const char *input : c.done)
+        t.fake().report(FakeEncoderProcess::done(expand(input, t.folder), t.folder.chemin + "/un.mp3"));
+    t.fake().finish({RunOutcome::Kind::Exited, c.exitCode});
+    EXPECT_EQ(t.window.status(), c.success ? Messages::EncodedIn + t.folder.chemin + "/un.mp3" : Messages::EncodingFailed);
+    EXPECT_EQ(t.window.listenEnabled, c.success);
+    EXPECT_EQ(t.job.state().noms.isEmpty(), !c.success);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChosenDone,
+    ::testing::Values(ChosenDoneCase{"silentCleanExit", true, {}, 0, true},
+                      ChosenDoneCase{"silentFailedExit", true, {}, 1, false},
+                      ChosenDoneCase{"otherInputsDoneCleanExit", false, {"f02.wav", "un.aif"}, 0, false},
+                      ChosenDoneCase{"nothingDoneCleanExit", false, {}, 0, false},
+                      ChosenDoneCase{"chosenDoneByName", false, {"f02.wav", "un.wav"}, 1, true},
+                      ChosenDoneCase{"chosenDoneByPath", false, {"{src}/./un.wav"}, 0, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Following, ChosenFileRecognisedThroughALinkedFolder)
+{
+    // Chosen through a link to its folder: the encoder, expanding its
+    // patterns in its current folder, names it relative to the real one.
+    const QString linked = t.folder.root + "/lien";
+    ASSERT_TRUE(QFile::link(t.folder.src, linked));
+    t.window.current.fileCount = FileCount::AllFiles;
+    QDir::setCurrent(linked);
+    t.encode(linked + "/un.wav");
+    writeMp3();
+    t.fake().report(FakeEncoderProcess::done("un.wav", t.folder.chemin + "/un.mp3"));
+    t.fake().finish({RunOutcome::Kind::Exited, 0});
+    EXPECT_EQ(t.window.status(), Messages::EncodedIn + t.folder.chemin + "/un.mp3");
 }
 
 TEST_F(Following, ChosenFileRecognisedUnderAnyNameTheEncoderGivesIt)

@@ -13,6 +13,8 @@
 //   STUB_FAIL          names of inputs (file names, "/" between them) that
 //                      fail: no output, a "failed" line instead
 //   STUB_IGNORE_TERM   when set, SIGTERM is ignored
+//   STUB_SILENT        when set, nothing is written to the progress channel,
+//                      as an encoder that knows no progress channel
 //   STUB_EXIT          exit status (default 0)
 //   STUB_SIGNAL        a signal the stub sends itself at the end
 #include "progressline.h"
@@ -138,7 +140,8 @@ int main(int argc, char **argv)
     signal(SIGPIPE, SIG_IGN);
     if (std::getenv("STUB_IGNORE_TERM"))
         signal(SIGTERM, SIG_IGN);
-    if (const auto fd = progressline::descriptorFrom(std::getenv(progressline::kDescriptorVariable)))
+    if (const auto fd = progressline::descriptorFrom(std::getenv(progressline::kDescriptorVariable));
+        fd && !std::getenv("STUB_SILENT"))
         channel = *fd;
 
     if (const char *log = std::getenv("STUB_LOG")) {

@@ -35,7 +35,8 @@ public:
     static void clearStubSettings()
     {
         for (const char *name : {"STUB_BYTES", "STUB_EXIT", "STUB_SLEEP_MS", "STUB_SIGNAL", "STUB_CHANNEL_FILE",
-                                 "STUB_EARLY", "STUB_PROGRESS", "STUB_FAIL", "STUB_IGNORE_TERM", "STUB_WAIT_FILE"})
+                                 "STUB_EARLY", "STUB_PROGRESS", "STUB_FAIL", "STUB_IGNORE_TERM", "STUB_WAIT_FILE",
+                                 "STUB_SILENT"})
             unsetenv(name);
     }
 

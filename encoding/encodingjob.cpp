@@ -88,6 +88,8 @@ EncodingJob::EncodingJob(JobWindow &window, EncoderProcess &process, QObject *pa
 {
     connect(&process_, &EncoderProcess::reported, this, &EncodingJob::encoderReported);
     connect(&process_, &EncoderProcess::finished, this, &EncodingJob::encoderFinished);
+    connect(&copy_, &BackgroundCopy::progressed, this, &EncodingJob::copyProgressed);
+    connect(&copy_, &BackgroundCopy::finished, this, &EncodingJob::copyEnded);
 }
 
 void EncodingJob::ConvertToMp3()
@@ -127,16 +129,11 @@ void EncodingJob::ConvertToMp3()
         // The chosen file may already be the target: copying it onto itself
         // would truncate it.
         if (!sameFile(s.nom, target)) {
-            switch (OutputCopies(s.chemin).make(s.nom, s.nom1)) {
-            case OutputCopies::Result::Copied:
-                break;
-            case OutputCopies::Result::Occupied:
-                fail(Messages::failedBecause(QStringLiteral("« %1 » existe déjà dans %2").arg(s.nom1, s.chemin)));
-                return;
-            case OutputCopies::Result::Failed:
-                fail(Messages::failedBecause(QStringLiteral("copie impossible dans %1").arg(s.chemin)));
-                return;
-            }
+            // The copy runs beside the event loop; the job goes on once it
+            // has ended (copyEnded).
+            run_.copying = true;
+            copy_.start(s.chemin, s.nom, s.nom1);
+            return;
         }
         s.nom = target;
     } else if (!takenByAllFilesPatterns(s.nom1) && window_.settings().fileCount == FileCount::AllFiles) {
@@ -144,7 +141,45 @@ void EncodingJob::ConvertToMp3()
         // FLAC, say): it is encoded alone.
         window_.selectOneFile();
     }
+    launch(copied);
+}
 
+void EncodingJob::copyProgressed(int permille)
+{
+    if (running_ && run_.copying && !run_.stopRequested)
+        showProgress(Messages::copying(permille));
+}
+
+void EncodingJob::copyEnded(OutputCopies::Result result)
+{
+    if (!running_ || !run_.copying)
+        return;
+    run_.copying = false;
+    JobState &s = state_;
+    // Stopped, or stopped too late to keep the copy from its place: either
+    // way the job ends here, and a copy in place is listed for the clean-up.
+    if (run_.stopRequested) {
+        fail(Messages::Interrupted);
+        return;
+    }
+    switch (result) {
+    case OutputCopies::Result::Copied:
+        break;
+    case OutputCopies::Result::Occupied:
+        fail(Messages::failedBecause(QStringLiteral("« %1 » existe déjà dans %2").arg(s.nom1, s.chemin)));
+        return;
+    case OutputCopies::Result::Failed:
+    case OutputCopies::Result::Stopped:
+        fail(Messages::failedBecause(QStringLiteral("copie impossible dans %1").arg(s.chemin)));
+        return;
+    }
+    s.nom = s.chemin + QLatin1Char('/') + s.nom1;
+    launch(true);
+}
+
+void EncodingJob::launch(bool copied)
+{
+    JobState &s = state_;
     if (s.nom1.size() > 11) {
         ShortenName();
         window_.setStatus(Messages::NameChanged);
@@ -155,7 +190,7 @@ void EncodingJob::ConvertToMp3()
 
     // BladeEnc names its output after the file it is handed; without a copy
     // that is the chosen file itself, not the shortened nom1.
-    const QString carriedName = (kind == EncoderKind::BladeEnc && !copied) ? s.nom.mid(slash + 1) : s.nom1;
+    const QString carriedName = (kind == EncoderKind::BladeEnc && !copied) ? s.nom.mid(s.nom.lastIndexOf(QLatin1Char('/')) + 1) : s.nom1;
     const QString outputName = mp3Name(carriedName);
     if (outputName.isEmpty()) {
         fail(Messages::BadPath);
@@ -199,7 +234,14 @@ bool EncodingJob::wouldReplace(const QString &chosen, const QString &outputName)
 
 void EncodingJob::stop()
 {
-    if (!running_ || !process_.isRunning())
+    if (!running_)
+        return;
+    if (run_.copying) {
+        run_.stopRequested = true;
+        copy_.stop();
+        return;
+    }
+    if (!process_.isRunning())
         return;
     run_.stopRequested = true;
     process_.stop();
@@ -228,7 +270,11 @@ void EncodingJob::encoderReported(const EncoderEvent &event)
         run_.failures.append({event.input, event.detail, isChosen(event.input)});
         break;
     }
-    const QString text = progressText();
+    showProgress(progressText());
+}
+
+void EncodingJob::showProgress(const QString &text)
+{
     if (text != shownProgress_) {
         shownProgress_ = text;
         window_.setStatus(text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backgroundcopy.h"
 #include "commandline.h"
 #include "encoderprocess.h"
 #include "fileidentity.h"
@@ -16,8 +17,8 @@ class JobWindow;
 
 // Encodes one chosen sound file: derives the names, copies a path with a
 // blank into the output folder, builds the encoder's command line, runs it
-// and judges the result. The encoder runs while the event loop turns: the
-// window stays busy from the start of the job until ended().
+// and judges the result. The copy and the encoder run while the event loop
+// turns: the window stays busy from the start of the job until ended().
 class EncodingJob : public QObject {
     Q_OBJECT
 public:
@@ -30,15 +31,16 @@ public:
     // How the last encoder run ended.
     const RunOutcome &lastRun() const { return lastRun_; }
 
-    // Starts the job on nom. Returns once the encoder runs, or once the job
-    // has ended when it needed no encoder (a bad path, a failed copy).
+    // Starts the job on nom. Returns once the copy or the encoder runs, or
+    // once the job has ended when it needed neither (a bad path, a name
+    // the copy cannot take).
     void ConvertToMp3();
     void ShortenName();
 
     // From ConvertToMp3() until ended().
     bool isRunning() const { return running_; }
-    // Asks the running encoder to stop; the job then ends "Encodage
-    // interrompu", keeping what the encoder had finished.
+    // Asks the running copy or encoder to stop; the job then ends "Encodage
+    // interrompu", keeping what the encoder had finished and no partial copy.
     void stop();
     // Whether the last job ended because stop() asked it to.
     bool wasStopped() const { return run_.stopRequested; }
@@ -51,6 +53,11 @@ private:
     CommandLine bladeEncForm(bool allFiles) const;
     CommandLine l3EncForm();
     CommandLine pluggerForm(bool higherPriority);
+    void copyProgressed(int permille);
+    void copyEnded(OutputCopies::Result result);
+    // Builds the command line for nom (the copy, when `copied`) and starts
+    // the encoder.
+    void launch(bool copied);
     void encoderReported(const EncoderEvent &event);
     void encoderFinished(const RunOutcome &outcome);
     // The reason the encoder gave for failing the chosen file, if it did.
@@ -64,6 +71,8 @@ private:
     // The status text for an encoder that could not be started.
     QString notStartedText(int error) const;
     QString progressText() const;
+    // Writes a progress text unless it is already shown.
+    void showProgress(const QString &text);
     // Ends the job on an encoder run that failed: with the encoder's reason
     // when it gave one, else with what the end tells.
     void failWith(const std::optional<QString> &reason, const RunOutcome &outcome);
@@ -77,8 +86,9 @@ private:
     RunOutcome lastRun_;
     bool running_ = false;
 
-    // What the job knows about the encoder run in progress.
+    // What the job knows about the copy and the encoder run in progress.
     struct Run {
+        bool copying = false;     // the copy into the output folder runs
         bool allFiles = false;
         QString folder;           // the encoder's current folder
         QString chosen;           // the chosen file, as isChosen() compares it
@@ -98,4 +108,6 @@ private:
         bool stopRequested = false;
     } run_;
     QString shownProgress_;
+    // Last: destroyed first, it stops its thread while the rest still stands.
+    BackgroundCopy copy_;
 };

@@ -30,6 +30,13 @@ inline QString progress(int permille)
     return QStringLiteral("Encodage en cours : %1 %").arg(permille / 10);
 }
 
+// While a file whose path holds a blank is copied into the output folder:
+// "Copie en cours : 42 %".
+inline QString copying(int permille)
+{
+    return QStringLiteral("Copie en cours : %1 %").arg(permille / 10);
+}
+
 // While all the files of a folder are: "Encodage en cours : 3 fichiers sur
 // 12, 42 %", counting the files the encoder is done with (encoded or not).
 inline QString progressOfFiles(int finished, int total, int permille)

@@ -62,7 +62,7 @@ bool OutputCopies::isCopy(const QString &name) const
     return entry != entries.cend() && sameCopy(FileIdentity::of(pathOf(name)), *entry);
 }
 
-OutputCopies::Result OutputCopies::make(const QString &source, const QString &name)
+OutputCopies::Result OutputCopies::make(const QString &source, const QString &name, const Progress &progress)
 {
     if (chemin_.isEmpty() || name.isEmpty() || name.contains(QLatin1Char('/')))
         return Result::Failed;
@@ -76,10 +76,15 @@ OutputCopies::Result OutputCopies::make(const QString &source, const QString &na
     QFile input(source);
     if (!input.open(QIODevice::ReadOnly))
         return Result::Failed;
+    const qint64 total = input.size();
+    const auto goOn = [&](qint64 copied) { return !progress || progress(copied, total); };
     QTemporaryFile copy(temporaryTemplate(chemin_, "copie"));
+    if (!goOn(0))
+        return Result::Stopped;
     if (!copy.open())
         return Result::Failed;
     QByteArray block(1 << 20, Qt::Uninitialized);
+    qint64 copied = 0;
     for (;;) {
         const qint64 got = input.read(block.data(), block.size());
         if (got < 0)
@@ -88,9 +93,15 @@ OutputCopies::Result OutputCopies::make(const QString &source, const QString &na
             break;
         if (copy.write(block.constData(), got) != got)
             return Result::Failed;
+        copied += got;
+        if (!goOn(copied))
+            return Result::Stopped;  // the temporary file goes with `copy`
     }
-    if (!copy.flush())
+    if (!copy.flush() || ::fsync(copy.handle()) != 0)
         return Result::Failed;
+    // The last moment a stop leaves nothing behind.
+    if (!goOn(copied))
+        return Result::Stopped;
 
     // Listed before it takes its name: no copy is ever unlisted.
     QMap<QString, FileIdentity> entries = read();

@@ -5,6 +5,8 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
+
 // The sound-file copies the program makes in the output folder, and the
 // clean-up that removes them. Every copy is listed in the hidden file
 // ".encodeur-copies" of the folder before it appears there, so the clean-up
@@ -25,13 +27,18 @@ public:
     // unchanged since.
     bool isCopy(const QString &name) const;
 
-    enum class Result { Copied, Occupied, Failed };
+    enum class Result { Copied, Occupied, Failed, Stopped };
+    // Told the bytes copied so far and the source's size when the copy
+    // began, before the first block and after each; returns false to stop.
+    using Progress = std::function<bool(qint64 copied, qint64 total)>;
     // Copies the regular file `source` to `name` in the folder: written
     // under a temporary name, listed, then renamed into place, so a failure
-    // leaves no partial file under `name`, and the rename replaces a link
-    // standing at `name` (never the file it points to). Occupied: `name`
-    // holds something the program did not make, which stays untouched.
-    Result make(const QString &source, const QString &name);
+    // or a stop leaves no partial file under `name` or elsewhere, and the
+    // rename replaces a link standing at `name` (never the file it points
+    // to). Occupied: `name` holds something the program did not make, which
+    // stays untouched. Stopped: `progress` asked to stop; nothing is listed.
+    // Safe on a thread of its own while nothing else uses the folder's list.
+    Result make(const QString &source, const QString &name, const Progress &progress = {});
 
     // The clean-up at close: removes the listed copies that are still as
     // they were made, forgets the others, and removes the list once it is

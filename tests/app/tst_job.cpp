@@ -3,6 +3,7 @@
 // where some files fail. The encoders are the stub, which writes the
 // progress lines the tests ask of it.
 
+#include "fileidentity.h"
 #include "form1.h"
 #include "mainwindow_support.h"
 #include "messages.h"
@@ -40,6 +41,8 @@ private slots:
     void allFilesShowsFilesAndPercentage();
     void stopDuringAJob_data();
     void stopDuringAJob();
+    void stopDuringACopy_data();
+    void stopDuringACopy();
     void otherInputStaysIgnoredDuringAJob();
     void folderWhereOtherFilesFail();
     void chosenFileFails();
@@ -50,6 +53,8 @@ private:
     // Starts a job on `chosen` (made when missing) whose encoder reports
     // `permille` and then works until it is stopped.
     void startHeldJob(const QString &chosen, const char *permille, bool allFiles = false);
+    // Escape, "Quitter" or the close box, as the user gives them.
+    void requestStop(Stop how);
     QString text() const { return form_->text1()->toPlainText(); }
     void clickOuvrir() { QTest::mouseClick(form_->command(1), Qt::LeftButton); }
 
@@ -136,6 +141,24 @@ void TestJob::allFilesShowsFilesAndPercentage()
     QCOMPARE(QDir(album).entryList(QDir::Files).size(), 12);
 }
 
+void TestJob::requestStop(Stop how)
+{
+    switch (how) {
+    case Stop::Escape:
+        QTest::keyClick(form_->text1(), Qt::Key_Escape);
+        break;
+    case Stop::Quitter:
+        QTest::mouseClick(form_->command(2), Qt::LeftButton);
+        break;
+    case Stop::CloseBox: {
+        // What the window system sends when its close box is pressed.
+        QCloseEvent event;
+        QCoreApplication::sendEvent(form_->windowHandle(), &event);
+        break;
+    }
+    }
+}
+
 void TestJob::stopDuringAJob_data()
 {
     QTest::addColumn<Stop>("how");
@@ -154,20 +177,7 @@ void TestJob::stopDuringAJob()
     QTRY_COMPARE_WITH_TIMEOUT(text(), QStringLiteral("Encodage en cours : 10 %"), kLongWait);
     QVERIFY(QFileInfo::exists(folder_->chemin + QStringLiteral("/chanson.wav")));
 
-    switch (how) {
-    case Stop::Escape:
-        QTest::keyClick(form_->text1(), Qt::Key_Escape);
-        break;
-    case Stop::Quitter:
-        QTest::mouseClick(form_->command(2), Qt::LeftButton);
-        break;
-    case Stop::CloseBox: {
-        // What the window system sends when its close box is pressed.
-        QCloseEvent event;
-        QCoreApplication::sendEvent(form_->windowHandle(), &event);
-        break;
-    }
-    }
+    requestStop(how);
     // No question asked: the job ends, then the window closes.
     QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), kLongWait);
     QCOMPARE(text(), Messages::Interrupted);
@@ -182,6 +192,40 @@ void TestJob::stopDuringAJob()
         QTRY_VERIFY(!form_->isVisible());
         QVERIFY(!QFileInfo::exists(folder_->chemin + QStringLiteral("/chanson.wav")));
     }
+}
+
+void TestJob::stopDuringACopy_data()
+{
+    stopDuringAJob_data();
+}
+
+void TestJob::stopDuringACopy()
+{
+    QFETCH(Stop, how);
+    // A blank in the path, and a file so large that the copy runs long
+    // after its progress shows: the window still takes the stop.
+    const QString chosen = folder_->src + QStringLiteral("/Mes Sons/chanson.wav");
+    StubFolder::write(chosen, "RIFF");
+    QVERIFY(QFile::resize(chosen, qint64(4) << 30));
+    const FileIdentity before = FileIdentity::of(chosen);
+    start(chosen);
+    clickOuvrir();
+    QTRY_VERIFY_WITH_TIMEOUT(text().startsWith(QStringLiteral("Copie en cours : ")), kLongWait);
+    QVERIFY(text().endsWith(QStringLiteral(" %")));
+    QVERIFY(form_->isBusy());
+
+    requestStop(how);
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), kLongWait);
+    QCOMPARE(text(), Messages::Interrupted);
+    QVERIFY(folder_->runs().isEmpty());
+    QCOMPARE(FileIdentity::of(chosen), before);
+    // No partial copy, no temporary file, nothing listed.
+    QCOMPARE(QDir(folder_->chemin).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList());
+    if (how == Stop::Escape)
+        QVERIFY(form_->isVisible());
+    else
+        QTRY_VERIFY(!form_->isVisible());
 }
 
 void TestJob::otherInputStaysIgnoredDuringAJob()

@@ -53,6 +53,7 @@ void ReadmeTest::explains_data()
     QTest::newRow("encoding failed") << Messages::EncodingFailed << false;
     QTest::newRow("interrupted") << Messages::Interrupted << false;
     QTest::newRow("progress") << Messages::progress(420) << false;
+    QTest::newRow("copying") << Messages::copying(420) << false;
     QTest::newRow("progress of files") << Messages::progressOfFiles(3, 12, 420) << false;
     QTest::newRow("files not encoded") << Messages::encodedExcept(QString(), {"a.wav", "b.wav"}).mid(Messages::EncodedIn.size()).trimmed()
                                        << false;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <functional>
 #include <memory>
@@ -558,6 +559,70 @@ TEST(Copy, OntoItselfKeepsTheFile)
     t.encode(t.folder.chemin + "/chanson.wav");
     EXPECT_EQ(StubFolder::read(t.folder.chemin + "/chanson.wav"), content);
     EXPECT_EQ(t.window.status(), Messages::EncodedIn + t.folder.chemin + "/chanson.mp3");
+}
+
+// The copy runs beside the event loop: its progress shows, and a stop ends
+// the job at once, leaving no partial copy, nothing listed, the source as
+// it was and no encoder run.
+TEST(Copy, ShowsItsProgressAndThenEncodesTheCopy)
+{
+    JobFixture t;
+    QByteArray content(5 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 7 % 251);
+    StubFolder::write(t.folder.src + "/Mes Sons/chanson.wav", content);
+    t.encode(t.folder.src + "/Mes Sons/chanson.wav");
+    EXPECT_EQ(t.window.status(), Messages::EncodedIn + t.folder.chemin + "/chanson.mp3");
+    EXPECT_EQ(StubFolder::read(t.folder.chemin + "/chanson.wav"), content);
+    const QStringList copying = t.window.statuses.filter(QRegularExpression("^Copie en cours : \\d+ %$"));
+    ASSERT_GE(copying.size(), 2);
+    EXPECT_EQ(copying.first(), "Copie en cours : 0 %");
+    EXPECT_EQ(copying.last(), "Copie en cours : 100 %");
+    int previous = -1;
+    for (const QString &text : copying) {
+        const int percent = text.section(' ', 4, 4).toInt();
+        EXPECT_GT(percent, previous) << text.toStdString();
+        previous = percent;
+    }
+    // Shown before the encoder's own progress.
+    EXPECT_LT(t.window.statuses.lastIndexOf("Copie en cours : 100 %"),
+              t.window.statuses.indexOf(QRegularExpression("Encodage en cours : .*")));
+    EXPECT_EQ(t.window.busyChanges, (QList<bool>{true, false}));
+}
+
+TEST(Copy, StopsAtOnceAndLeavesNothing)
+{
+    JobFixture t;
+    // Large and sparse: the copy cannot be over before the stop is seen.
+    const QString source = t.folder.src + "/Mes Sons/chanson.wav";
+    StubFolder::write(source, "RIFF");
+    ASSERT_TRUE(QFile::resize(source, qint64(4) << 30));
+    const FileIdentity before = FileIdentity::of(source);
+    t.window.onStatus = [&](const QString &text) {
+        if (text.startsWith("Copie en cours"))
+            t.job.stop();
+    };
+    t.encode(source);
+    EXPECT_EQ(t.window.status(), Messages::Interrupted);
+    EXPECT_TRUE(t.job.wasStopped());
+    EXPECT_EQ(t.ends, 1);
+    EXPECT_EQ(t.window.busyChanges, (QList<bool>{true, false}));
+    EXPECT_FALSE(t.window.listenEnabled);
+    EXPECT_TRUE(t.job.state().noms.isEmpty());
+    EXPECT_TRUE(t.folder.runs().isEmpty());
+    // No copy, no temporary file, no list: the folder is as it was.
+    EXPECT_TRUE(QDir(t.folder.chemin)
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                    .isEmpty());
+    EXPECT_EQ(FileIdentity::of(source), before);
+
+    // The next job copies and encodes.
+    t.window.onStatus = nullptr;
+    ASSERT_TRUE(QFile::resize(source, 4000));
+    t.encode(source);
+    EXPECT_FALSE(t.job.wasStopped());
+    EXPECT_EQ(t.window.status(), Messages::EncodedIn + t.folder.chemin + "/chanson.mp3");
+    EXPECT_TRUE(OutputCopies(t.folder.chemin).isCopy("chanson.wav"));
 }
 
 // ---- MP3 files as sources -----------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <ostream>
 
 // Readable failure messages for strings.
@@ -17,6 +18,7 @@ public:
     bool listenEnabled = true;
     int oneFileSelections = 0;
     QList<bool> busyChanges;
+    std::function<void(const QString &)> onStatus;  // called after each text is recorded
 
     EncoderSettings settings() const override { return current; }
     void selectOneFile() override
@@ -24,7 +26,12 @@ public:
         current.fileCount = FileCount::OneFile;
         ++oneFileSelections;
     }
-    void setStatus(const QString &text) override { statuses << text; }
+    void setStatus(const QString &text) override
+    {
+        statuses << text;
+        if (onStatus)
+            onStatus(text);
+    }
     void setListenEnabled(bool enabled) override { listenEnabled = enabled; }
     void setBusy(bool busy) override { busyChanges << busy; }
 

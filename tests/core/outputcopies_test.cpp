@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace {
@@ -120,6 +121,47 @@ TEST_F(OutputCopiesTest, FailuresLeaveNothingBehind)
     EXPECT_EQ(copies.make(source, "sous/chanson.wav"), OutputCopies::Result::Failed);
     EXPECT_EQ(OutputCopies(dir.path() + "/absent").make(source, "chanson.wav"), OutputCopies::Result::Failed);
     EXPECT_TRUE(entries(chemin).isEmpty());
+}
+
+// A copy is told how far it has got, and stops when asked, at any point,
+// leaving nothing behind, and an earlier copy of the name as it was.
+TEST_F(OutputCopiesTest, AStopAtAnyPointLeavesNothingBehind)
+{
+    QByteArray content(3 << 20, Qt::Uninitialized);  // three blocks
+    for (qsizetype i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i % 253);
+    StubFolder::write(source, content);
+
+    // Uninterrupted: told 0 first, the end last, each time further.
+    QList<qint64> told;
+    ASSERT_EQ(OutputCopies(chemin).make(source, "chanson.wav",
+                                         [&](qint64 copied, qint64 total) {
+                                             EXPECT_EQ(total, content.size());
+                                             told << copied;
+                                             return true;
+                                         }),
+              OutputCopies::Result::Copied);
+    ASSERT_GE(told.size(), 3);
+    EXPECT_EQ(told.first(), 0);
+    EXPECT_EQ(told.last(), content.size());
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_EQ(StubFolder::read(chemin + "/chanson.wav"), content);
+
+    // A stop at each of those points, replacing that copy and making a new one.
+    const QStringList before = entries(chemin);
+    for (qsizetype stopAt = 0; stopAt < told.size(); ++stopAt) {
+        for (const QString &name : {QStringLiteral("chanson.wav"), QStringLiteral("autre.wav")}) {
+            qsizetype calls = 0;
+            EXPECT_EQ(OutputCopies(chemin).make(source, name, [&](qint64, qint64) { return calls++ < stopAt; }),
+                      OutputCopies::Result::Stopped)
+                << stopAt;
+            EXPECT_EQ(entries(chemin), before) << stopAt;
+            EXPECT_EQ(StubFolder::read(chemin + "/chanson.wav"), content);
+            EXPECT_TRUE(OutputCopies(chemin).isCopy("chanson.wav"));
+            EXPECT_FALSE(OutputCopies(chemin).isCopy("autre.wav"));
+        }
+    }
+    EXPECT_EQ(StubFolder::read(source), content);
 }
 
 // ---- the clean-up at close ------------------------------------------------------

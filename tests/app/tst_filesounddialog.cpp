@@ -12,12 +12,14 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTranslator>
+#include <QTreeView>
 #include <QtTest>
 
 #include <functional>
@@ -72,6 +74,7 @@ private slots:
     void remembersTheLastFolderAcrossRestarts();
     void cancelGivesNothing();
     void readsInFrench();
+    void columnsFitAndTheUserResizesThem();
 
 private:
     QTemporaryDir root_;
@@ -221,6 +224,59 @@ void TestFileSoundDialog::readsInFrench()
     QVERIFY(!read.isEmpty() || read.wait());
     QTRY_COMPARE(model->rowCount(parent), 1);
     QCOMPARE(model->index(0, 2, parent).data().toString(), QStringLiteral("Dossier"));
+
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+}
+
+void TestFileSoundDialog::columnsFitAndTheUserResizesThem()
+{
+    QTranslator *translator = installQtFrench();
+    QVERIFY(translator != nullptr);
+    const QString folder = root_.filePath(QStringLiteral("colonnes"));
+    const QString other = root_.filePath(QStringLiteral("colonnes2"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QDir().mkpath(other));
+    QVERIFY(writeWav(folder + QStringLiteral("/morceau.wav"), 0.01));
+    QVERIFY(writeWav(other + QStringLiteral("/un enregistrement bien plus long.wav"), 0.5));
+
+    QFileDialog dialog;
+    FileSoundDialog::configure(dialog, {WavAndAif, Others}, folder);
+    auto *model = dialog.findChild<QFileSystemModel *>();
+    auto *view = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    QVERIFY(model != nullptr && view != nullptr);
+    QHeaderView *header = view->header();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTRY_COMPARE(model->rowCount(model->index(folder)), 1);
+
+    // Each column as wide as its header and what it shows, the names
+    // taking the rest of the width.
+    const auto fits = [&] {
+        for (int column = 1; column < header->count(); ++column) {
+            const int needed = std::max(header->sectionSizeHint(column), static_cast<QAbstractItemView *>(view)->sizeHintForColumn(column));
+            if (header->sectionSize(column) < needed)
+                return false;
+        }
+        return header->length() >= view->viewport()->width();
+    };
+    QTRY_VERIFY(fits());
+
+    // The user drags the border between "Taille" and "Type" 40 pixels right.
+    const int border = header->sectionViewportPosition(1) + header->sectionSize(1);
+    const int before = header->sectionSize(1);
+    const QPoint at(border - 1, header->height() / 2);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseMove(header->viewport(), at + QPoint(20, 0));
+    QTest::mouseMove(header->viewport(), at + QPoint(40, 0));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, at + QPoint(40, 0));
+    QCOMPARE(header->sectionSize(1), before + 40);
+
+    // Another folder is read: the user's width stays.
+    dialog.setDirectory(other);
+    QTRY_COMPARE(model->rowCount(model->index(other)), 1);
+    QTest::qWait(100);
+    QCOMPARE(header->sectionSize(1), before + 40);
 
     QCoreApplication::removeTranslator(translator);
     delete translator;

@@ -1,6 +1,7 @@
 #include "batch.h"
 
 #include "console.h"
+#include "fileidentity.h"
 #include "progress.h"
 #include "progresschannel.h"
 #include "safeoutput.h"
@@ -34,10 +35,10 @@ using Identity = std::pair<dev_t, ino_t>;
 
 std::optional<Identity> identityOf(const std::string& path)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
+    const auto id = FileIdentity::ofPath(path);
+    if (!id)
         return std::nullopt;
-    return Identity{st.st_dev, st.st_ino};
+    return Identity{id->device, id->inode};
 }
 
 // One key per file, however its name is spelled: the file itself when it
@@ -95,6 +96,8 @@ public:
         if (!result.ok())
             return fail(result.message + " ; aucun fichier MP3 écrit");
         printLine(stdout, quoted(task.input) + " -> " + quoted(task.output));
+        if (!result.warning.empty())
+            printLine(stderr, options_.program + " : " + quoted(task.input) + " : attention : " + result.warning);
 
         if (options_.deleteSources) {
             std::string error;
@@ -102,8 +105,8 @@ public:
                 return fail("est aussi le fichier MP3 écrit ; il n'est pas effacé");
             if (!syncFolderOf(task.output, error))
                 return fail("encodé, mais " + error + " ; source conservée");
-            if (::unlink(task.input.c_str()) != 0)
-                return fail("encodé, mais impossible d'effacer le fichier source");
+            if (const std::string kept = removeIfUnchanged(task.input, result.source); !kept.empty())
+                return fail("encodé, mais " + kept);
         }
         progress.done(item, task.output);
     }
@@ -141,7 +144,21 @@ bool runBatch(const std::vector<Task>& tasks, const BatchOptions& options)
     // an output already claimed in this run is left alone.
     std::vector<const Task*> work;
     std::map<std::string, const Task*> claimed;
+    std::map<Identity, const Task*> sources;
     for (const Task& task : tasks) {
+        if (!options.outputFolderProblem.empty()) {
+            batch.refuse(task, options.outputFolderProblem + " ; source conservée");
+            continue;
+        }
+        // One file, however it is named (a link, a second hard link), is
+        // one task: encoded once, deleted at most once.
+        if (const auto in = identityOf(task.input)) {
+            if (const auto [it, inserted] = sources.emplace(*in, &task); !inserted) {
+                printLine(stderr, options.program + " : " + quoted(task.input) + " est le même fichier que " +
+                                      quoted(it->second->input) + " ; encodé une seule fois");
+                continue;
+            }
+        }
         if (const std::string why = unsuitableOutput(task.output); !why.empty()) {
             batch.refuse(task, quoted(task.output) + " : " + why + " ; source conservée");
             continue;

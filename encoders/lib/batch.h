@@ -21,15 +21,19 @@ struct BatchOptions {
     bool deleteSources = false;
     ProgressChannel* channel = nullptr; // the window's progress channel, if any
     bool terminalProgress = false;      // the progress line on standard error
+    // Why the output folder cannot be had (French); every task is then
+    // refused with it.
+    std::string outputFolderProblem;
 };
 
 // Encodes every task on as many threads as the process may use, each file by
 // one thread. Before anything is written, a task is refused (and its source
 // kept) when its output is not a regular file, when its output is one of the
 // inputs of the run, or when an earlier task already writes the same output
-// (however it is spelled); the same source named twice is encoded once.
-// With `deleteSources`, every MP3 is decoded again and checked against its
-// source before the source is removed. Every task refused or begun ends in
+// (however it is spelled); the same source file named twice (through a
+// link too) is encoded once. With `deleteSources`, every MP3 is decoded
+// again and checked against its source before the source is removed, and
+// only when its name still leads to the file encoded, unchanged. Every task refused or begun ends in
 // one "done" or "failed" event on the progress channel, and the run's
 // progress is told as it goes (progress.h). Returns true only when every
 // task encoded.

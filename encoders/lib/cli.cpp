@@ -2,10 +2,15 @@
 
 #include "console.h"
 #include "inputs.h"
+#include "makefolder.h"
+#include "oserror.h"
 #include "progresschannel.h"
 #include "safeoutput.h"
 
 #include <fcntl.h>
+#include <lame/lame.h>
+#include <mpg123.h>
+#include <sndfile.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -207,28 +212,36 @@ Parsed parsePlugger(const std::vector<std::string>& args)
     return parsePairForm(args, kPluggerForm);
 }
 
-int runProgram(int argc, char** argv, const std::string& program, const char* help,
-               Parsed (*parse)(const std::vector<std::string>&))
+int runProgram(int argc, char** argv, const Program& program, Parsed (*parse)(const std::vector<std::string>&))
 {
     openStandardDescriptors();
     // Before any file is opened: see descriptorFromEnvironment().
     ProgressChannel channel(ProgressChannel::descriptorFromEnvironment());
+    useUserLocale();
+    keepLibrariesQuiet();
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (std::find(args.begin(), switchesEnd(args), "--help") != switchesEnd(args)) {
-        printLine(stdout, std::string(help) + "\n" + kCommonHelp);
+    const auto asked = [&](const char* a) { return std::find(args.begin(), switchesEnd(args), a) != switchesEnd(args); };
+    if (asked("--help") || asked("-h")) {
+        printLine(stdout, std::string(program.help) + "\n" + kCommonHelp + "\n\nExemples :\n" + program.examples);
+        return 0;
+    }
+    if (asked("--version")) {
+        printLine(stdout, program.name + " (Encodeur MP3) " ENCODEUR_VERSION "\nlibmp3lame " +
+                              get_lame_version() + ", " + sf_version_string() + ", libmpg123 " +
+                              std::to_string(MPG123_API_VERSION) + " (API)");
         return 0;
     }
     const Parsed parsed = parse(args);
     if (const auto* usage = std::get_if<UsageError>(&parsed)) {
-        printLine(stderr, program + " : " + usage->message);
-        printLine(stderr, "Essayez « " + program + " --help » pour la liste des options.");
+        printLine(stderr, program.name + " : " + usage->message);
+        printLine(stderr, "Essayez « " + program.name + " --help » pour la liste des options.");
         return 2;
     }
     const Request& request = std::get<Request>(parsed);
 
     // Threads inherit the priority: it comes before the first one.
     if (request.priority)
-        applyPriority(*request.priority, program);
+        applyPriority(*request.priority, program.name);
     installCleanupHandlers();
 
     std::vector<Task> tasks;
@@ -243,15 +256,20 @@ int runProgram(int argc, char** argv, const std::string& program, const char* he
         for (const std::string& file : filesForName(name, i >= request.firstLiteral, unmatched))
             tasks.push_back({file, outputPathFor(file, request.outdir)});
         if (unmatched) {
-            printLine(stderr, program + " : aucun fichier ne correspond à « " + name + " »");
+            printLine(stderr, program.name + " : aucun fichier ne correspond à « " + name + " »");
             allMatched = false;
         }
     }
     if (tasks.empty()) {
-        printLine(stderr, program + " : aucun fichier à encoder");
+        printLine(stderr, program.name + " : aucun fichier à encoder");
         return 1;
     }
-    BatchOptions options{program, request.settings, request.deleteSources};
+    BatchOptions options;
+    options.program = program.name;
+    options.settings = request.settings;
+    options.deleteSources = request.deleteSources;
+    if (!request.outdir.empty())
+        options.outputFolderProblem = makeFolder(request.outdir);
     options.channel = &channel;
     options.terminalProgress = stderrIsTerminal();
     const bool allEncoded = runBatch(tasks, options);

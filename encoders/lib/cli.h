@@ -38,11 +38,18 @@ Parsed parseBladeEnc(const std::vector<std::string>& args);
 // Plugger: -b KBPS [-dm] [-z] [-c] INPUT OUTPUT.
 Parsed parsePlugger(const std::vector<std::string>& args);
 
-// The whole program: "--help", the command line, the priority, the clean-up
-// of temporary files, the names, the encoding. Returns the exit status: 0
-// when every input was encoded, 2 for a bad command line (nothing written),
-// 1 otherwise.
-int runProgram(int argc, char** argv, const std::string& program, const char* help,
-               Parsed (*parse)(const std::vector<std::string>&));
+// What tells one program from the other in its texts.
+struct Program {
+    std::string name;     // in messages
+    const char* help;     // its own part of "--help"
+    const char* examples; // the two examples that end "--help"
+};
+
+// The whole program: "--help" (or "-h"), "--version", the command line, the
+// priority, the clean-up of temporary files, the output folder (made when
+// missing), the names, the encoding. Returns the exit status: 0 when every
+// input was encoded, 2 for a bad command line (nothing written), 1
+// otherwise.
+int runProgram(int argc, char** argv, const Program& program, Parsed (*parse)(const std::vector<std::string>&));
 
 } // namespace enc

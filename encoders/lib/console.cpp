@@ -1,5 +1,6 @@
 #include "console.h"
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -10,6 +11,14 @@ namespace {
 
 std::mutex consoleMutex;
 std::string statusShown; // on standard error, without a line feed; empty when none
+// The program's standard error, once the libraries' has gone to /dev/null.
+int messagesFd = STDERR_FILENO;
+std::FILE* messages = nullptr;
+
+std::FILE* target(std::FILE* stream)
+{
+    return stream == stderr && messages ? messages : stream;
+}
 
 // Characters on the terminal: every byte that does not continue a UTF-8 sequence.
 std::size_t width(const std::string& text)
@@ -27,15 +36,38 @@ void draw(const std::string& line)
     const std::size_t now = width(line), before = width(statusShown);
     if (before > now)
         out += std::string(before - now, ' ') + "\r" + line;
-    std::fputs(out.c_str(), stderr);
-    std::fflush(stderr);
-    std::clearerr(stderr);
+    std::FILE* err = target(stderr);
+    std::fputs(out.c_str(), err);
+    std::fflush(err);
+    std::clearerr(err);
 }
 
 } // namespace
 
+void keepLibrariesQuiet()
+{
+    const int fd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0)
+        return;
+    std::FILE* copy = ::fdopen(fd, "w");
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (!copy || null < 0 || ::dup2(null, STDERR_FILENO) < 0) {
+        if (copy)
+            std::fclose(copy);
+        else
+            ::close(fd);
+        if (null >= 0)
+            ::close(null);
+        return;
+    }
+    ::close(null);
+    messagesFd = fd;
+    messages = copy;
+}
+
 void printLine(std::FILE* stream, const std::string& line)
 {
+    stream = target(stream);
     std::lock_guard lock(consoleMutex);
     const std::string status = statusShown;
     if (!status.empty()) {
@@ -54,13 +86,13 @@ void printLine(std::FILE* stream, const std::string& line)
 
 bool stderrIsTerminal()
 {
-    return ::isatty(STDERR_FILENO) == 1;
+    return ::isatty(messagesFd) == 1;
 }
 
 int terminalColumns()
 {
     winsize size {};
-    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+    if (::ioctl(messagesFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
         return size.ws_col;
     return 80;
 }
@@ -76,8 +108,8 @@ void endStatus(const std::string& line)
 {
     std::lock_guard lock(consoleMutex);
     draw(line);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
+    std::fputc('\n', target(stderr));
+    std::fflush(target(stderr));
     statusShown.clear();
 }
 

@@ -7,12 +7,19 @@
 
 namespace enc {
 
+// Keeps what libraries write on their own (libmpg123's warnings on a
+// damaged MP3, in English) from the user: standard error goes to /dev/null,
+// and the program's messages and status line to a copy of the standard
+// error it was given. Call once, at start, before any other thread.
+void keepLibrariesQuiet();
+
 // Writes the line and flushes it. A closed output (a reader that went away)
 // loses the line and nothing else. The status line, when one is shown, is
 // cleared first and drawn again below the message.
 void printLine(std::FILE* stream, const std::string& line);
 
-// True when standard error is a terminal: only then is a status line drawn.
+// True when standard error (the one the program was given) is a terminal:
+// only then is a status line drawn.
 bool stderrIsTerminal();
 
 // The width of the terminal on standard error, in characters (80 when it

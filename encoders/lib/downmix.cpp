@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace enc {
@@ -68,9 +69,32 @@ std::vector<int> wavOrder(int channels)
     return map;
 }
 
+// The file's map with every channel that has no known position (a
+// WAVE_FORMAT_EXTENSIBLE mask with fewer bits than channels, or
+// SPEAKER_ALL) given one of the usual WAV order that no other channel
+// takes, in turn; the usual WAV order when the file has no map.
+std::vector<int> completedMap(int channels, const std::vector<int>& channelMap)
+{
+    const std::vector<int> usual = wavOrder(channels);
+    if (static_cast<int>(channelMap.size()) != channels)
+        return usual;
+    std::vector<int> map = channelMap;
+    auto next = usual.begin();
+    for (int& position : map) {
+        if (position != SF_CHANNEL_MAP_INVALID)
+            continue;
+        while (next != usual.end() && std::find(map.begin(), map.end(), *next) != map.end())
+            ++next;
+        if (next == usual.end())
+            break;
+        position = *next++;
+    }
+    return map;
+}
+
 std::vector<std::array<float, 2>> foldGains(int channels, const std::vector<int>& channelMap)
 {
-    const std::vector<int> map = static_cast<int>(channelMap.size()) == channels ? channelMap : wavOrder(channels);
+    const std::vector<int> map = completedMap(channels, channelMap);
     std::vector<std::array<float, 2>> gains;
     bool mainLeft = false, mainRight = false;
     for (int position : map) {

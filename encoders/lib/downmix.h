@@ -19,8 +19,10 @@ int toFullScaleInt(float sample);
 // centre ones to both (-3 dB), the low-frequency channel nowhere. Without a
 // map the usual WAV order is assumed: front left, front right, centre,
 // then (from six channels on) the low-frequency channel, then the others
-// alternately left and right. Each side is scaled so that the sum of its
-// gains is one, so the fold cannot clip sound that did not.
+// alternately left and right; channels the map leaves without a position
+// take the positions of that order that no other channel has. Each side is
+// scaled so that the sum of its gains is one, so the fold cannot clip sound
+// that did not.
 class Downmix {
 public:
     Downmix(int channels, const std::vector<int>& channelMap);

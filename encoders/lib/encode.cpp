@@ -1,6 +1,7 @@
 #include "encode.h"
 
 #include "downmix.h"
+#include "frenchnumber.h"
 #include "lameencoder.h"
 #include "mp3head.h"
 #include "safeoutput.h"
@@ -24,7 +25,16 @@ long blockFrames(int channels)
 
 EncodeResult failure(Stage stage, std::string message)
 {
-    return {stage, std::move(message)};
+    return {stage, std::move(message), {}, {}};
+}
+
+// Why the encoder hears silence where the source sounds.
+std::string silenceCause(int channels, bool mono)
+{
+    if (channels == 2)
+        return "ses deux canaux s'annulent dans le mélange en mono";
+    return "seuls des canaux que le MP3 ne reprend pas, comme celui des basses fréquences, ont du son" +
+           std::string(mono ? ", ou ses canaux s'annulent dans le mélange en mono" : "");
 }
 
 // Reads the source block by block, folds it, profiles it and encodes it
@@ -49,7 +59,7 @@ EncodeResult encodeStream(SoundSource& source, const Downmix& downmix, LameEncod
     while ((got = source.read(block.data(), frames)) > 0) {
         total += got;
         downmix.apply(block.data(), static_cast<long>(got), pcm.data());
-        profile.add(pcm.data(), static_cast<long>(got));
+        profile.add(block.data(), pcm.data(), static_cast<long>(got));
         if (!lame.encode(pcm.data(), static_cast<long>(got), sink, error))
             return failure(writeFailed ? Stage::Write : Stage::Encode, error);
         if (framesRead)
@@ -58,9 +68,10 @@ EncodeResult encodeStream(SoundSource& source, const Downmix& downmix, LameEncod
     profile.finish();
     if (const std::string readError = source.error(); !readError.empty())
         return failure(Stage::Read, readError);
-    if (total != format.frames)
-        return failure(Stage::Read, "fichier son tronqué (" + std::to_string(total) + " trames lues sur " +
-                                        std::to_string(format.frames) + ")");
+    if (format.lengthKnown && total != format.frames)
+        return failure(Stage::Read, truncationReason(total, format.frames, format.rate));
+    if (total == 0)
+        return failure(Stage::Read, "le fichier ne contient aucun son");
     if (!lame.flush(sink, error))
         return failure(writeFailed ? Stage::Write : Stage::Encode, error);
     return {};
@@ -89,7 +100,7 @@ EncodeResult encodeFile(const std::string& input, const std::string& output, con
     if (!source)
         return failure(Stage::Read, error);
     const SourceFormat& format = source->format();
-    if (format.frames <= 0)
+    if (format.lengthKnown && format.frames <= 0)
         return failure(Stage::Read, "le fichier ne contient aucun son");
 
     const Downmix downmix(format.channels, format.channelMap);
@@ -103,7 +114,7 @@ EncodeResult encodeFile(const std::string& input, const std::string& output, con
     const auto lame = LameEncoder::create(lameSettings, error);
     if (!lame)
         return failure(Stage::Setup, error);
-    SoundProfile profile(downmix.outputChannels(), lame->outputChannels(), format.rate, lame->outputRate());
+    SoundProfile profile(format.channels, downmix.outputChannels(), lame->outputChannels(), format.rate, lame->outputRate());
 
     const auto out = SafeOutput::create(output, error);
     if (!out)
@@ -113,6 +124,15 @@ EncodeResult encodeFile(const std::string& input, const std::string& output, con
         return failure(Stage::Write, error);
     if (EncodeResult r = encodeStream(*source, downmix, *lame, profile, *out, framesRead); !r.ok())
         return r;
+    EncodeResult done;
+    done.source = source->identity();
+    if (const Silenced silenced = silencedSegments(profile); silenced.throughout()) {
+        return failure(Stage::Check, "le MP3 serait muet alors que le fichier son ne l'est pas (" +
+                                         silenceCause(format.channels, settings.mono) + ")");
+    } else if (!silenced.at.empty()) {
+        done.warning = "le MP3 est muet par endroits alors que le fichier son ne l'est pas (" +
+                       silenceCause(format.channels, settings.mono) + "), à partir de " + decimal(silenced.at.front()) + " s";
+    }
     if (!writeInfoFrame(*lame, *out, audioStart, error))
         return failure(Stage::Write, error);
 
@@ -125,7 +145,7 @@ EncodeResult encodeFile(const std::string& input, const std::string& output, con
 
     if (!out->commit(error))
         return failure(Stage::Write, error);
-    return {};
+    return done;
 }
 
 } // namespace enc

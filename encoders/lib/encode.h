@@ -1,6 +1,8 @@
 // Encoding one sound file into one MP3 file.
 #pragma once
 
+#include "fileidentity.h"
+
 #include <functional>
 #include <string>
 
@@ -30,6 +32,10 @@ enum class Stage { Done, Read, Setup, Encode, Write, Check };
 struct EncodeResult {
     Stage stage = Stage::Done;
     std::string message; // French, without the file name; empty when done
+    // Done, but something the user should know (French): parts of the
+    // source that sound are silent in the MP3.
+    std::string warning;
+    FileIdentity source;  // the file that was read, as it was when opened
 
     bool ok() const { return stage == Stage::Done; }
 };
@@ -40,7 +46,11 @@ using FramesRead = std::function<void(long frames)>;
 
 // Reads `input` (any format libsndfile recognises from the content) and
 // writes a CBR MP3 to `output`, which appears complete and checked, or not
-// at all. The source's tags go into an ID3v2 tag before the frames.
+// at all. The source's tags go into an ID3v2 tag before the frames. A
+// source that sounds but whose fold or mono mix is silent throughout (only
+// its low-frequency channel sounds, or its channels cancel out) gives no
+// MP3: it would be silence; silent in parts only, it gives the MP3 and a
+// warning.
 EncodeResult encodeFile(const std::string& input, const std::string& output, const EncodeSettings& settings,
                         Check check, const FramesRead& framesRead = {});
 

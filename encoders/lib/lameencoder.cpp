@@ -18,6 +18,10 @@ std::mutex setupMutex;
 // hold from earlier calls (its documented 7200-byte margin).
 constexpr std::size_t kMargin = 7200;
 constexpr std::size_t kBufferSize = 64 * 1024 + kMargin;
+// Below a dozen hertz the library miscounts its delay and padding, and its
+// flush outgrows any buffer sized as it documents (from 1 Hz, 680 kB):
+// refused with a margin.
+constexpr int kLowestInputRate = 100;
 
 std::string libraryError(int code)
 {
@@ -75,6 +79,11 @@ int mp3SampleRate(int inputRate, int kbps, int mp3Channels, bool crc)
 
 std::unique_ptr<LameEncoder> LameEncoder::create(const Settings& s, std::string& error)
 {
+    if (s.inputRate < kLowestInputRate) {
+        error = "fréquence d'échantillonnage de " + std::to_string(s.inputRate) + " Hz trop basse pour un MP3 (" +
+                std::to_string(kLowestInputRate) + " Hz au moins)";
+        return nullptr;
+    }
     std::lock_guard lock(setupMutex);
     lame_global_flags* lame = lame_init();
     if (!lame) {

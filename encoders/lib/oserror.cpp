@@ -1,9 +1,18 @@
 #include "oserror.h"
 
 #include <cerrno>
+#include <clocale>
 #include <cstring>
 
 namespace enc {
+
+void useUserLocale()
+{
+    // Only what strerror() needs: LC_NUMERIC stays "C", so that no library
+    // reads or writes numbers with a decimal comma.
+    std::setlocale(LC_CTYPE, "");
+    std::setlocale(LC_MESSAGES, "");
+}
 
 std::string describeError(int err)
 {
@@ -27,10 +36,47 @@ std::string describeError(int err)
         return "c'est un dossier";
     case ENAMETOOLONG:
         return "nom trop long";
+    case ELOOP:
+        return "trop de liens symboliques à suivre (une boucle de liens ?)";
+    case EEXIST:
+        return "un fichier de ce nom existe déjà";
+    case ENOTEMPTY:
+        return "le dossier n'est pas vide";
+    case EMLINK:
+        return "trop de liens vers ce fichier ou ce dossier";
+    case EXDEV:
+        return "les deux noms ne sont pas sur le même système de fichiers";
+    case EBUSY:
+        return "fichier ou périphérique occupé";
+    case ETXTBSY:
+        return "fichier occupé par un programme en cours";
+    case EMFILE:
+        return "trop de fichiers ouverts par le programme";
+    case ENFILE:
+        return "trop de fichiers ouverts sur le système";
     case EIO:
-        return "erreur d'entrée-sortie";
+        return "erreur d'entrée-sortie (support abîmé ou retiré ?)";
+    case ENXIO:
+    case ENODEV:
+        return "périphérique absent";
+    case ESTALE:
+        return "fichier réseau périmé (il a changé sur le serveur)";
     case ENOMEM:
         return "mémoire insuffisante";
+    case EAGAIN:
+        return "ressource momentanément indisponible";
+    case EINTR:
+        return "opération interrompue";
+    case EOVERFLOW:
+        return "valeur trop grande pour le système";
+    case EINVAL:
+        return "opération refusée par le système (argument invalide)";
+    case ESRCH:
+        return "processus introuvable";
+    case ESPIPE:
+        return "ce fichier ne se parcourt pas (tube ?)";
+    case ENOTSUP:
+        return "opération non prise en charge par ce système de fichiers";
     default:
         return std::strerror(err);
     }

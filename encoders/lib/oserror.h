@@ -5,8 +5,14 @@
 
 namespace enc {
 
-// "disque plein", "fichier trop grand…", … for the errors a user can act
-// on; the system's own text for the others.
+// Takes the user's locale for the system's own texts (messages and
+// characters only: numbers keep their C form). Call once, at start.
+void useUserLocale();
+
+// "disque plein", "trop de liens symboliques…", … for every error a user can
+// meet reading, writing, creating folders, linking or changing a priority;
+// the system's own text, in the user's language when the system has it, for
+// the others.
 std::string describeError(int err);
 
 // "<what> : <description of err>".

@@ -1,11 +1,11 @@
 #include "priority.h"
 
 #include "console.h"
+#include "oserror.h"
 
 #include <sys/resource.h>
 
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 namespace enc {
@@ -38,8 +38,13 @@ void applyPriority(Priority level, const std::string& program)
         if (l.level != level)
             continue;
         if (setpriority(PRIO_PROCESS, 0, l.nice) != 0) {
-            printLine(stderr, program + " : priorité « " + l.word + " » refusée par le système (" +
-                                  std::strerror(errno) + ") ; l'encodage continue à la priorité actuelle.");
+            const int err = errno;
+            // Raising a priority is for the administrator alone.
+            const std::string why = err == EACCES || err == EPERM
+                                        ? "seul l'administrateur peut monter la priorité d'un programme"
+                                        : describeError(err);
+            printLine(stderr, program + " : priorité « " + l.word + " » refusée par le système (" + why +
+                                  ") ; l'encodage continue à la priorité actuelle.");
         }
         return;
     }

@@ -1,6 +1,7 @@
 #include "progress.h"
 
 #include "console.h"
+#include "frenchnumber.h"
 #include "progresschannel.h"
 
 #include <algorithm>
@@ -177,12 +178,8 @@ std::string RunProgress::terminalText(bool final) const
     std::snprintf(percent, sizeof percent, "%3d %%", permille / 10);
 
     std::string speed = "--";
-    if (elapsed >= 0.2 && audioSeconds_ > 0) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.1f", audioSeconds_ / elapsed);
-        speed = text;
-        std::replace(speed.begin(), speed.end(), '.', ',');
-    }
+    if (elapsed >= 0.2 && audioSeconds_ > 0)
+        speed = decimal(audioSeconds_ / elapsed);
     std::string time;
     if (final)
         time = "en " + clock(elapsed);

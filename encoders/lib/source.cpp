@@ -1,15 +1,22 @@
 #include "source.h"
 
+#include "frenchnumber.h"
+#include "mp3frames.h"
 #include "oserror.h"
+#include "sounderror.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <sstream>
 
 namespace enc {
 
@@ -28,16 +35,33 @@ namespace {
 // opening and reading that reason happen under this lock.
 std::mutex openMutex;
 
-// Where the sound of a WAV or AIFF file starts, and what its header says of
-// its length.
+// Where the sound of a WAV (RF64 too) or AIFF file starts, and what its
+// header says of its length.
 struct SoundChunk {
-    enum Kind { None, Wave, Aiff } kind = None;
+    enum Kind { None, Wave, Rf64, Aiff } kind = None;
     std::uint64_t headerEnd = 0; // the byte after the chunk's size field
     std::uint64_t start = 0;     // the first byte of sound
-    std::uint32_t declared = 0;  // the chunk's size field
+    std::uint64_t declared = 0;  // the chunk's size field (for RF64, the size its ds64 chunk gives)
+    std::uint32_t riffSize = 0;  // the size field of the RIFF or FORM header
 
-    // Left by writers that stream and never come back to the header.
-    bool lengthOpen() const { return declared == 0 || declared == 0xFFFFFFFFu; }
+    // Left by writers that stream and never come back to the header: a WAV
+    // data size of 0xFFFFFFFF, or of 0 when the RIFF size is open too (0 or
+    // 0xFFFFFFFF) or does not match the file. A data size of 0 in a file
+    // whose RIFF size is exact means no sound at all: what follows is other
+    // chunks (tags).
+    bool lengthOpen(std::uint64_t fileSize) const
+    {
+        if (kind != Wave && kind != Aiff)
+            return false;
+        if (declared == 0xFFFFFFFFu)
+            return true;
+        return declared == 0 && !(kind == Wave && riffExact(fileSize));
+    }
+    bool riffExact(std::uint64_t fileSize) const
+    {
+        const std::uint64_t end = 8 + std::uint64_t(riffSize);
+        return riffSize != 0 && riffSize != 0xFFFFFFFFu && (end == fileSize || end + 1 == fileSize);
+    }
 };
 
 std::uint32_t readSize(const unsigned char* p, bool bigEndian)
@@ -52,51 +76,80 @@ bool readAt(int fd, void* buffer, std::size_t size, std::uint64_t offset)
     return ::pread(fd, buffer, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
 }
 
-// The chunks of a RIFF/WAVE or FORM/AIFF(-C) file (RF64 and Wave64 carry
-// 64-bit sizes, which libsndfile reads): `visit(id, offset, size)` for each
-// chunk header in turn, until it returns false. Nothing for other containers.
-template <class Visit>
-void walkChunks(int fd, std::uint64_t fileSize, bool& bigEndian, Visit visit)
+std::uint64_t readSize64(const unsigned char* p)
 {
+    return std::uint64_t(readSize(p + 4, false)) << 32 | readSize(p, false);
+}
+
+// The header of a RIFF/WAVE, RF64/WAVE or FORM/AIFF(-C) file.
+struct Container {
+    SoundChunk::Kind kind = SoundChunk::None;
+    std::uint32_t size = 0;      // of the RIFF or FORM header
+    std::uint64_t rf64Data = 0;  // the data size of an RF64 file's ds64 chunk
+    bool bigEndian() const { return kind == SoundChunk::Aiff; }
+};
+
+// The chunks of a RIFF/WAVE, RF64/WAVE or FORM/AIFF(-C) file (Wave64 has
+// chunks of its own, which libsndfile reads): `visit(container, id, offset,
+// size)` for each chunk header in turn, until it returns false; an RF64 data
+// chunk with the size of its ds64 chunk. Nothing for other containers.
+template <class Visit>
+Container walkChunks(int fd, std::uint64_t fileSize, Visit visit)
+{
+    Container c;
     unsigned char head[12];
     if (!readAt(fd, head, sizeof head, 0))
-        return;
+        return c;
     if (std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0) {
-        bigEndian = false;
+        c.kind = SoundChunk::Wave;
+    } else if ((std::memcmp(head, "RF64", 4) == 0 || std::memcmp(head, "BW64", 4) == 0) &&
+               std::memcmp(head + 8, "WAVE", 4) == 0) {
+        c.kind = SoundChunk::Rf64;
     } else if (std::memcmp(head, "FORM", 4) == 0 &&
                (std::memcmp(head + 8, "AIFF", 4) == 0 || std::memcmp(head + 8, "AIFC", 4) == 0)) {
-        bigEndian = true;
+        c.kind = SoundChunk::Aiff;
     } else {
-        return;
+        return c;
     }
+    c.size = readSize(head + 4, c.bigEndian());
     std::uint64_t offset = sizeof head;
     unsigned char chunk[8];
     while (offset + 8 <= fileSize && readAt(fd, chunk, 8, offset)) {
-        const std::uint32_t size = readSize(chunk + 4, bigEndian);
-        if (!visit(reinterpret_cast<const char*>(chunk), offset, size))
-            return;
-        offset += 8 + std::uint64_t(size) + (size & 1u);
+        std::uint64_t size = readSize(chunk + 4, c.bigEndian());
+        unsigned char ds64[16];
+        if (c.kind == SoundChunk::Rf64 && std::memcmp(chunk, "ds64", 4) == 0 && readAt(fd, ds64, 16, offset + 8))
+            c.rf64Data = readSize64(ds64 + 8);
+        if (c.kind == SoundChunk::Rf64 && std::memcmp(chunk, "data", 4) == 0 && size == 0xFFFFFFFFu)
+            size = c.rf64Data;
+        if (!visit(c, reinterpret_cast<const char*>(chunk), offset, size))
+            return c;
+        offset += 8 + size + (size & 1u);
     }
+    return c;
 }
 
 // The sound chunk of a WAV or AIFF file; kind None for other containers.
 SoundChunk findSoundChunk(int fd, std::uint64_t fileSize)
 {
     SoundChunk found;
-    bool bigEndian = false;
-    walkChunks(fd, fileSize, bigEndian, [&](const char* id, std::uint64_t offset, std::uint32_t size) {
-        if (std::memcmp(id, bigEndian ? "SSND" : "data", 4) != 0)
+    const Container c = walkChunks(fd, fileSize, [&](const Container& in, const char* id, std::uint64_t offset,
+                                                    std::uint64_t size) {
+        const bool aiff = in.kind == SoundChunk::Aiff;
+        if (std::memcmp(id, aiff ? "SSND" : "data", 4) != 0)
             return true;
-        found.kind = bigEndian ? SoundChunk::Aiff : SoundChunk::Wave;
         found.headerEnd = offset + 8;
         found.declared = size;
         found.start = offset + 8;
         // An AIFF sound chunk starts with an offset and a block size.
         unsigned char block[8];
-        if (bigEndian && readAt(fd, block, 8, offset + 8))
+        if (aiff && readAt(fd, block, 8, offset + 8))
             found.start += 8 + readSize(block, true);
         return false;
     });
+    if (found.headerEnd > 0) {
+        found.kind = c.kind;
+        found.riffSize = c.size;
+    }
     return found;
 }
 
@@ -106,8 +159,7 @@ std::vector<unsigned char> readId3Chunk(int fd, std::uint64_t fileSize)
 {
     constexpr std::uint32_t kLargest = 16 << 20; // beyond, pictures mostly: left aside
     std::vector<unsigned char> tag;
-    bool bigEndian = false;
-    walkChunks(fd, fileSize, bigEndian, [&](const char* id, std::uint64_t offset, std::uint32_t size) {
+    walkChunks(fd, fileSize, [&](const Container&, const char* id, std::uint64_t offset, std::uint64_t size) {
         if (std::memcmp(id, "id3 ", 4) != 0 && std::memcmp(id, "ID3 ", 4) != 0)
             return true;
         if (size <= kLargest && offset + 8 + size <= fileSize) {
@@ -147,8 +199,91 @@ int bytesPerFrame(int format, int channels)
 SNDFILE* opened(SNDFILE* sound, std::string& error)
 {
     if (!sound)
-        error = std::string("fichier son illisible (") + sf_strerror(nullptr) + ")";
+        error = "fichier son illisible : " + describeSoundError(sf_error(nullptr), sf_strerror(nullptr));
     return sound;
+}
+
+// The number after `key` and a colon at the start of `line` (blanks
+// aside), or -1.
+long long numberAfter(const std::string& line, const std::string& key)
+{
+    std::size_t at = line.find_first_not_of(' ');
+    if (at == std::string::npos || line.compare(at, key.size(), key) != 0)
+        return -1;
+    at = line.find_first_not_of(' ', at + key.size());
+    if (at == std::string::npos || line[at] != ':')
+        return -1;
+    const char* digits = line.c_str() + at + 1;
+    while (*digits == ' ')
+        ++digits;
+    if (!std::isdigit(static_cast<unsigned char>(*digits)))
+        return -1;
+    return std::strtoll(digits, nullptr, 10);
+}
+
+// What libsndfile noted while it read the header (SFC_GET_LOG_INFO) of a
+// file that holds less sound than the header announces: a size beside the
+// one the file leaves room for ("Data Size : 352800 (should be 211650)",
+// not looked at in WAV and AIFF files, whose RIFF and FORM sizes are often
+// loose and whose sound chunk is checked apart), a frame count above the
+// one it found ("Frames : 88200"; only for samples of a fixed size), or a
+// file it calls truncated.
+bool logShowsShortfall(SNDFILE* sound, const SF_INFO& info, bool chunksChecked)
+{
+    std::string log(1 << 16, '\0');
+    log.resize(static_cast<std::size_t>(std::max(0, sf_command(sound, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size())))));
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::string lower = line;
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lower.find("truncated") != std::string::npos || lower.find("ended unexpectedly") != std::string::npos)
+            return true;
+        if (const auto should = line.find("(should be "); !chunksChecked && should != std::string::npos) {
+            const auto colon = line.rfind(':', should);
+            if (colon != std::string::npos) {
+                const long long said = std::strtoll(line.c_str() + colon + 1, nullptr, 10);
+                const long long held = std::strtoll(line.c_str() + should + 11, nullptr, 10);
+                if (said > held)
+                    return true;
+            }
+        }
+        if (bytesPerFrame(info.format, info.channels) > 0 && numberAfter(line, "Frames") > info.frames)
+            return true;
+    }
+    return false;
+}
+
+// A NIST SPHERE header's sample count (its text header, which libsndfile
+// does not hold against the file), or -1.
+long long nistSampleCount(int fd)
+{
+    char header[1024];
+    if (!readAt(fd, header, sizeof header - 1, 0) || std::memcmp(header, "NIST_1A", 7) != 0)
+        return -1;
+    header[sizeof header - 1] = '\0';
+    static const char kKey[] = "\nsample_count -i ";
+    const char* at = std::strstr(header, kKey);
+    return at ? std::strtoll(at + sizeof kKey - 1, nullptr, 10) : -1;
+}
+
+// Whether an MP3 says how long it is: a first frame holding the frame count
+// ("Xing" or "Info" with its frames flag, or "VBRI"), after the ID3v2 tag.
+// Without it libsndfile only guesses the length from the file's size.
+bool mp3AnnouncesLength(int fd)
+{
+    unsigned char frame[64];
+    if (!readAt(fd, frame, sizeof frame, id3v2TagSize(fd)))
+        return false;
+    const auto header = readFrameHeader(frame);
+    if (!header)
+        return false;
+    if (std::memcmp(frame + 36, "VBRI", 4) == 0)
+        return true;
+    const std::size_t side = header->version == 1 ? (header->mono ? 17 : 32) : (header->mono ? 9 : 17);
+    const std::size_t at = 4 + (header->crc ? 2 : 0) + side;
+    return (std::memcmp(frame + at, "Xing", 4) == 0 || std::memcmp(frame + at, "Info", 4) == 0) && (frame[at + 7] & 1);
 }
 
 // Opens the whole file with libsndfile; on failure returns null with
@@ -238,10 +373,13 @@ std::unique_ptr<SoundSource> SoundSource::open(const std::string& path, std::str
         error = std::move(reason);
         return nullptr;
     };
+    const std::string truncated = "fichier son tronqué : il contient moins de son que son en-tête n'en annonce";
 
     const SoundChunk chunk = findSoundChunk(fd, fileSize);
-    if (chunk.kind != SoundChunk::None && !chunk.lengthOpen() && chunk.headerEnd + chunk.declared > fileSize)
-        return fail(nullptr, "fichier son tronqué (il contient moins de son que son en-tête n'en annonce)");
+    if (chunk.kind != SoundChunk::None && !chunk.lengthOpen(fileSize) && chunk.headerEnd + chunk.declared > fileSize)
+        return fail(nullptr, truncated);
+    if (chunk.kind == SoundChunk::Wave && chunk.declared == 0 && !chunk.lengthOpen(fileSize))
+        return fail(nullptr, "le fichier ne contient aucun son");
 
     std::unique_ptr<FileTail> tail;
     SF_INFO info{};
@@ -250,12 +388,23 @@ std::unique_ptr<SoundSource> SoundSource::open(const std::string& path, std::str
         return fail(nullptr, error);
     if (info.channels < 1 || info.samplerate < 1)
         return fail(sound, "format audio non pris en charge");
+    if (logShowsShortfall(sound, info, chunk.kind != SoundChunk::None))
+        return fail(sound, truncated);
+    if (const long long count = nistSampleCount(fd); count > info.frames)
+        return fail(sound, truncationReason(info.frames, count, info.samplerate));
 
     SourceFormat format;
     format.channels = info.channels;
     format.rate = info.samplerate;
     format.frames = info.frames;
     format.format = info.format;
+    if (info.frames == SF_COUNT_MAX) {
+        // A FLAC or Ogg stream that does not say its length.
+        format.frames = 0;
+        format.lengthKnown = false;
+    } else if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG && !mp3AnnouncesLength(fd)) {
+        format.lengthKnown = false;
+    }
     std::vector<int> map(static_cast<std::size_t>(info.channels));
     if (sf_command(sound, SFC_GET_CHANNEL_MAP_INFO, map.data(), static_cast<int>(map.size() * sizeof(int))) == SF_TRUE)
         format.channelMap = std::move(map);
@@ -263,7 +412,7 @@ std::unique_ptr<SoundSource> SoundSource::open(const std::string& path, std::str
     // ID3v2 tag in its own chunk says more (and in any script) than LIST/INFO.
     SoundTags tags = preferred(tagsFromId3v2(readId3Chunk(fd, fileSize)), readTags(sound));
 
-    if (chunk.kind != SoundChunk::None && chunk.lengthOpen() && chunk.start <= fileSize) {
+    if (chunk.lengthOpen(fileSize) && chunk.start <= fileSize) {
         // The header does not say how long the sound is: it runs to the end
         // of the file, which may hold more than libsndfile counted.
         const int frameBytes = bytesPerFrame(info.format, info.channels);
@@ -285,7 +434,9 @@ std::unique_ptr<SoundSource> SoundSource::open(const std::string& path, std::str
             format.frames = whole;
         }
     }
-    return std::unique_ptr<SoundSource>(new SoundSource(fd, sound, std::move(format), std::move(tags), std::move(tail)));
+    auto source = std::unique_ptr<SoundSource>(new SoundSource(fd, sound, std::move(format), std::move(tags), std::move(tail)));
+    source->identity_ = FileIdentity::of(st);
+    return source;
 }
 
 SoundSource::SoundSource(int fd, SNDFILE* sound, SourceFormat format, SoundTags tags, std::unique_ptr<FileTail> tail)
@@ -306,9 +457,17 @@ sf_count_t SoundSource::read(float* buffer, sf_count_t frames)
 
 std::string SoundSource::error() const
 {
-    if (sf_error(sound_) == SF_ERR_NO_ERROR)
+    const int code = sf_error(sound_);
+    if (code == SF_ERR_NO_ERROR)
         return {};
-    return std::string("erreur de lecture (") + sf_strerror(sound_) + ")";
+    return "erreur de lecture : " + describeSoundError(code, sf_strerror(sound_));
+}
+
+std::string truncationReason(sf_count_t read, sf_count_t announced, int rate)
+{
+    const auto seconds = [rate](sf_count_t frames) { return decimal(static_cast<double>(frames) / rate) + " s"; };
+    return "fichier son tronqué : " + std::to_string(read) + " échantillons de son (" + seconds(read) +
+           ") au lieu des " + std::to_string(announced) + " (" + seconds(announced) + ") que son en-tête annonce";
 }
 
 } // namespace enc

@@ -9,6 +9,7 @@
 // announces is refused.
 #pragma once
 
+#include "fileidentity.h"
 #include "tags.h"
 
 #include <sndfile.h>
@@ -25,7 +26,13 @@ struct FileTail;
 struct SourceFormat {
     int channels = 0;
     int rate = 0;
-    sf_count_t frames = 0;   // every frame of the file
+    sf_count_t frames = 0;   // every frame of the file; 0 when not known (see lengthKnown)
+    // The file says how long its sound is, so that reading fewer frames
+    // means it is truncated. An MP3 without an information frame only
+    // lets the length be guessed (`frames` is that guess), a FLAC or Ogg
+    // file written as a stream may not tell it at all: such files are read
+    // to their end.
+    bool lengthKnown = true;
     int format = 0;          // libsndfile's container and sample format
     std::vector<int> channelMap; // SF_CHANNEL_MAP_* per channel; empty when the file has none
 };
@@ -41,6 +48,8 @@ public:
     SoundSource& operator=(const SoundSource&) = delete;
 
     const SourceFormat& format() const { return format_; }
+    // The file that was opened, as it was then.
+    const FileIdentity& identity() const { return identity_; }
     // Its titles: LIST/INFO of a WAV file, the text chunks of an AIFF file,
     // and before them the ID3v2 tag that either may hold in a chunk.
     const SoundTags& tags() const { return tags_; }
@@ -59,8 +68,13 @@ private:
     int fd_;
     SNDFILE* sound_;
     SourceFormat format_;
+    FileIdentity identity_;
     SoundTags tags_;
     std::unique_ptr<FileTail> tail_; // when the sound is read to the end of the file
 };
+
+// Why a file whose header announces `announced` frames but that gave only
+// `read` is refused (French): "fichier son tronqué : …".
+std::string truncationReason(sf_count_t read, sf_count_t announced, int rate);
 
 } // namespace enc

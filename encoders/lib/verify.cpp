@@ -1,5 +1,6 @@
 #include "verify.h"
 
+#include "frenchnumber.h"
 #include "mp3frames.h"
 
 #include <mpg123.h>
@@ -24,6 +25,10 @@ constexpr long kBlockSamples = 1152;
 // frequency, never a whole half-second of sound).
 constexpr double kSoundingMeanSquare = 3.1623e-5; // -45 dB
 constexpr double kAllowedLoss = 1e-3;             // -30 dB
+// Against the source's loudest channel, before the fold and the mix, which
+// may lower a lone channel by more (many channels, one of them sounding):
+// below this, the MP3 has lost it.
+constexpr double kAllowedFoldLoss = 1e-4; // -40 dB
 
 // The sound's length at the MP3's rate, and how far the resampler may
 // round it.
@@ -40,11 +45,7 @@ long expectedLength(const SoundProfile& sound, long& tolerance)
 
 std::string seconds(double s)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", s);
-    std::string out(text);
-    std::replace(out.begin(), out.end(), '.', ',');
-    return out + " s";
+    return decimal(s) + " s";
 }
 
 struct HandleCloser {
@@ -57,16 +58,22 @@ struct HandleCloser {
 
 } // namespace
 
-SoundProfile::SoundProfile(int inputChannels, int mp3Channels, int inputRate, int outputRate)
-    : inputChannels_(inputChannels), mp3Channels_(mp3Channels), inputRate_(inputRate), outputRate_(outputRate),
-      segmentFrames_(std::max(1, inputRate / 2))
+SoundProfile::SoundProfile(int sourceChannels, int inputChannels, int mp3Channels, int inputRate, int outputRate)
+    : sourceChannels_(sourceChannels), inputChannels_(inputChannels), mp3Channels_(mp3Channels), inputRate_(inputRate),
+      outputRate_(outputRate), segmentFrames_(std::max(1, inputRate / 2)),
+      sourceSum_(static_cast<std::size_t>(sourceChannels), 0.0)
 {
 }
 
-void SoundProfile::add(const int* pcm, long frames)
+void SoundProfile::add(const float* source, const int* pcm, long frames)
 {
     constexpr double kScale = 1.0 / 2147483648.0;
     for (long f = 0; f < frames; ++f) {
+        for (int c = 0; c < sourceChannels_; ++c) {
+            const double x = source[c];
+            if (std::isfinite(x))
+                sourceSum_[static_cast<std::size_t>(c)] += x * x;
+        }
         if (inputChannels_ == mp3Channels_) {
             for (int c = 0; c < inputChannels_; ++c) {
                 const double x = pcm[c] * kScale;
@@ -76,6 +83,7 @@ void SoundProfile::add(const int* pcm, long frames)
             const double x = (static_cast<double>(pcm[0]) + pcm[1]) * 0.5 * kScale;
             sum_[0] += x * x;
         }
+        source += sourceChannels_;
         pcm += inputChannels_;
         if (++inSegment_ == segmentFrames_)
             finish();
@@ -87,9 +95,27 @@ void SoundProfile::finish()
 {
     if (inSegment_ == 0)
         return;
-    meanSquares_.push_back({sum_[0] / static_cast<double>(inSegment_), sum_[1] / static_cast<double>(inSegment_)});
+    const double n = static_cast<double>(inSegment_);
+    meanSquares_.push_back({sum_[0] / n, sum_[1] / n});
+    sourceMeanSquares_.push_back(*std::max_element(sourceSum_.begin(), sourceSum_.end()) / n);
     sum_ = {0.0, 0.0};
+    std::fill(sourceSum_.begin(), sourceSum_.end(), 0.0);
     inSegment_ = 0;
+}
+
+Silenced silencedSegments(const SoundProfile& sound)
+{
+    Silenced silenced;
+    const auto& heard = sound.segments();
+    const auto& source = sound.sourceSegments();
+    for (std::size_t k = 0; k < source.size(); ++k) {
+        if (source[k] < kSoundingMeanSquare)
+            continue;
+        ++silenced.sounding;
+        if (std::max(heard[k][0], heard[k][1]) < source[k] * kAllowedFoldLoss)
+            silenced.at.push_back(static_cast<double>(k) * sound.segmentFrames() / sound.inputRate());
+    }
+    return silenced;
 }
 
 std::string checkFrames(int fd, const SoundProfile& sound, const Mp3Facts& facts)
@@ -124,7 +150,7 @@ std::string checkDecoded(const std::string& path, const SoundProfile& sound, con
     const int channels = sound.mp3Channels() == 1 ? MPG123_MONO : MPG123_STEREO;
     if (mpg123_format(mh.get(), sound.outputRate(), channels, MPG123_ENC_FLOAT_32) != MPG123_OK ||
         mpg123_open(mh.get(), path.c_str()) != MPG123_OK) {
-        return "relecture du MP3 impossible (" + std::string(mpg123_strerror(mh.get())) + ")";
+        return "relecture du MP3 impossible (erreur " + std::to_string(mpg123_errcode(mh.get())) + " du décodeur)";
     }
 
     // Energy per MP3 frame's worth of samples, per channel.
@@ -153,7 +179,7 @@ std::string checkDecoded(const std::string& path, const SoundProfile& sound, con
         if (rc == MPG123_DONE)
             break;
         if (rc != MPG123_OK && rc != MPG123_NEW_FORMAT)
-            return "le MP3 relu ne se décode pas (" + std::string(mpg123_strerror(mh.get())) + ")";
+            return "le MP3 relu ne se décode pas (erreur " + std::to_string(rc) + " du décodeur)";
     }
     if (inBlock > 0)
         blocks.push_back(sum);
@@ -178,20 +204,25 @@ std::string checkDecoded(const std::string& path, const SoundProfile& sound, con
         const double to = static_cast<double>(k + 1) * sound.segmentFrames() * ratio + skip;
         const long first = std::max(0L, static_cast<long>(from) / kBlockSamples - 2);
         const long last = std::min(static_cast<long>(blocks.size()), static_cast<long>(to) / kBlockSamples + 3);
+        const double samples = static_cast<double>(std::max(1L, last - first) * kBlockSamples);
+        const std::string when = seconds(static_cast<double>(k) * sound.segmentFrames() / sound.inputRate());
+        double loudest = 0.0;
         for (int c = 0; c < mp3Channels; ++c) {
-            const double wanted = segments[k][static_cast<std::size_t>(c)];
-            if (wanted < kSoundingMeanSquare)
-                continue;
             double energy = 0.0;
             for (long b = first; b < last; ++b)
                 energy += blocks[static_cast<std::size_t>(b)][static_cast<std::size_t>(c)];
-            const double samples = static_cast<double>(std::max(1L, last - first) * kBlockSamples);
-            if (energy / samples < wanted * kAllowedLoss) {
+            loudest = std::max(loudest, energy / samples);
+            const double wanted = segments[k][static_cast<std::size_t>(c)];
+            if (wanted >= kSoundingMeanSquare && energy / samples < wanted * kAllowedLoss) {
                 const std::string where = mp3Channels == 1 ? "" : c == 0 ? " (canal gauche)" : " (canal droit)";
-                return "le MP3 relu est muet vers " + seconds(static_cast<double>(k) * sound.segmentFrames() / sound.inputRate()) +
-                       where + " alors que le son ne l'est pas";
+                return "le MP3 relu est muet vers " + when + where + " alors que le son ne l'est pas";
             }
         }
+        // Whatever the fold or the mix made of it, sound of the source's own
+        // channels must be heard.
+        const double source = sound.sourceSegments()[k];
+        if (source >= kSoundingMeanSquare && loudest < source * kAllowedFoldLoss)
+            return "le MP3 relu est muet vers " + when + " alors que le fichier son ne l'est pas";
     }
     return {};
 }

@@ -11,13 +11,17 @@ namespace enc {
 
 // The sound handed to the MP3 encoder, in short: its length and the level of
 // each half-second, per channel of the MP3 (a mono MP3 made from two
-// channels is measured on their mix, as the encoder hears it).
+// channels is measured on their mix, as the encoder hears it); and beside
+// it the level of the source's own loudest channel in each half-second,
+// before any fold or mix.
 class SoundProfile {
 public:
-    SoundProfile(int inputChannels, int mp3Channels, int inputRate, int outputRate);
+    SoundProfile(int sourceChannels, int inputChannels, int mp3Channels, int inputRate, int outputRate);
 
-    // `frames` interleaved frames of `inputChannels` full-scale 32-bit samples.
-    void add(const int* pcm, long frames);
+    // `frames` interleaved frames of the source's `sourceChannels` samples
+    // (full scale ±1), and the same frames as handed to the encoder:
+    // `inputChannels` full-scale 32-bit samples.
+    void add(const float* source, const int* pcm, long frames);
     // Closes the last, shorter segment; call after the last block.
     void finish();
 
@@ -29,9 +33,11 @@ public:
     long segmentFrames() const { return segmentFrames_; }
     // Mean square (full scale = 1) of each segment, per MP3 channel.
     const std::vector<std::array<double, 2>>& segments() const { return meanSquares_; }
+    // Mean square of the source's loudest channel in each segment.
+    const std::vector<double>& sourceSegments() const { return sourceMeanSquares_; }
 
 private:
-
+    int sourceChannels_;
     int inputChannels_;
     int mp3Channels_;
     int inputRate_;
@@ -40,8 +46,21 @@ private:
     long frames_ = 0;
     long inSegment_ = 0;
     std::array<double, 2> sum_{0.0, 0.0};
+    std::vector<double> sourceSum_;
     std::vector<std::array<double, 2>> meanSquares_;
+    std::vector<double> sourceMeanSquares_;
 };
+
+// Where the sound handed to the encoder is silent while the source sounds
+// (only a channel the fold leaves out, the low-frequency one, has sound; or
+// two channels cancel out in a mono mix).
+struct Silenced {
+    std::vector<double> at;    // the start of each such half-second, in seconds
+    std::size_t sounding = 0;  // half-seconds where the source sounds
+    // Nothing of the source's sound reaches the encoder.
+    bool throughout() const { return !at.empty() && at.size() == sounding; }
+};
+Silenced silencedSegments(const SoundProfile& sound);
 
 // What the encoder knows of the MP3 it wrote.
 struct Mp3Facts {
@@ -59,7 +78,8 @@ struct Mp3Facts {
 std::string checkFrames(int fd, const SoundProfile& sound, const Mp3Facts& facts);
 
 // The full check, with libmpg123: the MP3 at `path` decodes to exactly the
-// length of the sound and is not silent where the sound is not. Returns the
+// length of the sound and is not silent where the sound handed to the
+// encoder is not, nor where any channel of the source is not. Returns the
 // reason for a failure (French), or an empty string.
 std::string checkDecoded(const std::string& path, const SoundProfile& sound, const Mp3Facts& facts);
 

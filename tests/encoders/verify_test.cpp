@@ -32,10 +32,15 @@ std::vector<int> stereoSound(bool leftSounds, bool rightSounds)
     return pcm;
 }
 
-enc::SoundProfile profileOf(const std::vector<int>& pcm)
+// The profile of `source` (two channels), handed to the encoder as `heard`
+// (what the fold or the mix made of it).
+enc::SoundProfile profileOf(const std::vector<int>& source, const std::vector<int>& heard)
 {
-    enc::SoundProfile profile(2, 2, kRate, kRate);
-    profile.add(pcm.data(), kFrames);
+    std::vector<float> samples(source.size());
+    for (std::size_t i = 0; i < source.size(); ++i)
+        samples[i] = static_cast<float>(source[i] / 2147483648.0);
+    enc::SoundProfile profile(2, 2, 2, kRate, kRate);
+    profile.add(samples.data(), heard.data(), kFrames);
     profile.finish();
     return profile;
 }
@@ -69,6 +74,7 @@ struct Damage {
     std::string appended;             // added at the end
     const char* framesFinding;        // in the reason of the cheap check; "" when it passes
     const char* decodedFinding;       // in the reason of the full check; "" when it passes
+    bool heardSilence = false;        // the encoder was handed silence for the sounding source (a fold that drops it)
 };
 
 using Checks = CaseTest<Damage>;
@@ -83,8 +89,10 @@ TEST_P(Checks, FindTheDamage)
     if (!c.appended.empty())
         writeText(mp3, slurp(mp3) + c.appended);
 
-    // Checked against the sound the encoder was handed: both channels sounding.
-    const enc::SoundProfile profile = profileOf(stereoSound(true, true));
+    // Checked against a source whose two channels sound, handed to the
+    // encoder as they are (or as silence).
+    const std::vector<int> source = stereoSound(true, true);
+    const enc::SoundProfile profile = profileOf(source, c.heardSilence ? stereoSound(false, false) : source);
     const int fd = open(mp3.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     const std::string frames = enc::checkFrames(fd, profile, facts);
@@ -107,6 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Damage{"last_frames_lost", true, true, 5 * 418, "", "trames", "dure"},
                     Damage{"bytes_after_the_frames", true, true, 0, "TAG fin de fichier", "abîmé", ""},
                     Damage{"made_from_silence", false, false, 0, "", "", "muet"},
+                    Damage{"source_lost_in_the_fold", false, false, 0, "", "", "le fichier son ne l'est pas", true},
                     Damage{"right_channel_lost", true, false, 0, "", "", "canal droit"}),
     CaseName());
 

@@ -1,0 +1,44 @@
+#include "fileidentity.h"
+
+#include "oserror.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace enc {
+
+FileIdentity FileIdentity::of(const struct stat& st)
+{
+    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+std::optional<FileIdentity> FileIdentity::ofPath(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return of(st);
+}
+
+bool FileIdentity::unchanged(const FileIdentity& other) const
+{
+    return sameFile(other) && size == other.size && modified.tv_sec == other.modified.tv_sec &&
+           modified.tv_nsec == other.modified.tv_nsec;
+}
+
+std::string removeIfUnchanged(const std::string& path, const FileIdentity& encoded)
+{
+    const auto now = FileIdentity::ofPath(path);
+    if (!now)
+        return "le fichier source a disparu ou a été renommé pendant l'encodage ; rien n'est effacé";
+    if (!now->sameFile(encoded))
+        return "le fichier source a été remplacé par un autre pendant l'encodage ; il n'est pas effacé";
+    if (!now->unchanged(encoded))
+        return "le fichier source a changé pendant l'encodage (enregistrement en cours ?) ; il n'est pas effacé";
+    if (::unlink(path.c_str()) != 0)
+        return systemError("impossible d'effacer le fichier source", errno);
+    return {};
+}
+
+} // namespace enc

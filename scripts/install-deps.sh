@@ -13,7 +13,7 @@ PACKAGES=(
   xdg-utils
   xvfb xauth x11-apps imagemagick
   lame sox mpg123
-  time util-linux
+  time util-linux locales
   desktop-file-utils appstream x11-utils
   dpkg-dev file
 )

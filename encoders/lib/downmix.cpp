@@ -78,12 +78,29 @@ std::vector<int> completedMap(int channels, const std::vector<int>& channelMap)
     const std::vector<int> usual = wavOrder(channels);
     if (static_cast<int>(channelMap.size()) != channels)
         return usual;
+    // libsndfile names a WAV file's front channels plain left, right and
+    // centre.
+    const auto front = [](int position) -> int {
+        switch (position) {
+        case SF_CHANNEL_MAP_LEFT:
+            return SF_CHANNEL_MAP_FRONT_LEFT;
+        case SF_CHANNEL_MAP_RIGHT:
+            return SF_CHANNEL_MAP_FRONT_RIGHT;
+        case SF_CHANNEL_MAP_CENTER:
+            return SF_CHANNEL_MAP_FRONT_CENTER;
+        default:
+            return position;
+        }
+    };
     std::vector<int> map = channelMap;
+    const auto taken = [&](int position) {
+        return std::any_of(map.begin(), map.end(), [&](int p) { return front(p) == position; });
+    };
     auto next = usual.begin();
     for (int& position : map) {
         if (position != SF_CHANNEL_MAP_INVALID)
             continue;
-        while (next != usual.end() && std::find(map.begin(), map.end(), *next) != map.end())
+        while (next != usual.end() && taken(*next))
             ++next;
         if (next == usual.end())
             break;

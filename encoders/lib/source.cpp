@@ -268,6 +268,22 @@ long long nistSampleCount(int fd)
     return at ? std::strtoll(at + sizeof kKey - 1, nullptr, 10) : -1;
 }
 
+// Whether an Ogg file ends as an Ogg stream ends: its last page carries the
+// end-of-stream flag. A file cut short (at a page's end too) does not.
+bool oggStreamEnds(int fd, std::uint64_t fileSize)
+{
+    constexpr std::uint64_t kLargestPage = 27 + 255 + 255 * 255;
+    const std::uint64_t from = fileSize > kLargestPage ? fileSize - kLargestPage : 0;
+    std::vector<char> tail(static_cast<std::size_t>(fileSize - from));
+    if (!readAt(fd, tail.data(), tail.size(), from))
+        return false;
+    for (std::size_t at = tail.size() >= 27 ? tail.size() - 27 : 0; at-- > 0;) {
+        if (std::memcmp(tail.data() + at, "OggS", 4) == 0 && tail[at + 4] == 0)
+            return (tail[at + 5] & 0x04) != 0;
+    }
+    return false;
+}
+
 // Whether an MP3 says how long it is: a first frame holding the frame count
 // ("Xing" or "Info" with its frames flag, or "VBRI"), after the ID3v2 tag.
 // Without it libsndfile only guesses the length from the file's size.
@@ -398,8 +414,10 @@ std::unique_ptr<SoundSource> SoundSource::open(const std::string& path, std::str
     format.rate = info.samplerate;
     format.frames = info.frames;
     format.format = info.format;
+    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG && !oggStreamEnds(fd, fileSize))
+        return fail(sound, "fichier son tronqué : la fin de son flux Ogg manque");
     if (info.frames == SF_COUNT_MAX) {
-        // A FLAC or Ogg stream that does not say its length.
+        // A FLAC stream that does not say its length (written to a pipe).
         format.frames = 0;
         format.lengthKnown = false;
     } else if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG && !mp3AnnouncesLength(fd)) {

@@ -40,6 +40,13 @@ constexpr double kThreeSide = 1.0 + k3dB;
 const Mix kThreeToStereo{{1 / kThreeSide, 0, k3dB / kThreeSide}, {0, 1 / kThreeSide, k3dB / kThreeSide}};
 // front left, front right, rear left, rear right (from the file's channel map)
 const Mix kQuadToStereo{{1 / kThreeSide, 0, k3dB / kThreeSide, 0}, {0, 1 / kThreeSide, 0, k3dB / kThreeSide}};
+// Four channels in the usual WAV order: front left, front right, centre,
+// side left.
+constexpr double kQuadLeft = 1.0 + 2 * k3dB;
+const Mix kQuadInWavOrder{{1 / kQuadLeft, 0, k3dB / kQuadLeft, k3dB / kQuadLeft}, {0, 1 / kThreeSide, k3dB / kThreeSide, 0}};
+// Four channels, the first one the low-frequency channel, the others in
+// the usual WAV order: front left, front right, centre.
+const Mix kLowThenThree{{0, 1 / kThreeSide, 0, k3dB / kThreeSide}, {0, 0, 1 / kThreeSide, k3dB / kThreeSide}};
 
 soundcheck::Expectation expectation(const Sound& sound, const Mix& mix = {})
 {
@@ -56,7 +63,18 @@ struct FormatCase {
     int mp3Rate;
     Mix mix = {};       // empty: the source's channels unchanged
     bool clean = true;  // nothing but the source's tones
+    std::optional<std::uint32_t> channelMask = {}; // written over the WAVE_FORMAT_EXTENSIBLE mask
 };
+
+// Replaces the channel mask of a WAVE_FORMAT_EXTENSIBLE file.
+void setChannelMask(const fs::path& wav, std::uint32_t mask)
+{
+    std::string bytes = slurp(wav);
+    const std::size_t at = bytes.find("fmt ") + 8 + 20;
+    for (int i = 0; i < 4; ++i)
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((mask >> (8 * i)) & 0xFF);
+    writeText(wav, bytes);
+}
 
 using InputFormats = CaseTest<FormatCase>;
 
@@ -64,6 +82,8 @@ TEST_P(InputFormats, SoundLikeTheirSource)
 {
     const FormatCase& c = GetParam();
     writeSound(dir / c.file, c.sound);
+    if (c.channelMask)
+        setChannelMask(dir / c.file, *c.channelMask);
     fs::create_directory(dir / "out");
 
     const Outcome r = run(kBladeEnc, {"-128", c.file, "-outdir=out"}, dir.path());
@@ -107,6 +127,26 @@ INSTANTIATE_TEST_SUITE_P(
                    {SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 4, 44100, 1.0, 0.5, 0,
                     {SF_CHANNEL_MAP_FRONT_LEFT, SF_CHANNEL_MAP_FRONT_RIGHT, SF_CHANNEL_MAP_REAR_LEFT, SF_CHANNEL_MAP_REAR_RIGHT}},
                    44100, kQuadToStereo},
+        // Masks with fewer bits than channels, or SPEAKER_ALL: the channels
+        // without a position take the usual WAV order's free places.
+        FormatCase{"wavex_quad_mask_front_left_only", "a.wav", {SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 4, 44100, 1.0, 0.5},
+                   44100, kQuadInWavOrder, true, 0x1},
+        FormatCase{"wavex_quad_mask_low_frequencies_only", "a.wav", {SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 4, 44100, 1.0, 0.5},
+                   44100, kLowThenThree, true, 0x8},
+        FormatCase{"wavex_quad_mask_unknown_bit", "a.wav", {SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 4, 44100, 1.0, 0.5},
+                   44100, kQuadInWavOrder, true, 0x40000},
+        FormatCase{"wavex_quad_mask_speaker_all", "a.wav", {SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 4, 44100, 1.0, 0.5},
+                   44100, kQuadInWavOrder, true, 0x80000000},
+        // Compressed formats, through libsndfile; the MP3 is compared with
+        // what libsndfile decodes of them.
+        FormatCase{"flac_24_stereo", "a.flac", {SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2, 44100}, 44100},
+        FormatCase{"flac_16_mono_named_wav", "a.wav", {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 22050}, 22050},
+        FormatCase{"ogg_vorbis_stereo", "a.ogg", {SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 44100}, 44100},
+        // Opus leaves codec noise in the last tenth of so short a sound.
+        FormatCase{"opus_stereo", "a.opus", {SF_FORMAT_OGG | SF_FORMAT_OPUS, 2, 48000}, 48000, {}, false},
+        FormatCase{"opus_mono_16k", "a.opus", {SF_FORMAT_OGG | SF_FORMAT_OPUS, 1, 16000}, 16000, {}, false},
+        FormatCase{"mp3_stereo", "a.mp3", {SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2, 44100}, 44100},
+        FormatCase{"mp3_mono_22k", "a.mp3", {SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 1, 22050}, 22050},
         FormatCase{"aif_16_stereo", "a.aif", {kAiff | SF_FORMAT_PCM_16, 2, 44100}, 44100},
         FormatCase{"aiff_24_mono", "a.aiff", {kAiff | SF_FORMAT_PCM_24, 1, 44100}, 44100},
         FormatCase{"wav_named_cor", "chanson.cor", {kWav | SF_FORMAT_PCM_16, 2, 44100, 1.3}, 44100},
@@ -254,12 +294,70 @@ std::vector<RateCase> rateCases()
 
 INSTANTIATE_TEST_SUITE_P(Encoders, Rates, testing::ValuesIn(rateCases()), CaseName());
 
+// MP3 files as input: encoded again (at another bitrate, say) to exactly
+// the length libsndfile decodes, also from an MP3 without an information
+// frame, whose length libsndfile can only guess before reading it; never
+// onto themselves.
+struct Mp3InputCase {
+    const char* name;
+    const std::string* program;
+    std::vector<std::string> args;
+    std::string output;             // the MP3 written; empty when refused
+    bool withoutInformationFrame = false; // the source made by the lame program, "-t"
+};
+
+using Mp3Inputs = CaseTest<Mp3InputCase>;
+
+TEST_P(Mp3Inputs, AreEncodedAgainButNeverOntoThemselves)
+{
+    const Mp3InputCase& c = GetParam();
+    const Sound sound{SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2, 44100, 1.5};
+    if (c.withoutInformationFrame) {
+        ASSERT_FALSE(std::string(LAME_PATH).empty()) << "the lame program is missing (scripts/install-deps.sh)";
+        writeSound(dir / "son.wav", {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 1.5});
+        ASSERT_EQ(run(LAME_PATH, {"--quiet", "-t", "-b", "192", "son.wav", "x.mp3"}, dir.path()).exitCode, 0);
+        fs::remove(dir / "son.wav");
+    } else {
+        writeSound(dir / "x.mp3", sound);
+    }
+    fs::create_directory(dir / "out");
+    const std::string before = slurp(dir / "x.mp3");
+
+    const Outcome r = run(*c.program, c.args, dir.path());
+    EXPECT_TRUE(slurp(dir / "x.mp3") == before) << "the source changed";
+    if (c.output.empty()) {
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find("sortie"), std::string::npos) << r.err;
+        EXPECT_EQ(filesIn(dir.path()), std::set<std::string>{"x.mp3"});
+        return;
+    }
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    soundcheck::Expectation e = expectation({sound.format, 2, 44100, 1.5});
+    if (c.withoutInformationFrame) {
+        // Its sound keeps the encoder's delay and padding, silence that
+        // the first and last tenths do not hold as a steady tone.
+        e.levelToleranceDb = 2.5;
+        e.cleanBelowDb = 0;
+    }
+    expectSoundsLike(dir / c.output, dir / "x.mp3", e);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, Mp3Inputs,
+    testing::Values(Mp3InputCase{"again_at_another_bitrate", &kBladeEnc, {"-64", "x.mp3", "-outdir=out"}, "out/x.mp3"},
+                    Mp3InputCase{"without_information_frame", &kPlugger, {"-b", "128", "x.mp3", "out/y.mp3"}, "out/y.mp3", true},
+                    Mp3InputCase{"bladeenc_onto_itself", &kBladeEnc, {"-delete", "-160", "x.mp3"}, ""},
+                    Mp3InputCase{"plugger_onto_itself", &kPlugger, {"-b", "128", "x.mp3", "./x.mp3"}, ""},
+                    Mp3InputCase{"l3enc_onto_itself", &kBladeEnc, {"x.mp3", "x.mp3", "-br", "128000"}, ""}),
+    CaseName());
+
 } // namespace enctest
 
 namespace enctest {
 
 // WAV files whose header leaves the length of the sound open, as writers
-// that stream leave them: the sound runs to the end of the file.
+// that stream leave them: the sound runs to the end of the file. (A data
+// size of 0 with an exact RIFF size is no sound at all: safety_test.cpp.)
 struct StreamCase {
     const char* name;
     std::optional<std::uint32_t> riffSize; // nothing: the right size
@@ -295,7 +393,10 @@ TEST_P(StreamedWavs, AreReadToTheEndOfTheFile)
 INSTANTIATE_TEST_SUITE_P(Encoders, StreamedWavs,
                          testing::Values(StreamCase{"sizes_left_at_zero", 0, 0},
                                          StreamCase{"sizes_left_at_ff", 0xFFFFFFFF, 0xFFFFFFFF},
-                                         StreamCase{"data_size_left_at_zero", std::nullopt, 0}),
+                                         StreamCase{"data_size_left_at_ff", std::nullopt, 0xFFFFFFFF},
+                                         StreamCase{"data_size_zero_riff_size_ff", 0xFFFFFFFF, 0},
+                                         // The RIFF size of the header alone, as first written.
+                                         StreamCase{"data_size_zero_riff_size_of_the_header", 36, 0}),
                          CaseName());
 
 // Where a sparse file reads fast: holes of a memory file system are read

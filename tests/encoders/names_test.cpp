@@ -98,6 +98,8 @@ struct ClashCase {
     std::vector<std::string> args; // "{dir}" stands for the test folder
     int exitCode;
     std::set<std::string> after;
+    std::string symlink = {};  // a symbolic link to a.wav, when named
+    std::string hardLink = {}; // a second name of a.wav, when named
 };
 
 using Clashes = CaseTest<ClashCase>;
@@ -110,6 +112,10 @@ TEST_P(Clashes, WriteEachOutputOnce)
     writeSound(dir / "a.aif", {SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 2, 44100, 0.5});
     fs::create_directory(dir / "sous");
     writeSound(dir / "sous" / "mono.wav", mono);
+    if (!c.symlink.empty())
+        fs::create_symlink("a.wav", dir / c.symlink);
+    if (!c.hardLink.empty())
+        fs::create_hard_link(dir / "a.wav", dir / c.hardLink);
     std::vector<std::string> args;
     for (std::string a : c.args) {
         if (a.starts_with("{dir}"))
@@ -135,7 +141,13 @@ INSTANTIATE_TEST_SUITE_P(
                     ClashCase{"same_output_through_a_parent", {"-delete", "a.wav", "sous/../a.aif"}, 1, {"a.aif", "a.mp3"}},
                     ClashCase{"same_source_through_a_pattern", {"-delete", "a.wav", "*.WAV"}, 0, {"a.aif", "a.mp3"}},
                     ClashCase{"same_source_spelled_with_a_dot", {"-delete", "a.wav", "./a.wav"}, 0, {"a.aif", "a.mp3"}},
-                    ClashCase{"same_source_absolute", {"a.wav", "{dir}/a.wav"}, 0, {"a.aif", "a.mp3", "a.wav"}}),
+                    ClashCase{"same_source_absolute", {"a.wav", "{dir}/a.wav"}, 0, {"a.aif", "a.mp3", "a.wav"}},
+                    // One file, two names: encoded once, deleted once (the
+                    // link the user named second stays, leading nowhere).
+                    ClashCase{"same_source_through_a_symbolic_link", {"-delete", "a.wav", "lien.wav"}, 0, {"a.aif", "a.mp3"},
+                              "lien.wav"},
+                    ClashCase{"same_source_through_a_hard_link", {"-delete", "a.wav", "dur.wav"}, 0,
+                              {"a.aif", "a.mp3", "dur.wav"}, "", "dur.wav"}),
     CaseName());
 
 // An output that is one of the run's inputs, however it is named, is

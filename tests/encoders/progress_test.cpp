@@ -177,7 +177,15 @@ INSTANTIATE_TEST_SUITE_P(
                     {"-b", "128", "a.wav", "."},
                     1,
                     {{"a.wav", {Kind::Failed, "c'est un dossier"}}},
-                    {"a.wav"}}),
+                    {"a.wav"}},
+        // An output folder that cannot be made: every input refused, why.
+        ChannelCase{"output_folder_impossible",
+                    &kBladeEnc,
+                    {"-delete", "a.wav", "b.aiff", "-outdir=a.wav/mp3"},
+                    1,
+                    {{"a.wav", {Kind::Failed, "« a.wav » existe et n'est pas un dossier ; source conservée"}},
+                     {"b.aiff", {Kind::Failed, "« a.wav » existe et n'est pas un dossier ; source conservée"}}},
+                    {"a.wav", "b.aiff"}}),
     CaseName());
 
 // A channel that cannot be written stops nothing, and nothing meant for it

@@ -15,9 +15,13 @@
 
 #include <sys/sysmacros.h>
 
+#include <cctype>
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
+#include <sstream>
 #include <thread>
 
 namespace enctest {
@@ -41,14 +45,70 @@ TEST_F(EncoderRun, DeleteRemovesOnlySourcesWhoseMp3IsComplete)
     EXPECT_EQ(filesIn(dir / "mp3"), (std::set<std::string>{"bon.mp3", "autre.mp3"}));
 }
 
-TEST_F(EncoderRun, DeleteKeepsTheSourceWhenTheOutputFolderIsMissing)
+// "-outdir=" makes a missing folder, and the folders above it, as
+// "mkdir -p" does; when it cannot, it says why, and every source stays.
+struct FolderCase {
+    const char* name;
+    std::string outdir;
+    std::function<void(const fs::path&)> prepare; // in the test folder
+    std::string finding;                          // in the message; empty when the encoding succeeds
+};
+
+using OutputFolders = CaseTest<FolderCase>;
+
+TEST_P(OutputFolders, AreMadeOrTheReasonGiven)
 {
-    writeSound(dir / "a.wav", {});
-    const Outcome r = run(kBladeEnc, {"-delete", "a.wav", "-outdir=absent"}, dir.path());
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("a.wav"), std::string::npos) << r.err;
-    EXPECT_EQ(filesIn(dir.path()), std::set<std::string>{"a.wav"});
+    const FolderCase& c = GetParam();
+    const Sound sound;
+    writeSound(dir / "a.wav", sound);
+    writeSound(dir / "b.wav", sound);
+    fs::create_directory(dir / "ref");
+    writeSound(dir / "ref" / "son.wav", sound);
+    c.prepare(dir.path());
+    std::optional<ReadOnlyFolder> readOnly;
+    if (fs::is_directory(dir / "lecture"))
+        readOnly.emplace(dir / "lecture");
+    if (readOnly && !readOnly->ok())
+        GTEST_SKIP() << "this file system cannot make a folder read-only for root";
+
+    const Outcome r = run(kBladeEnc, {"-delete", "a.wav", "b.wav", "-outdir=" + c.outdir}, dir.path());
+    if (c.finding.empty()) {
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(filesIn(dir / c.outdir), (std::set<std::string>{"a.mp3", "b.mp3"}));
+        expectSoundsLike(dir / c.outdir / "a.mp3", dir / "ref" / "son.wav", soundcheck::sameChannels(pitchesOf(sound)));
+        EXPECT_FALSE(fs::exists(dir / "a.wav"));
+    } else {
+        EXPECT_EQ(r.exitCode, 1);
+        for (const char* name : {"a.wav", "b.wav"}) {
+            EXPECT_NE(r.err.find("« " + std::string(name) + " » : " + c.finding), std::string::npos) << r.err;
+            EXPECT_TRUE(fs::is_regular_file(dir / name)) << name;
+        }
+        EXPECT_EQ(r.err.find("Too many"), std::string::npos) << r.err;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, OutputFolders,
+    testing::Values(FolderCase{"missing", "mp3", [](const fs::path&) {}, ""},
+                    FolderCase{"missing_with_its_parents", "sons/encodés/mp3", [](const fs::path&) {}, ""},
+                    FolderCase{"existing_through_a_link", "lien/mp3",
+                               [](const fs::path& d) {
+                                   fs::create_directory(d / "vrai");
+                                   fs::create_directory_symlink("vrai", d / "lien");
+                               },
+                               ""},
+                    FolderCase{"below_a_file", "fichier/mp3", [](const fs::path& d) { writeText(d / "fichier", ""); },
+                               "« fichier » existe et n'est pas un dossier"},
+                    FolderCase{"a_dangling_link", "perdu",
+                               [](const fs::path& d) { fs::create_symlink("nulle-part", d / "perdu"); },
+                               "« perdu » est un lien symbolique qui ne mène à rien"},
+                    FolderCase{"a_loop_of_links", "boucle/mp3",
+                               [](const fs::path& d) { fs::create_symlink("boucle", d / "boucle"); },
+                               "dossier « boucle » inaccessible : trop de liens symboliques"},
+                    FolderCase{"in_a_read_only_folder", "lecture/mp3",
+                               [](const fs::path& d) { fs::create_directory(d / "lecture"); },
+                               "impossible de créer le dossier « lecture/mp3 » : permission refusée"}),
+    CaseName());
 
 TEST_F(EncoderRun, OneBadInputDoesNotStopTheOthers)
 {
@@ -230,12 +290,164 @@ TEST_F(EncoderRun, DeleteKeepsASourceWhoseMp3LostItsSound)
     EXPECT_EQ(filesIn(dir.path()), std::set<std::string>{"aigu.wav"});
 }
 
-// Inputs that cannot be encoded: a message naming the file, exit status 1,
-// nothing written.
+// "-delete" deletes the file it encoded, in the state it encoded it, or
+// nothing: a source replaced (an editor saving by rename), still being
+// recorded, rewritten or gone while its MP3 was made is kept. The encoder
+// is stopped (SIGSTOP) while its MP3 is being made, the source changed,
+// and the encoder let go on.
+struct ChangeCase {
+    const char* name;
+    std::function<void(const fs::path&)> change; // of dir/in.wav
+    std::string finding;
+    bool sourceThere = true;
+};
+
+using ChangedSources = CaseTest<ChangeCase>;
+
+TEST_P(ChangedSources, AreNotDeleted)
+{
+    const ChangeCase& c = GetParam();
+    writeSound(dir / "in.wav", {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 60.0});
+    // As a recorder leaves it while it records: the sizes left open.
+    std::string bytes = slurp(dir / "in.wav");
+    bytes.replace(4, 4, "\xff\xff\xff\xff");
+    bytes.replace(bytes.find("data") + 4, 4, "\xff\xff\xff\xff");
+    writeText(dir / "in.wav", bytes);
+    writeSound(dir / "autre.wav", {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, 0.5});
+    const std::string errName = (dir / "erreurs.txt").string();
+    const int errFd = open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(errFd, 0);
+    RunOptions options;
+    options.stderrFd = errFd;
+
+    const pid_t pid = start(kBladeEnc, {"-delete", "in.wav"}, dir.path(), options);
+    close(errFd);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool writing = false;
+    while (!writing && std::chrono::steady_clock::now() < deadline) {
+        for (const std::string& name : filesIn(dir.path()))
+            writing = writing || name.starts_with(".encodage-");
+        if (!writing)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(pid, SIGSTOP);
+    // After the file's last change, by more than a tick of the clock that
+    // stamps files.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (writing)
+        c.change(dir.path());
+    kill(pid, SIGCONT);
+    const Outcome r = wait(pid);
+    ASSERT_TRUE(writing) << "the encoder never began its MP3";
+    const std::string err = slurp(errName);
+
+    EXPECT_EQ(r.exitCode, 1) << err;
+    EXPECT_NE(err.find("« in.wav » : encodé, mais " + c.finding), std::string::npos) << err;
+    EXPECT_TRUE(readHeaders(dir / "in.mp3").clean);
+    EXPECT_EQ(fs::exists(dir / "in.wav"), c.sourceThere);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, ChangedSources,
+    testing::Values(ChangeCase{"replaced_by_a_rename", [](const fs::path& d) { fs::rename(d / "autre.wav", d / "in.wav"); },
+                               "le fichier source a été remplacé par un autre pendant l'encodage ; il n'est pas effacé"},
+                    ChangeCase{"still_being_recorded",
+                               [](const fs::path& d) {
+                                   std::ofstream(d / "in.wav", std::ios::binary | std::ios::app) << std::string(44100 * 4, '\x10');
+                               },
+                               "le fichier source a changé pendant l'encodage"},
+                    ChangeCase{"rewritten_in_place",
+                               [](const fs::path& d) {
+                                   std::fstream f(d / "in.wav", std::ios::binary | std::ios::in | std::ios::out);
+                                   f.seekp(100000);
+                                   f << std::string(4096, '\x20');
+                               },
+                               "le fichier source a changé pendant l'encodage"},
+                    ChangeCase{"removed", [](const fs::path& d) { fs::remove(d / "in.wav"); },
+                               "le fichier source a disparu ou a été renommé pendant l'encodage", false}),
+    CaseName());
+
+// A source that sounds where its MP3 would be silent: its only sounding
+// channel is one the fold leaves out (low frequencies), or its two channels
+// cancel out in a mono mix. Silent throughout, no MP3 is written (it would
+// hold nothing of the sound); silent in parts, the MP3 is written with a
+// warning, but "-delete" keeps the source.
+struct SilenceCase {
+    const char* name;
+    std::function<void(const fs::path&)> make; // writes dir/in.wav
+    std::vector<std::string> args;
+    int exitCode;
+    bool mp3Written;
+    std::string finding; // on standard error
+};
+
+using SilentMp3s = CaseTest<SilenceCase>;
+
+TEST_P(SilentMp3s, AreNeverTakenForTheSound)
+{
+    const SilenceCase& c = GetParam();
+    c.make(dir / "in.wav");
+    const std::string source = slurp(dir / "in.wav");
+    std::vector<std::string> args{"in.wav"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+
+    const Outcome r = run(kBladeEnc, args, dir.path());
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_NE(r.err.find("« in.wav » : " + c.finding), std::string::npos) << r.err;
+    EXPECT_TRUE(slurp(dir / "in.wav") == source) << "the source is gone or changed";
+    EXPECT_EQ(fs::exists(dir / "in.mp3"), c.mp3Written);
+    if (c.mp3Written) {
+        EXPECT_TRUE(readHeaders(dir / "in.mp3").clean);
+    }
+}
+
+// Six channels with a tone on the low-frequency one alone.
+void lowFrequenciesOnly(const fs::path& p)
+{
+    writeSound(p, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 6, 44100, 2.0, 0.8, 60, {}, {}, {0, 0, 0, 1, 0, 0}});
+}
+// Two channels, the second the first inverted.
+void antiPhase(const fs::path& p)
+{
+    writeSound(p, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 2.0, 0.5, 440, {}, {}, {1, -1}});
+}
+// Six channels: a second of the low-frequency channel alone, then a
+// second of every channel.
+void lowFrequenciesThenAll(const fs::path& p)
+{
+    const fs::path dir = p.parent_path();
+    lowFrequenciesOnly(dir / "basses.wav");
+    writeSound(dir / "tous.wav", {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 6, 44100, 1.0, 0.5});
+    const Outcome r = run("/usr/bin/sox", {"basses.wav", "tous.wav", p.filename().string()}, dir);
+    ASSERT_EQ(r.exitCode, 0) << "sox (scripts/install-deps.sh): " << r.err;
+    fs::remove(dir / "basses.wav");
+    fs::remove(dir / "tous.wav");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, SilentMp3s,
+    testing::Values(
+        SilenceCase{"low_frequencies_only_deleted", lowFrequenciesOnly, {"-delete"}, 1, false,
+                    "le MP3 serait muet alors que le fichier son ne l'est pas (seuls des canaux"},
+        SilenceCase{"low_frequencies_only", lowFrequenciesOnly, {}, 1, false, "le MP3 serait muet"},
+        SilenceCase{"anti_phase_mixed_to_mono_deleted", antiPhase, {"-delete", "-mono"}, 1, false,
+                    "le MP3 serait muet alors que le fichier son ne l'est pas (ses deux canaux s'annulent"},
+        SilenceCase{"anti_phase_mixed_to_mono_l3enc", antiPhase, {"-br", "128000", "-dm", "out.mp3"}, 1, false,
+                    "le MP3 serait muet"},
+        SilenceCase{"silent_in_parts", lowFrequenciesThenAll, {}, 0, true,
+                    "attention : le MP3 est muet par endroits alors que le fichier son ne l'est pas"},
+        SilenceCase{"silent_in_parts_deleted", lowFrequenciesThenAll, {"-delete"}, 1, false,
+                    "le MP3 relu est muet vers 0,0 s alors que le fichier son ne l'est pas"}),
+    CaseName());
+
+// Inputs that cannot be encoded: a message naming the file and saying why
+// in French (never libsndfile's or the system's English), exit status 1,
+// nothing written, the source kept although "-delete" was asked.
 struct BadInput {
     const char* name;
     std::function<void(const fs::path&)> make; // writes dir/in.wav (or not)
-    std::string outdir;                         // relative to the test folder
+    std::string finding;                        // in the message
+    std::string outdir = "mp3";                 // relative to the test folder
 };
 
 using BadInputs = CaseTest<BadInput>;
@@ -246,12 +458,15 @@ TEST_P(BadInputs, AreReportedAndWriteNothing)
     c.make(dir / "in.wav");
     fs::create_directory(dir / "mp3");
     writeText(dir / "fichier", "");
-    const auto before = filesIn(dir.path());
+    const auto before = contentsOf(dir.path());
 
-    const Outcome r = run(kBladeEnc, {"in.wav", "-outdir=" + c.outdir}, dir.path());
+    const Outcome r = run(kBladeEnc, {"-delete", "in.wav", "-outdir=" + c.outdir}, dir.path());
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("in.wav"), std::string::npos) << r.err;
-    EXPECT_EQ(filesIn(dir.path()), before);
+    EXPECT_NE(r.err.find("« in.wav » : "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.finding), std::string::npos) << r.err;
+    for (const char* english : {"Error", "error", "Format", " file", "not ", "Too many", "denied", "9223372036854775807"})
+        EXPECT_EQ(r.err.find(english), std::string::npos) << r.err;
+    EXPECT_TRUE(contentsOf(dir.path()) == before) << "files changed";
     EXPECT_TRUE(filesIn(dir / "mp3").empty());
 }
 
@@ -259,7 +474,7 @@ void goodSound(const fs::path& p)
 {
     writeSound(p, {});
 }
-// A whole 1-second stereo WAV, cut to `bytes`.
+// A whole 1-second stereo sound, cut to `bytes`.
 std::function<void(const fs::path&)> cutSound(int format, std::uintmax_t bytes)
 {
     return [format, bytes](const fs::path& p) {
@@ -267,18 +482,75 @@ std::function<void(const fs::path&)> cutSound(int format, std::uintmax_t bytes)
         fs::resize_file(p, bytes);
     };
 }
+// A whole 2-second stereo sound (mono for the formats that have only
+// that), cut to 60 % of its bytes.
+std::function<void(const fs::path&)> cutToMost(int format, int channels = 2)
+{
+    return [format, channels](const fs::path& p) {
+        writeSound(p, {format, channels, format == (SF_FORMAT_OGG | SF_FORMAT_OPUS) ? 48000 : 44100, 2.0});
+        fs::resize_file(p, fs::file_size(p) * 6 / 10);
+    };
+}
+// A whole sound, its bytes at `at` (found after `marker`) replaced by
+// `bytes`.
+std::function<void(const fs::path&)> patched(int format, const std::string& marker, std::size_t at, std::string bytes)
+{
+    return [=](const fs::path& p) {
+        writeSound(p, {format, 2, 44100, 1.0});
+        std::string file = slurp(p);
+        file.replace(file.find(marker) + at, bytes.size(), bytes);
+        writeText(p, file);
+    };
+}
+// A WAV whose data chunk says 0 bytes while its RIFF size is exact: what
+// follows is a 4000-byte "id3 " chunk, not sound.
+void emptyWavWithTag(const fs::path& p)
+{
+    fs::create_directories(p.parent_path() / "ref");
+    const fs::path whole = p.parent_path() / "ref" / "son.wav";
+    writeSound(whole, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 0.0});
+    std::string bytes = slurp(whole);
+    fs::remove(whole);
+    std::string tag = "ID3\x03" + std::string(3996, '\x7f');
+    bytes += "id3 " + std::string("\xa0\x0f\0\0", 4) + tag;
+    const std::uint32_t riff = static_cast<std::uint32_t>(bytes.size() - 8);
+    for (int i = 0; i < 4; ++i)
+        bytes[4 + static_cast<std::size_t>(i)] = static_cast<char>((riff >> (8 * i)) & 0xFF);
+    writeText(p, bytes);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Encoders, BadInputs,
-    testing::Values(BadInput{"missing", [](const fs::path&) {}, "mp3"},
-                    BadInput{"empty", [](const fs::path& p) { writeText(p, ""); }, "mp3"},
-                    BadInput{"not_audio", [](const fs::path& p) { writeText(p, "Bonjour, ceci est du texte.\n"); }, "mp3"},
-                    BadInput{"header_only", cutSound(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44), "mp3"},
-                    BadInput{"truncated_wav", cutSound(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 50000), "mp3"},
-                    BadInput{"truncated_aiff", cutSound(SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 50000), "mp3"},
-                    BadInput{"a_folder", [](const fs::path& p) { fs::create_directory(p); }, "mp3"},
-                    BadInput{"missing_output_folder", goodSound, "absent"},
-                    BadInput{"output_folder_is_a_file", goodSound, "fichier"}),
+    testing::Values(
+        BadInput{"missing", [](const fs::path&) {}, "fichier ou dossier introuvable"},
+        BadInput{"empty", [](const fs::path& p) { writeText(p, ""); }, "fichier son illisible"},
+        BadInput{"not_audio", [](const fs::path& p) { writeText(p, "Bonjour, ceci est du texte.\n"); },
+                 "format de fichier son non reconnu"},
+        BadInput{"a_loop_of_links", [](const fs::path& p) { fs::create_symlink(p.filename(), p); },
+                 "trop de liens symboliques"},
+        BadInput{"no_channel", patched(SF_FORMAT_WAV | SF_FORMAT_PCM_16, "fmt ", 10, std::string(2, '\0')), "canaux"},
+        BadInput{"one_hertz", [](const fs::path& p) { writeSound(p, {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 1, 3.0}); },
+                 "fréquence d'échantillonnage de 1 Hz trop basse"},
+        BadInput{"header_only", cutSound(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44), "tronqué"},
+        BadInput{"wav_data_size_zero_then_a_tag", emptyWavWithTag, "le fichier ne contient aucun son"},
+        BadInput{"truncated_wav", cutSound(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 50000), "tronqué"},
+        BadInput{"truncated_aiff", cutSound(SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 50000), "tronqué"},
+        BadInput{"truncated_wave64", cutToMost(SF_FORMAT_W64 | SF_FORMAT_PCM_16), "tronqué"},
+        BadInput{"truncated_rf64", cutToMost(SF_FORMAT_RF64 | SF_FORMAT_PCM_16), "tronqué"},
+        BadInput{"truncated_au", cutToMost(SF_FORMAT_AU | SF_FORMAT_PCM_16), "tronqué"},
+        BadInput{"truncated_voc", cutToMost(SF_FORMAT_VOC | SF_FORMAT_PCM_16), "tronqué"},
+        BadInput{"truncated_nist", cutToMost(SF_FORMAT_NIST | SF_FORMAT_PCM_16), "tronqué"},
+        BadInput{"truncated_avr", cutToMost(SF_FORMAT_AVR | SF_FORMAT_PCM_16), "tronqué"},
+        BadInput{"truncated_8svx", cutToMost(SF_FORMAT_SVX | SF_FORMAT_PCM_16, 1), "tronqué"},
+        BadInput{"truncated_flac", cutToMost(SF_FORMAT_FLAC | SF_FORMAT_PCM_16), "tronqué"},
+        BadInput{"truncated_ogg_vorbis", cutToMost(SF_FORMAT_OGG | SF_FORMAT_VORBIS), "tronqué"},
+        BadInput{"truncated_opus", cutToMost(SF_FORMAT_OGG | SF_FORMAT_OPUS), "tronqué"},
+        BadInput{"truncated_mp3", cutToMost(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III), "tronqué"},
+        // The COMM chunk announces 2 s, the SSND chunk holds 1 s.
+        BadInput{"aiff_frame_count_beyond_its_sound",
+                 patched(SF_FORMAT_AIFF | SF_FORMAT_PCM_16, "COMM", 10, std::string("\0\x01\x58\x88", 4)), "tronqué"},
+        BadInput{"a_folder", [](const fs::path& p) { fs::create_directory(p); }, "ce n'est pas un fichier ordinaire"},
+        BadInput{"output_folder_is_a_file", goodSound, "« fichier » existe et n'est pas un dossier", "fichier"}),
     CaseName());
 
 TEST_F(EncoderRun, AReadOnlyOutputFolderIsReported)
@@ -338,6 +610,9 @@ INSTANTIATE_TEST_SUITE_P(
                     BadUsage{"plugger_three_files", &kPlugger, {"-b", "128", "in.wav", "mp3/a.mp3", "mp3/b.mp3"}}),
     CaseName());
 
+// "--help" and "-h": every switch, in French, and two examples at the end;
+// the switches are the ones the README's encoder section and the read-me
+// describe. "--version" names the program and its libraries.
 struct Help {
     const char* name;
     const std::string* program;
@@ -345,19 +620,117 @@ struct Help {
 };
 using HelpText = CaseTest<Help>;
 
-TEST_P(HelpText, ListsEverySwitchInFrench)
+// The switches a help text lists: the leading words of its indented lines
+// that start with "-" ("-prio=" of "-prio=NIVEAU", "-h" and "--help" of
+// "-h, --help").
+std::set<std::string> switchesListed(const std::string& help)
+{
+    std::set<std::string> found;
+    std::istringstream lines(help);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.starts_with("  -"))
+            continue;
+        const std::string head = line.substr(2, line.find("  ", 2) - 2);
+        for (auto at = head.find('-'); at != std::string::npos; at = head.find('-', at)) {
+            const auto end = head.find_first_not_of("-abcdefghijklmnopqrstuvwxyz0123456789=", at);
+            found.insert(head.substr(at, end - at));
+            at = end;
+        }
+    }
+    return found;
+}
+
+// Whether `text` names the switch: not as the start of a longer one.
+bool names(const std::string& text, const std::string& option)
+{
+    for (auto at = text.find(option); at != std::string::npos; at = text.find(option, at + 1)) {
+        const char before = at > 0 ? text[at - 1] : ' ';
+        const char after = at + option.size() < text.size() ? text[at + option.size()] : ' ';
+        if (before != '-' && !std::isalnum(static_cast<unsigned char>(before)) &&
+            (option.back() == '=' || (after != '=' && after != '-' && !std::isalnum(static_cast<unsigned char>(after)))))
+            return true;
+    }
+    return false;
+}
+
+TEST_P(HelpText, ListsEverySwitchInFrenchAndEndsWithTwoExamples)
 {
     const Outcome r = run(*GetParam().program, {"--help"}, dir.path());
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.out.find("Utilisation"), std::string::npos) << r.out;
     for (const auto& s : GetParam().switches)
         EXPECT_NE(r.out.find(" " + s), std::string::npos) << s;
+    const Outcome h = run(*GetParam().program, {"-h"}, dir.path());
+    EXPECT_EQ(h.exitCode, 0);
+    EXPECT_EQ(h.out, r.out);
+
+    // The last part: "Exemples :", then two commands, each explained.
+    const auto examples = r.out.rfind("\nExemples :\n");
+    ASSERT_NE(examples, std::string::npos) << r.out;
+    std::istringstream lines(r.out.substr(examples + 12));
+    std::string line;
+    int commands = 0;
+    while (std::getline(lines, line)) {
+        EXPECT_TRUE(line.starts_with("  ")) << line;
+        commands += line.starts_with("  " + std::string(GetParam().name) + " ");
+    }
+    EXPECT_EQ(commands, 2) << r.out.substr(examples);
     EXPECT_TRUE(filesIn(dir.path()).empty());
 }
 
+TEST_P(HelpText, AgreesWithTheReadmeAndLisezMoi)
+{
+    const Outcome r = run(*GetParam().program, {"--help"}, dir.path());
+    const std::string readme = slurp(fs::path(SOURCE_DIR) / "README.md");
+    const auto begin = readme.find("<!-- encoders:begin -->"), end = readme.find("<!-- encoders:end -->");
+    ASSERT_LT(begin, end);
+    const std::string section = readme.substr(begin, end - begin);
+    const std::string lisezMoi = slurp(fs::path(SOURCE_DIR) / "app" / "lisez.moi");
+    const std::set<std::string> listed = switchesListed(r.out);
+    EXPECT_GE(listed.size(), GetParam().switches.size() / 2) << r.out;
+    for (const std::string& option : listed) {
+        EXPECT_TRUE(names(section, option)) << option << " is not in the README's encoder section";
+        EXPECT_TRUE(names(lisezMoi, option)) << option << " is not in lisez.moi";
+    }
+}
+
+TEST_P(HelpText, VersionNamesTheProgramAndItsLibraries)
+{
+    const Outcome r = run(*GetParam().program, {"--version"}, dir.path());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.starts_with(std::string(GetParam().name) + " (Encodeur MP3) ")) << r.out;
+    for (const char* library : {"libmp3lame", "libsndfile", "libmpg123"})
+        EXPECT_NE(r.out.find(library), std::string::npos) << r.out;
+}
+
 INSTANTIATE_TEST_SUITE_P(Encoders, HelpText,
-                         testing::Values(Help{"BladeEnc", &kBladeEnc, {"-320", "-mono", "-crc", "-prio=", "-delete", "-quit", "-outdir=", "-br", "-dm", "kHz", "ID3v2", "ENCODEUR_PROGRESS_FD"}},
-                                         Help{"Plugger", &kPlugger, {"-b", "-dm", "-z", "-c", "kHz", "ID3v2", "ENCODEUR_PROGRESS_FD"}}),
+                         testing::Values(Help{"BladeEnc", &kBladeEnc, {"-320", "-mono", "-crc", "-prio=", "-delete", "-quit", "-outdir=", "-br", "-dm", "--version", "kHz", "ID3v2", "ENCODEUR_PROGRESS_FD"}},
+                                         Help{"Plugger", &kPlugger, {"-b", "-dm", "-z", "-c", "--version", "kHz", "ID3v2", "ENCODEUR_PROGRESS_FD"}}),
                          CaseName());
+
+// A priority the system refuses (raising it, for a user other than root)
+// is said in French, and the encoding goes on.
+TEST_F(EncoderRun, ARefusedPriorityIsSaidInFrench)
+{
+    fs::permissions(dir.path(), fs::perms::all);
+    writeSound(dir / "in.wav", {});
+    fs::permissions(dir / "in.wav", fs::perms::all);
+    std::vector<std::string> command{kBladeEnc, "-prio=highest", "in.wav"};
+    std::string program = kBladeEnc;
+    if (geteuid() == 0) {
+        program = "/usr/sbin/runuser";
+        command.insert(command.begin(), {"-u", "nobody", "--"});
+    } else {
+        command.erase(command.begin());
+    }
+    const Outcome r = run(program, command, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("priorité « highest » refusée par le système (seul l'administrateur peut monter la priorité "
+                         "d'un programme) ; l'encodage continue"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(readHeaders(dir / "in.mp3").clean);
+}
 
 } // namespace enctest

@@ -50,9 +50,10 @@ long writeSound(const fs::path& path, const Sound& sound)
         const long n = std::min(kBlock, frames - start);
         for (long f = 0; f < n; ++f) {
             for (int c = 0; c < sound.channels; ++c) {
+                const double gain = sound.gains.empty() ? 1.0 : sound.gains[static_cast<std::size_t>(c)];
                 block[static_cast<std::size_t>(f * sound.channels + c)] =
-                    sound.amplitude * std::sin(2.0 * M_PI * pitches[static_cast<std::size_t>(c)] *
-                                               static_cast<double>(start + f) / sound.rate);
+                    gain * sound.amplitude *
+                    std::sin(2.0 * M_PI * pitches[static_cast<std::size_t>(c)] * static_cast<double>(start + f) / sound.rate);
             }
         }
         sf_writef_double(file, block.data(), n);

@@ -31,6 +31,7 @@ struct Sound {
     double pitch = 0;             // Hz on every channel; 0: 220 Hz times the channel's number
     std::vector<int> channelMap = {}; // SF_CHANNEL_MAP_* per channel, written when given
     std::map<int, std::string> strings = {}; // SF_STR_* written into the file, byte for byte
+    std::vector<double> gains = {};   // per channel, times the amplitude (a channel at 0 is silent, at -1 inverted)
 };
 
 // The pitch of each channel of a sound.

@@ -464,7 +464,7 @@ TEST_P(BadInputs, AreReportedAndWriteNothing)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("« in.wav » : "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.finding), std::string::npos) << r.err;
-    for (const char* english : {"Error", "error", "Format", " file", "not ", "Too many", "denied", "9223372036854775807"})
+    for (const char* english : {"Error", "error", "Warning", "Format", " file", "not ", "Too many", "denied", "9223372036854775807"})
         EXPECT_EQ(r.err.find(english), std::string::npos) << r.err;
     EXPECT_TRUE(contentsOf(dir.path()) == before) << "files changed";
     EXPECT_TRUE(filesIn(dir / "mp3").empty());

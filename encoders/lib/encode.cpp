@@ -33,7 +33,8 @@ std::string silenceCause(int channels, bool mono)
 {
     if (channels == 2)
         return "ses deux canaux s'annulent dans le mélange en mono";
-    return "seuls des canaux que le MP3 ne reprend pas, comme celui des basses fréquences, ont du son" +
+    return "seuls des canaux que le mélange en stéréo laisse de côté, comme celui des basses fréquences, ou rend "
+           "presque inaudibles ont du son" +
            std::string(mono ? ", ou ses canaux s'annulent dans le mélange en mono" : "");
 }
 

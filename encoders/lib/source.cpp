@@ -302,6 +302,24 @@ bool mp3AnnouncesLength(int fd)
     return (std::memcmp(frame + at, "Xing", 4) == 0 || std::memcmp(frame + at, "Info", 4) == 0) && (frame[at + 7] & 1);
 }
 
+const char* const kTruncated = "fichier son tronqué : il contient moins de son que son en-tête n'en annonce";
+
+// Why a file that libsndfile opened holds less sound than its header
+// announces, or an empty string: what libsndfile noted, a NIST header's
+// count, an Ogg stream without its end. (The sound chunk of WAV, RF64 and
+// AIFF files is checked before, `chunk`; a file that decodes to fewer
+// frames than announced is found once read.)
+std::string headerShortfall(int fd, std::uint64_t fileSize, SNDFILE* sound, const SF_INFO& info, const SoundChunk& chunk)
+{
+    if (logShowsShortfall(sound, info, chunk.kind != SoundChunk::None))
+        return kTruncated;
+    if (const long long count = nistSampleCount(fd); count > info.frames)
+        return truncationReason(info.frames, count, info.samplerate);
+    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG && !oggStreamEnds(fd, fileSize))
+        return "fichier son tronqué : la fin de son flux Ogg manque";
+    return {};
+}
+
 // Opens the whole file with libsndfile; on failure returns null with
 // libsndfile's reason in `error`.
 SNDFILE* openFile(int fd, SF_INFO& info, std::string& error)
@@ -389,11 +407,10 @@ std::unique_ptr<SoundSource> SoundSource::open(const std::string& path, std::str
         error = std::move(reason);
         return nullptr;
     };
-    const std::string truncated = "fichier son tronqué : il contient moins de son que son en-tête n'en annonce";
 
     const SoundChunk chunk = findSoundChunk(fd, fileSize);
     if (chunk.kind != SoundChunk::None && !chunk.lengthOpen(fileSize) && chunk.headerEnd + chunk.declared > fileSize)
-        return fail(nullptr, truncated);
+        return fail(nullptr, kTruncated);
     if (chunk.kind == SoundChunk::Wave && chunk.declared == 0 && !chunk.lengthOpen(fileSize))
         return fail(nullptr, "le fichier ne contient aucun son");
 
@@ -404,18 +421,14 @@ std::unique_ptr<SoundSource> SoundSource::open(const std::string& path, std::str
         return fail(nullptr, error);
     if (info.channels < 1 || info.samplerate < 1)
         return fail(sound, "format audio non pris en charge");
-    if (logShowsShortfall(sound, info, chunk.kind != SoundChunk::None))
-        return fail(sound, truncated);
-    if (const long long count = nistSampleCount(fd); count > info.frames)
-        return fail(sound, truncationReason(info.frames, count, info.samplerate));
+    if (const std::string shortfall = headerShortfall(fd, fileSize, sound, info, chunk); !shortfall.empty())
+        return fail(sound, shortfall);
 
     SourceFormat format;
     format.channels = info.channels;
     format.rate = info.samplerate;
     format.frames = info.frames;
     format.format = info.format;
-    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG && !oggStreamEnds(fd, fileSize))
-        return fail(sound, "fichier son tronqué : la fin de son flux Ogg manque");
     if (info.frames == SF_COUNT_MAX) {
         // A FLAC stream that does not say its length (written to a pipe).
         format.frames = 0;

@@ -5,8 +5,9 @@
 // input) and the file that is checked is the file that is read. A WAV file
 // whose header leaves the length of its sound open (sizes of 0 or
 // 0xFFFFFFFF, as writers that stream leave them) is read to the end of the
-// file, also beyond 4 GiB; a file that holds less sound than its header
-// announces is refused.
+// file, also beyond 4 GiB; a data size of 0 under an exact RIFF size is no
+// sound. A file that holds less sound than its header announces is
+// refused, whatever its container.
 #pragma once
 
 #include "fileidentity.h"

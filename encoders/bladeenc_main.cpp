@@ -21,8 +21,8 @@ Première forme : chaque FICHIER donne un MP3 du même nom, extension
 remplacée par .mp3, à côté du fichier ou dans DOSSIER. Un nom qui désigne
 un fichier existant est ce fichier. Sinon, un nom contenant « * », « ? » ou
 « [ » est un motif, développé dans le dossier courant sans tenir compte des
-majuscules (« *.aif » couvre aussi les fichiers .aiff). Plusieurs fichiers
-sont encodés en parallèle sur tous les processeurs.
+majuscules (« *.aif » couvre aussi les fichiers .aiff). Les fichiers sont
+encodés sur tous les processeurs (voir « Processeurs » plus bas).
   -32 … -320        débit en kbit/s : 32, 40, 48, 56, 64, 80, 96, 112, 128,
                     160, 192, 224, 256 ou 320 (128 par défaut)
   -mono             encode en mono (une entrée stéréo est mixée)

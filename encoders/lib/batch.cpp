@@ -4,6 +4,7 @@
 #include "fileidentity.h"
 #include "progress.h"
 #include "progresschannel.h"
+#include "runqueue.h"
 #include "safeoutput.h"
 #include "source.h"
 
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -29,6 +31,21 @@ unsigned usableCores()
     if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
         return static_cast<unsigned>(CPU_COUNT(&set));
     return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// The threads of a run: ENCODEUR_THREADS when it holds a whole number from 1
+// on (1: one thread, every file encoded whole), otherwise one per core the
+// process may use.
+unsigned threadCount()
+{
+    constexpr long kMost = 256;
+    if (const char* value = std::getenv("ENCODEUR_THREADS")) {
+        char* end = nullptr;
+        const long n = std::strtol(value, &end, 10);
+        if (end != value && *end == '\0' && n >= 1)
+            return static_cast<unsigned>(std::min(n, kMost));
+    }
+    return usableCores();
 }
 
 using Identity = std::pair<dev_t, ino_t>;
@@ -83,16 +100,23 @@ public:
         channel_.send(progressline::failed(task.input, reason));
     }
 
-    void encode(std::size_t item, const Task& task, RunProgress& progress)
+    // Begins input `item`: its encoding, cut into blocks when `cut`.
+    std::unique_ptr<FileEncoding> open(std::size_t item, const Task& task, bool cut, RunProgress& progress,
+                                       EncodeResult& failure)
     {
         progress.started(item);
+        const Check check = options_.deleteSources ? Check::Decode : Check::Frames;
+        return FileEncoding::open(task.input, task.output, options_.settings, check, cut, failure);
+    }
+
+    // Ends input `item` once its encoding is over: the message, the source
+    // deleted when asked, the event.
+    void ended(std::size_t item, const Task& task, const EncodeResult& result, RunProgress& progress)
+    {
         const auto fail = [&](const std::string& reason) {
             complain(task, reason);
             progress.failed(item, reason);
         };
-        const Check check = options_.deleteSources ? Check::Decode : Check::Frames;
-        const EncodeResult result = encodeFile(task.input, task.output, options_.settings, check,
-                                               [&](long frames) { progress.advanced(item, frames); });
         if (!result.ok())
             return fail(result.message + " ; aucun fichier MP3 écrit");
         printLine(stdout, quoted(task.input) + " -> " + quoted(task.output));
@@ -184,18 +208,14 @@ bool runBatch(const std::vector<Task>& tasks, const BatchOptions& options)
         items.push_back(probe(*task));
     RunProgress progress(channel, options.terminalProgress, std::move(items));
 
-    std::atomic<std::size_t> next{0};
-    auto worker = [&] {
-        for (std::size_t i = next++; i < work.size(); i = next++)
-            batch.encode(i, *work[i], progress);
+    const unsigned threads = threadCount();
+    RunQueue::Hooks hooks;
+    hooks.open = [&](std::size_t item, EncodeResult& failure) {
+        return batch.open(item, *work[item], threads > 1, progress, failure);
     };
-    const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(usableCores(), work.size()));
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t)
-        pool.emplace_back(worker);
-    worker();
-    for (auto& t : pool)
-        t.join();
+    hooks.advanced = [&](std::size_t item, long frames) { progress.advanced(item, frames); };
+    hooks.ended = [&](std::size_t item, const EncodeResult& result) { batch.ended(item, *work[item], result, progress); };
+    RunQueue(work.size(), std::move(hooks)).run(threads);
     progress.finish();
     return batch.allDone();
 }

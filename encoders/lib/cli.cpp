@@ -42,7 +42,13 @@ la dernière reste affichée. Si ENCODEUR_PROGRESS_FD contient le numéro d'un
 descripteur ouvert, l'encodeur y écrit une ligne par événement (UTF-8,
 champs séparés par une tabulation) : « start ENTRÉE », « progress N » (N de
 0 à 1000, pour tout le travail), « done ENTRÉE SORTIE », « failed ENTRÉE
-RAISON ».)";
+RAISON ».
+
+Processeurs : l'encodeur se sert de tous les processeurs, pour plusieurs
+fichiers à la fois comme pour un seul : un long son est découpé en blocs,
+encodés chacun à part puis mis bout à bout en un seul MP3. Si
+ENCODEUR_THREADS contient un nombre N, N processeurs servent ; avec 1,
+chaque fichier est encodé d'un seul tenant.)";
 
 // Parses a whole decimal number; no sign, no blanks, nothing after it.
 bool parseNumber(const std::string& text, long& value)

@@ -3,25 +3,23 @@
 #include "downmix.h"
 #include "frenchnumber.h"
 #include "lameencoder.h"
+#include "mp3frames.h"
 #include "mp3head.h"
+#include "parallel.h"
 #include "safeoutput.h"
+#include "soundreader.h"
 #include "source.h"
 #include "verify.h"
 
 #include <algorithm>
 #include <array>
-#include <vector>
 
 namespace enc {
 namespace {
 
 constexpr std::array<int, 14> kBitrates{32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
-// Frames read at a time: 8192, fewer for files with many channels, so that
-// a block stays under 256 kB of samples whatever the file.
-long blockFrames(int channels)
-{
-    return std::clamp(65536L / channels, 256L, 8192L);
-}
+// Frames encoded at a time when the sound is encoded whole.
+constexpr long kChunkFrames = 8192;
 
 EncodeResult failure(Stage stage, std::string message)
 {
@@ -38,44 +36,17 @@ std::string silenceCause(int channels, bool mono)
            std::string(mono ? ", ou ses canaux s'annulent dans le mélange en mono" : "");
 }
 
-// Reads the source block by block, folds it, profiles it and encodes it
-// into `out`, after what `out` already holds. Returns the stage and reason
-// of a failure, or Done.
-EncodeResult encodeStream(SoundSource& source, const Downmix& downmix, LameEncoder& lame, SoundProfile& profile,
-                          SafeOutput& out, const FramesRead& framesRead)
+// The settings of every encoder of a file: the one that starts the stream
+// also carries its tags.
+LameEncoder::Settings lameSettings(const EncodeSettings& settings, const Downmix& downmix, int inputRate)
 {
-    const SourceFormat& format = source.format();
-    const long frames = blockFrames(format.channels);
-    std::vector<float> block(static_cast<std::size_t>(frames * format.channels));
-    std::vector<int> pcm(static_cast<std::size_t>(frames * downmix.outputChannels()));
-    bool writeFailed = false;
-    const LameEncoder::Sink sink = [&](const unsigned char* data, std::size_t size, std::string& error) {
-        writeFailed = !out.append(data, size, error);
-        return !writeFailed;
-    };
-
-    std::string error;
-    sf_count_t total = 0;
-    sf_count_t got;
-    while ((got = source.read(block.data(), frames)) > 0) {
-        total += got;
-        downmix.apply(block.data(), static_cast<long>(got), pcm.data());
-        profile.add(block.data(), pcm.data(), static_cast<long>(got));
-        if (!lame.encode(pcm.data(), static_cast<long>(got), sink, error))
-            return failure(writeFailed ? Stage::Write : Stage::Encode, error);
-        if (framesRead)
-            framesRead(static_cast<long>(got));
-    }
-    profile.finish();
-    if (const std::string readError = source.error(); !readError.empty())
-        return failure(Stage::Read, readError);
-    if (format.lengthKnown && total != format.frames)
-        return failure(Stage::Read, truncationReason(total, format.frames, format.rate));
-    if (total == 0)
-        return failure(Stage::Read, "le fichier ne contient aucun son");
-    if (!lame.flush(sink, error))
-        return failure(writeFailed ? Stage::Write : Stage::Encode, error);
-    return {};
+    LameEncoder::Settings s;
+    s.channels = downmix.outputChannels();
+    s.inputRate = inputRate;
+    s.kbps = settings.kbps;
+    s.mono = settings.mono;
+    s.crc = settings.crc;
+    return s;
 }
 
 } // namespace
@@ -93,58 +64,235 @@ std::string bitrateList(long factor)
     return list;
 }
 
-EncodeResult encodeFile(const std::string& input, const std::string& output, const EncodeSettings& settings,
-                        Check check, const FramesRead& framesRead)
+FileEncoding::FileEncoding(const EncodeSettings& settings, Check check)
+    : settings_(settings), check_(check), joined_(std::make_unique<JoinedStream>())
+{
+}
+
+FileEncoding::~FileEncoding() = default;
+
+std::unique_ptr<FileEncoding> FileEncoding::open(const std::string& input, const std::string& output,
+                                                 const EncodeSettings& settings, Check check, bool cut,
+                                                 EncodeResult& result)
 {
     std::string error;
-    const auto source = SoundSource::open(input, error);
-    if (!source)
-        return failure(Stage::Read, error);
-    const SourceFormat& format = source->format();
-    if (format.lengthKnown && format.frames <= 0)
-        return failure(Stage::Read, "le fichier ne contient aucun son");
+    std::unique_ptr<FileEncoding> f(new FileEncoding(settings, check));
+    f->source_ = SoundSource::open(input, error);
+    if (!f->source_) {
+        result = failure(Stage::Read, error);
+        return nullptr;
+    }
+    const SourceFormat& format = f->source_->format();
+    if (format.lengthKnown && format.frames <= 0) {
+        result = failure(Stage::Read, "le fichier ne contient aucun son");
+        return nullptr;
+    }
 
-    const Downmix downmix(format.channels, format.channelMap);
-    LameEncoder::Settings lameSettings;
-    lameSettings.channels = downmix.outputChannels();
-    lameSettings.inputRate = format.rate;
-    lameSettings.kbps = settings.kbps;
-    lameSettings.mono = settings.mono;
-    lameSettings.crc = settings.crc;
-    lameSettings.tags = source->tags();
-    const auto lame = LameEncoder::create(lameSettings, error);
-    if (!lame)
-        return failure(Stage::Setup, error);
-    SoundProfile profile(format.channels, downmix.outputChannels(), lame->outputChannels(), format.rate, lame->outputRate());
+    f->downmix_ = std::make_unique<Downmix>(format.channels, format.channelMap);
+    LameEncoder::Settings first = lameSettings(settings, *f->downmix_, format.rate);
+    first.tags = f->source_->tags();
+    f->lame_ = LameEncoder::create(first, error);
+    if (!f->lame_) {
+        result = failure(Stage::Setup, error);
+        return nullptr;
+    }
+    f->profile_ = std::make_unique<SoundProfile>(format.channels, f->downmix_->outputChannels(),
+                                                 f->lame_->outputChannels(), format.rate, f->lame_->outputRate());
+    f->reader_ = std::make_unique<SoundReader>(*f->source_, *f->downmix_, *f->profile_);
+    // Blocks need the length of the sound before it is read.
+    if (cut && format.lengthKnown && f->lame_->outputRate() == format.rate) {
+        std::vector<Block> blocks = planBlocks(format.frames, f->lame_->frameSamples());
+        if (blocks.size() > 1)
+            f->blocks_ = std::move(blocks);
+    }
 
-    const auto out = SafeOutput::create(output, error);
-    if (!out)
-        return failure(Stage::Write, error);
-    std::uint64_t audioStart = 0;
-    if (!writeId3v2Tag(*lame, *out, audioStart, error))
-        return failure(Stage::Write, error);
-    if (EncodeResult r = encodeStream(*source, downmix, *lame, profile, *out, framesRead); !r.ok())
-        return r;
+    f->out_ = SafeOutput::create(output, error);
+    if (!f->out_) {
+        result = failure(Stage::Write, error);
+        return nullptr;
+    }
+    if (!writeId3v2Tag(*f->lame_, *f->out_, f->audioStart_, error)) {
+        result = failure(Stage::Write, error);
+        return nullptr;
+    }
+    return f;
+}
+
+std::size_t FileEncoding::units() const
+{
+    return std::max<std::size_t>(1, blocks_.size());
+}
+
+bool FileEncoding::mayBegin(std::size_t k, std::size_t ahead) const
+{
+    std::lock_guard lock(mutex_);
+    return !failure_.ok() || k < written_ + ahead;
+}
+
+void FileEncoding::fail(const EncodeResult& result)
+{
+    std::lock_guard lock(mutex_);
+    if (failure_.ok())
+        failure_ = result;
+    waiting_.clear();
+    turn_.notify_all();
+}
+
+bool FileEncoding::encode(std::size_t k, const FramesRead& framesRead)
+{
+    if (blocks_.empty()) {
+        if (EncodeResult r = encodeWhole(framesRead); !r.ok())
+            fail(r);
+    } else {
+        encodeBlock(k, framesRead);
+    }
+    std::lock_guard lock(mutex_);
+    return ++ended_ == units();
+}
+
+EncodeResult FileEncoding::encodeWhole(const FramesRead& framesRead)
+{
+    std::vector<int> pcm(static_cast<std::size_t>(kChunkFrames * downmix_->outputChannels()));
+    bool writeFailed = false;
+    const LameEncoder::Sink sink = [&](const unsigned char* data, std::size_t size, std::string& error) {
+        writeFailed = !out_->append(data, size, error);
+        return !writeFailed;
+    };
+    std::string error;
+    long got;
+    while ((got = reader_->read(pcm.data(), kChunkFrames)) > 0) {
+        if (!lame_->encode(pcm.data(), got, sink, error))
+            return failure(writeFailed ? Stage::Write : Stage::Encode, error);
+        if (framesRead)
+            framesRead(got);
+    }
+    if (const std::string readError = reader_->end(); !readError.empty())
+        return failure(Stage::Read, readError);
+    if (!lame_->flush(sink, error))
+        return failure(writeFailed ? Stage::Write : Stage::Encode, error);
+    return {};
+}
+
+void FileEncoding::encodeBlock(std::size_t k, const FramesRead& framesRead)
+{
+    const Block& block = blocks_[k];
+    {
+        std::unique_lock lock(mutex_);
+        turn_.wait(lock, [&] { return nextRead_ == k || !failure_.ok(); });
+        if (!failure_.ok())
+            return;
+    }
+    // Its turn: no other block reads now, and the next one waits for its
+    // start to be known. The samples go where this thread put the previous
+    // block's.
+    thread_local std::vector<int> pcm;
+    std::string error;
+    const std::int64_t keepFrom = block.last ? block.readTo : blocks_[k + 1].readFrom - kJoinLeewaySamples;
+    const bool read = reader_->slice(block.readFrom, block.readTo, keepFrom, pcm, error);
+    if (read && block.last)
+        error = reader_->end();
+    else if (read)
+        placeJoin(blocks_, k, pcm, downmix_->outputChannels(), lame_->frameSamples());
+    {
+        std::lock_guard lock(mutex_);
+        ++nextRead_;
+        turn_.notify_all();
+    }
+    if (!error.empty())
+        return fail(failure(Stage::Read, error));
+
+    // The first block is the stream's start: the file's own encoder, which
+    // reserved the information frame. The others have one of their own.
+    std::unique_ptr<LameEncoder> own;
+    LameEncoder* lame = lame_.get();
+    if (k > 0) {
+        own = LameEncoder::create(lameSettings(settings_, *downmix_, source_->format().rate), error);
+        if (!own)
+            return fail(failure(Stage::Setup, error));
+        lame = own.get();
+    }
+    Encoded encoded;
+    const std::int64_t frameBytes = lame->frameSamples() / 8 * settings_.kbps * 1000 / lame->outputRate() + 1;
+    encoded.bytes.reserve(static_cast<std::size_t>(((block.readTo - block.readFrom) / lame->frameSamples() + 2) * frameBytes));
+    const LameEncoder::Sink keep = [&](const unsigned char* data, std::size_t size, std::string&) {
+        encoded.bytes.insert(encoded.bytes.end(), data, data + size);
+        return true;
+    };
+    if (EncodeResult r = enc::encodeBlock(*lame, block, pcm, keep, framesRead); !r.ok())
+        return fail(r);
+    encoded.frames = lame->frameCount() - block.warmUp;
+    encoded.padding = lame->encoderPadding();
+    if (!block.last && encoded.frames != block.end - block.first)
+        return fail(failure(Stage::Encode, "échec de l'encodage MP3 (bloc de " + std::to_string(encoded.frames) +
+                                               " trames au lieu de " + std::to_string(block.end - block.first) + ")"));
+    join(k, std::move(encoded));
+}
+
+void FileEncoding::join(std::size_t k, Encoded encoded)
+{
+    std::lock_guard lock(mutex_);
+    if (!failure_.ok())
+        return;
+    waiting_.emplace(k, std::move(encoded));
+    for (auto next = waiting_.find(written_); next != waiting_.end(); next = waiting_.find(written_)) {
+        const Encoded& block = next->second;
+        // The music's CRC leaves out the information frame, which starts the
+        // first block.
+        const std::size_t skip = written_ == 0 ? std::min(lame_->infoFrame().size(), block.bytes.size()) : 0;
+        joined_->musicCrc = crc16(joined_->musicCrc, block.bytes.data() + skip, block.bytes.size() - skip);
+        joined_->bytes += block.bytes.size();
+        joined_->frames += block.frames;
+        joined_->padding = block.padding;
+        std::string error;
+        if (!out_->append(block.bytes.data(), block.bytes.size(), error)) {
+            failure_ = failure(Stage::Write, error);
+            waiting_.clear();
+            turn_.notify_all();
+            return;
+        }
+        waiting_.erase(next);
+        ++written_;
+    }
+}
+
+EncodeResult FileEncoding::finish()
+{
+    if (!failure_.ok())
+        return failure_;
     EncodeResult done;
-    done.source = source->identity();
-    if (const Silenced silenced = silencedSegments(profile); silenced.throughout()) {
+    done.source = source_->identity();
+    const int channels = source_->format().channels;
+    if (const Silenced silenced = silencedSegments(*profile_); silenced.throughout()) {
         return failure(Stage::Check, "le MP3 serait muet alors que le fichier son ne l'est pas (" +
-                                         silenceCause(format.channels, settings.mono) + ")");
+                                         silenceCause(channels, settings_.mono) + ")");
     } else if (!silenced.at.empty()) {
         done.warning = "le MP3 est muet par endroits alors que le fichier son ne l'est pas (" +
-                       silenceCause(format.channels, settings.mono) + "), à partir de " + decimal(silenced.at.front()) + " s";
+                       silenceCause(channels, settings_.mono) + "), à partir de " + decimal(silenced.at.front()) + " s";
     }
-    if (!writeInfoFrame(*lame, *out, audioStart, error))
+
+    std::string error;
+    std::vector<unsigned char> info = lame_->infoFrame();
+    Mp3Facts facts = mp3Facts(*lame_, audioStart_);
+    if (!blocks_.empty()) {
+        joined_->delay = lame_->encoderDelay();
+        facts.frames = joined_->frames + (facts.infoFrame ? 1 : 0);
+        facts.encoderPadding = joined_->padding;
+        if (!info.empty()) {
+            info = joinedInfoFrame(info, *joined_);
+            if (info.empty())
+                return failure(Stage::Encode, "échec de l'encodage MP3 (trame d'information inattendue)");
+        }
+    }
+    if (!writeInfoFrame(info, *out_, audioStart_, error))
         return failure(Stage::Write, error);
 
-    const Mp3Facts facts = mp3Facts(*lame, audioStart);
-    std::string problem = checkFrames(out->descriptor(), profile, facts);
-    if (problem.empty() && check == Check::Decode)
-        problem = checkDecoded(out->temporaryPath(), profile, facts);
+    std::string problem = checkFrames(out_->descriptor(), *profile_, facts);
+    if (problem.empty() && check_ == Check::Decode)
+        problem = checkDecoded(out_->temporaryPath(), *profile_, facts);
     if (!problem.empty())
         return failure(Stage::Check, problem);
 
-    if (!out->commit(error))
+    if (!out_->commit(error))
         return failure(Stage::Write, error);
     return done;
 }

@@ -1,10 +1,17 @@
-// Encoding one sound file into one MP3 file.
+// Encoding one sound file into one MP3 file, whole or in blocks on several
+// threads.
 #pragma once
 
 #include "fileidentity.h"
 
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace enc {
 
@@ -44,14 +51,86 @@ struct EncodeResult {
 // and encoded.
 using FramesRead = std::function<void(long frames)>;
 
-// Reads `input` (any format libsndfile recognises from the content) and
-// writes a CBR MP3 to `output`, which appears complete and checked, or not
-// at all. The source's tags go into an ID3v2 tag before the frames. A
-// source that sounds but whose fold or mono mix is silent throughout (only
-// its low-frequency channel sounds, or its channels cancel out) gives no
-// MP3: it would be silence; silent in parts only, it gives the MP3 and a
-// warning.
-EncodeResult encodeFile(const std::string& input, const std::string& output, const EncodeSettings& settings,
-                        Check check, const FramesRead& framesRead = {});
+class Downmix;
+class LameEncoder;
+class SafeOutput;
+class SoundProfile;
+class SoundReader;
+class SoundSource;
+struct Block;
+struct JoinedStream;
+
+// The encoding of one sound file (any format libsndfile recognises from the
+// content) into a CBR MP3, which appears complete and checked, or not at all.
+// The source's tags go into an ID3v2 tag before the frames. A source that
+// sounds but whose fold or mono mix is silent throughout (only its
+// low-frequency channel sounds, or its channels cancel out) gives no MP3:
+// it would be silence; silent in parts only, it gives the MP3 and a warning.
+//
+// The work comes in units: the whole sound, or its blocks (parallel.h),
+// which several threads may encode at once. Each unit reads its part of the
+// sound in turn, from start to end, and the blocks are written in order as
+// they come; once the last unit is over, finish() completes the MP3.
+class FileEncoding {
+public:
+    // Opens `input`, creates the temporary MP3 beside `output` and writes its
+    // ID3v2 tag. The sound is cut into blocks when `cut` allows it, its
+    // length is known, it holds a block and a half or more, and it is at the
+    // rate of the MP3 (an encoder that resamples would not start a block on
+    // a whole sample of the source); otherwise it is one unit. On failure
+    // returns null and sets `failure`.
+    static std::unique_ptr<FileEncoding> open(const std::string& input, const std::string& output,
+                                              const EncodeSettings& settings, Check check, bool cut,
+                                              EncodeResult& failure);
+    ~FileEncoding();
+
+    FileEncoding(const FileEncoding&) = delete;
+    FileEncoding& operator=(const FileEncoding&) = delete;
+
+    std::size_t units() const;
+    // Whether unit `k` may begin without more than `ahead` encoded blocks
+    // held in memory, waiting for an earlier one to be written.
+    bool mayBegin(std::size_t k, std::size_t ahead) const;
+    // Encodes unit `k`, on any thread (once a failure is known, only counts
+    // it). Returns true for the call that ends the last unit still running;
+    // only then may finish() be called.
+    bool encode(std::size_t k, const FramesRead& framesRead);
+    // The information frame, the checks, and the MP3 put in place; or the
+    // first failure of a unit.
+    EncodeResult finish();
+
+private:
+    FileEncoding(const EncodeSettings& settings, Check check);
+    EncodeResult encodeWhole(const FramesRead& framesRead);
+    void encodeBlock(std::size_t k, const FramesRead& framesRead);
+    // A block's MP3 frames, waiting for their turn to be written.
+    struct Encoded {
+        std::vector<unsigned char> bytes;
+        long frames = 0;
+        int padding = 0; // of the last block: the stream's
+    };
+    void join(std::size_t k, Encoded encoded);
+    void fail(const EncodeResult& result);
+
+    const EncodeSettings settings_;
+    const Check check_;
+    std::unique_ptr<SoundSource> source_;
+    std::unique_ptr<Downmix> downmix_;
+    std::unique_ptr<SoundProfile> profile_;
+    std::unique_ptr<SoundReader> reader_;
+    std::unique_ptr<LameEncoder> lame_; // of the whole sound, or of the first block
+    std::unique_ptr<SafeOutput> out_;
+    std::uint64_t audioStart_ = 0;
+    std::vector<Block> blocks_;         // none: one unit, the whole sound
+
+    mutable std::mutex mutex_;
+    std::condition_variable turn_;      // to read
+    std::size_t nextRead_ = 0;          // the block whose turn it is to read
+    std::size_t written_ = 0;           // blocks written
+    std::size_t ended_ = 0;             // units over
+    std::map<std::size_t, Encoded> waiting_; // encoded, not yet written
+    std::unique_ptr<JoinedStream> joined_;
+    EncodeResult failure_;
+};
 
 } // namespace enc

@@ -158,9 +158,32 @@ bool LameEncoder::encode(const int* pcm, long frames, const Sink& sink, std::str
     return true;
 }
 
+bool LameEncoder::encodeUntil(const int* pcm, long frames, long target, long& used, const Sink& sink, std::string& error)
+{
+    // One frame's worth of samples completes at most one frame: the count
+    // cannot overshoot.
+    const long step = frameSamples();
+    used = 0;
+    while (frameCount() < target) {
+        if (frames - used < step) {
+            error = "échec de l'encodage MP3 (son insuffisant pour le bloc)";
+            return false;
+        }
+        if (!encode(pcm + used * channels_, step, sink, error))
+            return false;
+        used += step;
+    }
+    return true;
+}
+
 bool LameEncoder::flush(const Sink& sink, std::string& error)
 {
     return deliver(lame_encode_flush(lame_, buffer_.data(), static_cast<int>(buffer_.size())), sink, error);
+}
+
+bool LameEncoder::flushNoGap(const Sink& sink, std::string& error)
+{
+    return deliver(lame_encode_flush_nogap(lame_, buffer_.data(), static_cast<int>(buffer_.size())), sink, error);
 }
 
 std::vector<unsigned char> LameEncoder::infoFrame() const

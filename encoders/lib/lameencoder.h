@@ -47,8 +47,16 @@ public:
 
     // Encodes `frames` interleaved frames of full-scale 32-bit samples.
     bool encode(const int* pcm, long frames, const Sink& sink, std::string& error);
+    // Encodes `frames` frames by one MP3 frame's worth of samples at a time
+    // until the encoder has made `target` MP3 frames (frameCount()), and says
+    // in `used` how many it took; fails when they run out first.
+    bool encodeUntil(const int* pcm, long frames, long target, long& used, const Sink& sink, std::string& error);
     // Encodes what the library still holds; call once, after the last block.
     bool flush(const Sink& sink, std::string& error);
+    // Puts out the frames made so far, complete, and leaves the bit
+    // reservoir empty: the next frame refers to none before it. The samples
+    // the encoder holds for its next frames stay; encoding may go on.
+    bool flushNoGap(const Sink& sink, std::string& error);
     // The ID3v2 tag to write before the first frame; empty without tags.
     const std::vector<unsigned char>& id3v2Tag() const { return id3v2Tag_; }
     // The information frame (exact length, delay and padding for players),
@@ -59,6 +67,8 @@ public:
     int outputRate() const { return outputRate_; }
     // Samples per channel in one MP3 frame: 1152 (MPEG-1) or 576.
     int frameSamples() const;
+    // Channels of the samples handed over.
+    int inputChannels() const { return channels_; }
     int outputChannels() const;
     // Samples the encoder adds before and after the sound, at the output rate.
     int encoderDelay() const;

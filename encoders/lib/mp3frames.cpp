@@ -3,9 +3,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <vector>
 
 namespace enc {
+namespace {
+
+constexpr std::array<std::uint16_t, 256> crcTable()
+{
+    std::array<std::uint16_t, 256> table{};
+    for (unsigned n = 0; n < 256; ++n) {
+        unsigned crc = n;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 1 ? (crc >> 1) ^ 0xA001 : crc >> 1;
+        table[n] = static_cast<std::uint16_t>(crc);
+    }
+    return table;
+}
+
+constexpr std::array<std::uint16_t, 256> kCrcTable = crcTable();
+
+} // namespace
 
 std::optional<FrameHeader> readFrameHeader(const unsigned char* p)
 {
@@ -32,6 +50,20 @@ std::optional<FrameHeader> readFrameHeader(const unsigned char* p)
     const int padding = (p[2] >> 1) & 1;
     h.bytes = static_cast<std::size_t>(h.samples / 8 * h.kbps * 1000 / h.rate + padding);
     return h;
+}
+
+int sideInfoBytes(const FrameHeader& header)
+{
+    if (header.version == 1)
+        return header.mono ? 17 : 32;
+    return header.mono ? 9 : 17;
+}
+
+std::uint16_t crc16(std::uint16_t crc, const unsigned char* data, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; ++i)
+        crc = static_cast<std::uint16_t>((crc >> 8) ^ kCrcTable[(crc ^ data[i]) & 0xFF]);
+    return crc;
 }
 
 FrameWalk walkFrames(int fd, std::uint64_t start)

@@ -20,6 +20,15 @@ struct FrameHeader {
 // The Layer III header at `p` (four bytes), or nothing when it is not one.
 std::optional<FrameHeader> readFrameHeader(const unsigned char* p);
 
+// Bytes of side information after the header (and its CRC): 32 for MPEG-1
+// stereo, 17 for MPEG-1 mono and MPEG-2/2.5 stereo, 9 for MPEG-2/2.5 mono.
+int sideInfoBytes(const FrameHeader& header);
+
+// The CRC-16 that the LAME information frame keeps of the music and of
+// itself (polynomial 0x8005, bits reflected, starting at 0), carried on
+// over `size` more bytes.
+std::uint16_t crc16(std::uint16_t crc, const unsigned char* data, std::size_t size);
+
 struct FrameWalk {
     long frames = 0;
     std::uint64_t bytes = 0; // walked, from the start

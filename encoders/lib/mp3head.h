@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace enc {
 
@@ -22,8 +23,29 @@ bool writeId3v2Tag(const LameEncoder& lame, SafeOutput& out, std::uint64_t& audi
 // After the flush: writes the information frame over the reserved frame at
 // `audioStart` (nothing when the frame size leaves no room for it).
 bool writeInfoFrame(const LameEncoder& lame, SafeOutput& out, std::uint64_t audioStart, std::string& error);
+bool writeInfoFrame(const std::vector<unsigned char>& infoFrame, SafeOutput& out, std::uint64_t audioStart,
+                    std::string& error);
 
 // What the encoder knows of the MP3 it wrote, for the checks.
 Mp3Facts mp3Facts(const LameEncoder& lame, std::uint64_t audioStart);
+
+// A stream joined from blocks encoded apart (parallel.h), as a whole.
+struct JoinedStream {
+    long frames = 0;            // MP3 frames of sound, the information frame apart
+    std::uint64_t bytes = 0;    // the whole stream, the information frame included (the ID3v2 tag apart)
+    std::uint16_t musicCrc = 0; // crc16() of every byte after the information frame
+    int delay = 0;              // samples the encoder added before the sound
+    int padding = 0;            // and after it
+};
+
+// The information frame for a joined stream, made from the one the library
+// wrote for the first block (same settings, same frame): the number of
+// frames and bytes, the seek table, the delay and padding, the music length
+// and both CRCs rewritten for the whole stream; every other byte as the
+// library wrote it. The seek table is the one the library computes from the
+// bitrate of each frame, so the frame is, byte for byte, what one encoder
+// over the whole sound would have written but for the bytes of the stream
+// and the CRCs. Empty when `first` is not such a frame.
+std::vector<unsigned char> joinedInfoFrame(const std::vector<unsigned char>& first, const JoinedStream& stream);
 
 } // namespace enc

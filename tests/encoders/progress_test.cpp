@@ -29,13 +29,14 @@ struct ChannelRun {
 };
 
 ChannelRun runWithChannel(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
-                          const fs::path& channelFile)
+                          const fs::path& channelFile, const std::vector<std::string>& environment = {})
 {
     const int fd = open(channelFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         throw std::runtime_error("cannot open the channel file");
     RunOptions options;
-    options.environment = {"ENCODEUR_PROGRESS_FD=" + std::to_string(kChannelFd)};
+    options.environment = environment;
+    options.environment.push_back("ENCODEUR_PROGRESS_FD=" + std::to_string(kChannelFd));
     options.descriptors = {{fd, kChannelFd}};
     ChannelRun r{run(program, args, cwd, options), {}};
     close(fd);
@@ -71,6 +72,41 @@ struct ChannelCase {
 
 using Channel = CaseTest<ChannelCase>;
 
+// What the channel told of each input: how many times it started, and its
+// ending. Every input starts before it ends and ends once; the progress never
+// goes back, and ends the run at 1000.
+struct Story {
+    std::map<std::string, int> starts;
+    std::map<std::string, Ending> endings;
+};
+
+Story storyOf(const std::vector<Event>& events)
+{
+    Story story;
+    int lastProgress = -1;
+    for (const Event& e : events) {
+        switch (e.kind) {
+        case Kind::Start:
+            ++story.starts[e.input];
+            EXPECT_EQ(story.endings.count(e.input), 0u) << e.input << " starts after its end";
+            break;
+        case Kind::Progress:
+            EXPECT_GE(e.permille, lastProgress);
+            lastProgress = e.permille;
+            break;
+        case Kind::Done:
+        case Kind::Failed:
+            EXPECT_TRUE(story.endings.emplace(e.input, Ending{e.kind, e.detail}).second) << e.input << " ends twice";
+            break;
+        }
+    }
+    EXPECT_FALSE(events.empty());
+    if (!events.empty()) {
+        EXPECT_EQ(events.back(), progressline::progress(1000));
+    }
+    return story;
+}
+
 std::string withDir(std::string text, const fs::path& dir)
 {
     if (const auto at = text.find("{dir}"); at != std::string::npos)
@@ -95,30 +131,7 @@ TEST_P(Channel, TellsEachInputAndTheWholeRun)
     const ChannelRun r = runWithChannel(*c.program, args, dir / "sons", dir / "canal.txt");
     EXPECT_EQ(r.outcome.exitCode, c.exitCode) << r.outcome.err;
 
-    // Every input: one start (unless refused before any work), then one
-    // ending; the progress never goes back, and ends the run at 1000.
-    std::map<std::string, int> starts;
-    std::map<std::string, Ending> endings;
-    int lastProgress = -1;
-    for (const Event& e : r.events) {
-        switch (e.kind) {
-        case Kind::Start:
-            ++starts[e.input];
-            EXPECT_EQ(endings.count(e.input), 0u) << e.input << " starts after its end";
-            break;
-        case Kind::Progress:
-            EXPECT_GE(e.permille, lastProgress);
-            lastProgress = e.permille;
-            break;
-        case Kind::Done:
-        case Kind::Failed:
-            EXPECT_TRUE(endings.emplace(e.input, Ending{e.kind, e.detail}).second) << e.input << " ends twice";
-            break;
-        }
-    }
-    ASSERT_FALSE(r.events.empty());
-    EXPECT_EQ(r.events.back(), progressline::progress(1000));
-
+    auto [starts, endings] = storyOf(r.events);
     std::map<std::string, Ending> expected;
     for (const auto& [input, ending] : c.endings)
         expected.emplace(withDir(input, dir.path()), Ending{ending.kind, withDir(ending.detail, dir.path())});
@@ -138,6 +151,32 @@ TEST_P(Channel, TellsEachInputAndTheWholeRun)
             // The same reason as on standard error.
             EXPECT_NE(r.outcome.err.find("« " + input + " » : " + got.detail), std::string::npos) << r.outcome.err;
         }
+    }
+}
+
+// A long file, cut into blocks, among short ones on two threads: the
+// threads share the blocks and the short files, and the channel still tells
+// each input once and the whole run in order.
+TEST(ChannelWithBlocks, TellsALongFileAmongShortOnes)
+{
+    TempFolder dir;
+    const Sound longSound{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 35.0};
+    const Sound shortSound{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 1.5};
+    writeSound(dir / "b-long.wav", longSound);
+    for (const char* name : {"a.wav", "c.wav", "d.wav"})
+        writeSound(dir / name, shortSound);
+
+    const ChannelRun r = runWithChannel(kBladeEnc, {"*.wav"}, dir.path(), dir / "canal.txt", {"ENCODEUR_THREADS=2"});
+    ASSERT_EQ(r.outcome.exitCode, 0) << r.outcome.err;
+    auto [starts, endings] = storyOf(r.events);
+    EXPECT_EQ(starts, (std::map<std::string, int>{{"a.wav", 1}, {"b-long.wav", 1}, {"c.wav", 1}, {"d.wav", 1}}));
+    for (const char* name : {"a", "b-long", "c", "d"}) {
+        const std::string input = std::string(name) + ".wav", mp3 = std::string(name) + ".mp3";
+        ASSERT_EQ(endings.count(input), 1u) << input;
+        EXPECT_EQ(endings.at(input).kind, Kind::Done) << endings.at(input).detail;
+        EXPECT_EQ(endings.at(input).detail, mp3);
+        const Sound& sound = input == "b-long.wav" ? longSound : shortSound;
+        expectSoundsLike(dir / mp3, dir / input, soundcheck::sameChannels(pitchesOf(sound)));
     }
 }
 

@@ -123,8 +123,9 @@ TEST_F(EncoderRun, OneBadInputDoesNotStopTheOthers)
     EXPECT_FALSE(fs::exists(dir / "3.mp3"));
 }
 
-// A kill in the middle of an encoding never leaves a file under the final
-// name; the signals that can be caught also remove the temporary file.
+// A kill in the middle of an encoding (its blocks on three threads) never
+// leaves a file under the final name; the signals that can be caught also
+// remove the temporary file.
 using Kill = CaseTest<int>;
 
 TEST_P(Kill, LeavesNoPartialMp3)
@@ -132,7 +133,9 @@ TEST_P(Kill, LeavesNoPartialMp3)
     const int sig = GetParam();
     writeSound(dir / "long.wav", {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 240.0});
     fs::create_directory(dir / "mp3");
-    const pid_t pid = start(kBladeEnc, {"-320", "long.wav", "-outdir=mp3"}, dir.path());
+    RunOptions options;
+    options.environment = {"ENCODEUR_THREADS=3"};
+    const pid_t pid = start(kBladeEnc, {"-320", "long.wav", "-outdir=mp3"}, dir.path(), options);
 
     // Wait until encoding has written into the temporary file.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -160,6 +160,42 @@ double rms(const Sound& sound, int channel, long from, long to)
     return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0.0;
 }
 
+Fidelity fidelity(const Sound& mp3, const Sound& source)
+{
+    Fidelity f;
+    const std::size_t channels = std::min(mp3.channels.size(), source.channels.size());
+    const long frames = std::min(mp3.frames, source.frames);
+    double signal = 0, error = 0;
+    for (long start = 0; start < frames; start += kErrorWindow) {
+        double windowError = 0;
+        for (std::size_t c = 0; c < channels; ++c) {
+            for (long n = start; n < std::min(frames, start + kErrorWindow); ++n) {
+                const double s = source.channels[c][static_cast<std::size_t>(n)];
+                const double d = mp3.channels[c][static_cast<std::size_t>(n)] - s;
+                signal += s * s;
+                windowError += d * d;
+            }
+        }
+        error += windowError;
+        f.windowErrors.push_back(windowError);
+    }
+    f.snrDb = 10.0 * std::log10(std::max(signal, 1e-30) / std::max(error, 1e-30));
+    return f;
+}
+
+WorstWindow worstWindow(const Fidelity& mp3, const Fidelity& reference)
+{
+    constexpr double kFloor = kErrorWindow * 1e-10; // -100 dB a sample
+    WorstWindow worst{-1e9, 0};
+    const std::size_t windows = std::min(mp3.windowErrors.size(), reference.windowErrors.size());
+    for (std::size_t w = 0; w < windows; ++w) {
+        const double db = 10.0 * std::log10((mp3.windowErrors[w] + kFloor) / (reference.windowErrors[w] + kFloor));
+        if (db > worst.db)
+            worst = {db, static_cast<long>(w)};
+    }
+    return worst;
+}
+
 Expectation sameChannels(const std::vector<double>& pitches)
 {
     Expectation e;

@@ -45,6 +45,25 @@ struct Expectation {
 // The source channels unchanged (mono or stereo), each at `pitches`.
 Expectation sameChannels(const std::vector<double>& pitches);
 
+// How close a decoded MP3 is to its source, sample by sample, over the
+// samples both have (same rate and channels).
+struct Fidelity {
+    double snrDb = 0;                 // the source's energy over the error's, in dB
+    std::vector<double> windowErrors; // the error's energy in each window of kErrorWindow samples, all channels
+};
+constexpr long kErrorWindow = 1152;
+Fidelity fidelity(const Sound& mp3, const Sound& source);
+
+// How much worse, in dB, the error of `mp3` is than that of `reference` in
+// their worst window (both measured against the same source), and which
+// window that is. Errors below -100 dB a sample count as -100 dB, so that
+// silence against silence is no difference.
+struct WorstWindow {
+    double db = 0;
+    long window = 0;
+};
+WorstWindow worstWindow(const Fidelity& mp3, const Fidelity& reference);
+
 // What is wrong with the MP3 compared with the source, one finding per line:
 // its length at the MP3's rate (the delay, then the sound, then at most the
 // tolerance), its number of channels, and for each tenth

@@ -184,43 +184,57 @@ Outcome wait(pid_t pid)
     return reap(pid);
 }
 
-Mp3Headers readHeaders(const fs::path& path)
+std::optional<FrameHeader> frameHeaderAt(const unsigned char* p)
 {
     static const int kBitrates[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
     static const int kBitratesV2[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
     static const int kRates[3] = {44100, 48000, 32000};
+    if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0)
+        return std::nullopt;
+    const int versionBits = (p[1] >> 3) & 3; // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
+    const int layerBits = (p[1] >> 1) & 3;   // 1: Layer III
+    const int bitrateIndex = p[2] >> 4;
+    const int rateIndex = (p[2] >> 2) & 3;
+    if (versionBits == 1 || layerBits != 1 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
+        return std::nullopt;
+    FrameHeader h;
+    h.version = versionBits == 3 ? 1 : versionBits == 2 ? 2 : 25;
+    h.kbps = h.version == 1 ? kBitrates[bitrateIndex] : kBitratesV2[bitrateIndex];
+    h.rate = kRates[rateIndex] / (h.version == 1 ? 1 : h.version == 2 ? 2 : 4);
+    h.mono = ((p[3] >> 6) & 3) == 3;
+    h.crc = (p[1] & 1) == 0;
+    const int padding = (p[2] >> 1) & 1;
+    h.length = static_cast<std::size_t>((h.version == 1 ? 144 : 72) * h.kbps * 1000 / h.rate + padding);
+    return h;
+}
 
+std::size_t firstFrameAt(const std::string& mp3)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(mp3.data());
+    if (mp3.size() < 10 || mp3.compare(0, 3, "ID3") != 0)
+        return 0;
+    return 10 + (std::size_t(data[6] & 0x7F) << 21 | std::size_t(data[7] & 0x7F) << 14 |
+                 std::size_t(data[8] & 0x7F) << 7 | std::size_t(data[9] & 0x7F));
+}
+
+Mp3Headers readHeaders(const fs::path& path)
+{
     const std::string bytes = slurp(path);
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t size = bytes.size();
     Mp3Headers h;
-    // The frames start after the ID3v2 tag, if any.
-    std::size_t pos = 0;
-    if (size >= 10 && bytes.compare(0, 3, "ID3") == 0)
-        pos = 10 + (std::size_t(data[6] & 0x7F) << 21 | std::size_t(data[7] & 0x7F) << 14 |
-                    std::size_t(data[8] & 0x7F) << 7 | std::size_t(data[9] & 0x7F));
+    std::size_t pos = firstFrameAt(bytes);
     while (pos + 4 <= size) {
-        const unsigned char* p = data + pos;
-        if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0)
+        const auto frame = frameHeaderAt(data + pos);
+        if (!frame)
             return h;
-        const int versionBits = (p[1] >> 3) & 3; // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
-        const int layerBits = (p[1] >> 1) & 3;   // 1: Layer III
-        const int bitrateIndex = p[2] >> 4;
-        const int rateIndex = (p[2] >> 2) & 3;
-        if (versionBits == 1 || layerBits != 1 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
-            return h;
-        const int version = versionBits == 3 ? 1 : versionBits == 2 ? 2 : 25;
-        const int kbps = version == 1 ? kBitrates[bitrateIndex] : kBitratesV2[bitrateIndex];
-        const int rate = kRates[rateIndex] / (version == 1 ? 1 : version == 2 ? 2 : 4);
-        const int padding = (p[2] >> 1) & 1;
-        const std::size_t length = static_cast<std::size_t>((version == 1 ? 144 : 72) * kbps * 1000 / rate + padding);
         h.frames++;
-        h.bitrates.insert(kbps);
-        h.sampleRates.insert(rate);
-        h.versions.insert(version);
-        h.mono.insert(((p[3] >> 6) & 3) == 3);
-        h.crc.insert((p[1] & 1) == 0);
-        pos += length;
+        h.bitrates.insert(frame->kbps);
+        h.sampleRates.insert(frame->rate);
+        h.versions.insert(frame->version);
+        h.mono.insert(frame->mono);
+        h.crc.insert(frame->crc);
+        pos += frame->length;
     }
     h.clean = pos == size;
     return h;

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -78,6 +79,20 @@ pid_t start(const std::string& program, const std::vector<std::string>& args, co
 
 // Waits for a started program.
 Outcome wait(pid_t pid);
+
+// The MP3 frame header at `p` (four bytes), when it is one.
+struct FrameHeader {
+    int version = 1; // 1 for MPEG-1, 2 for MPEG-2, 25 for MPEG-2.5
+    int kbps = 0;
+    int rate = 0;
+    bool mono = false;
+    bool crc = false;
+    std::size_t length = 0; // of the whole frame
+};
+std::optional<FrameHeader> frameHeaderAt(const unsigned char* p);
+
+// Where the frames of an MP3 file start: after its ID3v2 tag, if any.
+std::size_t firstFrameAt(const std::string& mp3);
 
 // What the frame headers of an MP3 file say.
 struct Mp3Headers {

@@ -1,0 +1,149 @@
+#include "parallel.h"
+
+#include <algorithm>
+
+namespace enc {
+namespace {
+
+// The progress is told every so many MP3 frames.
+constexpr long kTellEvery = 32;
+// The encoder delays the sound by this many samples: frame f holds the
+// sound from sample f * frameSamples - kEncoderDelay on.
+constexpr long kEncoderDelay = 576;
+// Samples after a join that should be quiet: three MPEG-1 frames, less
+// than the look-ahead read beyond every place a join may take.
+constexpr long kQuietSamples = 3 * 1152 - kEncoderDelay;
+static_assert(kQuietSamples <= kLookAheadSamples);
+
+} // namespace
+
+std::vector<Block> planBlocks(std::int64_t soundFrames, int frameSamples)
+{
+    const long warmUp = kWarmUpSamples / frameSamples;
+    const long lookAhead = kLookAheadSamples / frameSamples;
+    // Blocks of about kBlockSamples, all the same length but the last, which
+    // takes what is left; each but the last ends, its look-ahead included,
+    // within the whole frames of sound.
+    const std::int64_t wholeFrames = soundFrames / frameSamples;
+    const std::int64_t count = std::max<std::int64_t>(
+        1, (wholeFrames * frameSamples + kBlockSamples / 2) / kBlockSamples);
+    const long perBlock = static_cast<long>(wholeFrames / count);
+    std::vector<Block> blocks;
+    for (std::int64_t k = 0; k < count; ++k) {
+        Block b;
+        b.first = static_cast<long>(k * perBlock);
+        b.last = k + 1 == count;
+        b.end = b.last ? 0 : b.first + perBlock;
+        b.warmUp = std::min(warmUp, b.first);
+        b.readFrom = std::int64_t(b.first - b.warmUp) * frameSamples;
+        b.readTo = b.last ? soundFrames : std::int64_t(b.end + lookAhead) * frameSamples + kJoinLeewaySamples;
+        b.ownFrom = std::int64_t(b.first) * frameSamples;
+        b.ownTo = b.last ? soundFrames : std::int64_t(b.end) * frameSamples;
+        blocks.push_back(b);
+    }
+    return blocks;
+}
+
+void placeJoin(std::vector<Block>& blocks, std::size_t k, const std::vector<int>& pcm, int channels, int frameSamples)
+{
+    Block& block = blocks[k];
+    Block& next = blocks[k + 1];
+    const std::int64_t frames = static_cast<std::int64_t>(pcm.size()) / channels;
+    // The energy of the sound just after a join before frame `f`.
+    const auto energyAfter = [&](long f) {
+        const std::int64_t from = std::max<std::int64_t>(0, std::int64_t(f) * frameSamples - kEncoderDelay - block.readFrom);
+        const std::int64_t to = std::min(frames, from + kQuietSamples);
+        double sum = 0;
+        for (std::int64_t i = from * channels; i < to * channels; ++i) {
+            const double x = pcm[static_cast<std::size_t>(i)];
+            sum += x * x;
+        }
+        return sum;
+    };
+    // From the planned end outward, so that among equals (silence) the
+    // nearest wins.
+    const long leeway = kJoinLeewaySamples / frameSamples;
+    long best = block.end;
+    double quietest = energyAfter(best);
+    for (long d = 1; d <= leeway; ++d) {
+        for (const long f : {block.end - d, block.end + d}) {
+            if (const double e = energyAfter(f); e < quietest) {
+                quietest = e;
+                best = f;
+            }
+        }
+    }
+    block.end = best;
+    block.ownTo = std::int64_t(best) * frameSamples;
+    next.first = best;
+    next.warmUp = std::min(kWarmUpSamples / frameSamples, best);
+    next.readFrom = std::int64_t(best - next.warmUp) * frameSamples;
+    next.ownFrom = block.ownTo;
+}
+
+EncodeResult encodeBlock(LameEncoder& lame, const Block& block, const std::vector<int>& pcm, const LameEncoder::Sink& sink,
+                         const FramesRead& framesRead)
+{
+    const int channels = lame.inputChannels();
+    const long step = lame.frameSamples();
+    const long frames = static_cast<long>(pcm.size() / static_cast<std::size_t>(channels));
+    std::string error;
+    bool sinkFailed = false;
+    const LameEncoder::Sink out = [&](const unsigned char* data, std::size_t size, std::string& why) {
+        sinkFailed = !sink(data, size, why);
+        return !sinkFailed;
+    };
+    const LameEncoder::Sink drop = [](const unsigned char*, std::size_t, std::string&) { return true; };
+    const auto failed = [&] {
+        EncodeResult result;
+        result.stage = sinkFailed ? Stage::Write : Stage::Encode;
+        result.message = error;
+        return result;
+    };
+
+    long position = 0; // frames of `pcm` handed to the encoder
+    std::int64_t told = block.ownFrom;
+    const auto tell = [&] {
+        const std::int64_t at = std::clamp(block.readFrom + position, block.ownFrom, block.ownTo);
+        if (framesRead && at > told)
+            framesRead(static_cast<long>(at - told));
+        told = std::max(told, at);
+    };
+    // Hands over samples until the encoder has made `target` frames.
+    const auto encodeUntil = [&](long target, const LameEncoder::Sink& to) {
+        long used = 0;
+        if (!lame.encodeUntil(pcm.data() + position * channels, frames - position, target, used, to, error))
+            return false;
+        position += used;
+        return true;
+    };
+
+    if (block.warmUp > 0 && (!encodeUntil(block.warmUp, drop) || !lame.flushNoGap(drop, error)))
+        return failed();
+    if (!block.last) {
+        const long target = block.warmUp + (block.end - block.first);
+        for (long made = block.warmUp; made < target;) {
+            made = std::min(target, made + kTellEvery);
+            if (!encodeUntil(made, out))
+                return failed();
+            tell();
+        }
+        if (!lame.flushNoGap(out, error))
+            return failed();
+    } else {
+        while (position < frames) {
+            const long n = std::min(frames - position, kTellEvery * step);
+            if (!lame.encode(pcm.data() + position * channels, n, out, error))
+                return failed();
+            position += n;
+            tell();
+        }
+        if (!lame.flush(out, error))
+            return failed();
+    }
+    position = frames;
+    tell();
+    return {};
+}
+
+} // namespace enc

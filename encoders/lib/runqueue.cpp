@@ -1,0 +1,87 @@
+#include "runqueue.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace enc {
+
+RunQueue::RunQueue(std::size_t items, Hooks hooks)
+    : items_(items), hooks_(std::move(hooks)), encodings_(items), handedOut_(items, 0)
+{
+}
+
+void RunQueue::run(unsigned threads)
+{
+    threads = std::max(1u, threads);
+    // Two blocks a thread: one being encoded, one written or waiting.
+    ahead_ = 2 * static_cast<std::size_t>(threads);
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t)
+        pool.emplace_back([this] { work(); });
+    work();
+    for (auto& t : pool)
+        t.join();
+}
+
+void RunQueue::work()
+{
+    Unit unit;
+    while (next(unit)) {
+        const std::size_t item = unit.item;
+        if (unit.encoding->encode(unit.k, [&](long frames) { hooks_.advanced(item, frames); })) {
+            const EncodeResult result = unit.encoding->finish();
+            std::unique_ptr<FileEncoding> over;
+            {
+                std::lock_guard lock(mutex_);
+                over = std::move(encodings_[item]);
+            }
+            over.reset();
+            hooks_.ended(item, result);
+        }
+        {
+            std::lock_guard lock(mutex_);
+        }
+        changed_.notify_all();
+    }
+}
+
+bool RunQueue::next(Unit& unit)
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        for (auto it = active_.begin(); it != active_.end(); ++it) {
+            FileEncoding& encoding = *encodings_[*it];
+            std::size_t& k = handedOut_[*it];
+            if (encoding.mayBegin(k, ahead_)) {
+                unit = {*it, k++, &encoding};
+                if (k == encoding.units())
+                    active_.erase(it);
+                return true;
+            }
+        }
+        if (active_.empty() && nextItem_ < items_) {
+            const std::size_t item = nextItem_++;
+            ++opening_;
+            lock.unlock();
+            EncodeResult failure;
+            std::unique_ptr<FileEncoding> encoding = hooks_.open(item, failure);
+            if (!encoding)
+                hooks_.ended(item, failure);
+            lock.lock();
+            --opening_;
+            if (encoding) {
+                encodings_[item] = std::move(encoding);
+                active_.insert(item);
+            }
+            changed_.notify_all();
+            continue;
+        }
+        // Every input opened and every unit handed out: nothing left to do,
+        // unless an input being opened brings more.
+        if (active_.empty() && opening_ == 0)
+            return false;
+        changed_.wait(lock);
+    }
+}
+
+} // namespace enc

@@ -1,0 +1,65 @@
+// The encodings of a run on a pool of threads, from one queue: the units of
+// every input (its whole sound, or its blocks), in the order of the inputs.
+// A thread takes the next unit of the earliest input that has one left, and
+// opens the next input only when no unit is left, so a long file and short
+// ones share the threads to the end. Each thread holds one unit at a time,
+// and an input's blocks are handed out only a few ahead of the first one
+// still to be written: the memory in use stays the same whatever the
+// length of the inputs.
+#pragma once
+
+#include "encode.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace enc {
+
+class RunQueue {
+public:
+    // What the run does with its inputs, by number; called from any thread.
+    struct Hooks {
+        // Opens input `item` for its encoding, or returns null with the
+        // reason in `failure`.
+        std::function<std::unique_ptr<FileEncoding>(std::size_t item, EncodeResult& failure)> open;
+        // More frames of sound of input `item` encoded.
+        std::function<void(std::size_t item, long frames)> advanced;
+        // Input `item` is over: its MP3 in place, or the reason why not. Its
+        // source and its temporary file are closed by then.
+        std::function<void(std::size_t item, const EncodeResult& result)> ended;
+    };
+
+    RunQueue(std::size_t items, Hooks hooks);
+
+    // Encodes every input on `threads` threads (the caller's among them);
+    // returns once every input has ended.
+    void run(unsigned threads);
+
+private:
+    struct Unit {
+        std::size_t item = 0;
+        std::size_t k = 0;
+        FileEncoding* encoding = nullptr;
+    };
+    bool next(Unit& unit);
+    void work();
+
+    const std::size_t items_;
+    const Hooks hooks_;
+    std::size_t ahead_ = 2; // blocks of an input handed out beyond the first not yet written
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::unique_ptr<FileEncoding>> encodings_; // per input, while it is open
+    std::vector<std::size_t> handedOut_;                   // per input: its units handed out
+    std::set<std::size_t> active_;                         // open inputs with units left to hand out
+    std::size_t nextItem_ = 0;                             // the next input to open
+    int opening_ = 0;                                      // inputs being opened
+};
+
+} // namespace enc

@@ -1,0 +1,285 @@
+// One file on several threads: the sound cut into blocks, each encoded by an
+// encoder of its own, joined into one stream. Each MP3 is compared with the
+// one a single thread writes (ENCODEUR_THREADS=1) from the same source: the
+// same length, the same information frame but for the fields that describe
+// the joined bytes, no worse a sound at the joins.
+#include "support.h"
+
+#include "parallel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+
+namespace enctest {
+namespace {
+
+constexpr long kFrame = 1152;
+
+// Runs BladeEnc on `source` with `threads` threads, the MP3 into `folder`.
+fs::path encodeWith(int threads, const fs::path& source, const fs::path& folder, const std::vector<std::string>& switches)
+{
+    fs::create_directories(folder);
+    std::vector<std::string> args = switches;
+    args.push_back(source.string());
+    args.push_back("-outdir=" + folder.string());
+    RunOptions options;
+    options.environment = {"ENCODEUR_THREADS=" + std::to_string(threads)};
+    const Outcome r = run(kBladeEnc, args, folder, options);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return folder / (source.stem().string() + ".mp3");
+}
+
+std::uint16_t crc16(const std::string& bytes, std::size_t from, std::size_t to)
+{
+    std::uint16_t crc = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        crc ^= static_cast<unsigned char>(bytes[i]);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 1 ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : static_cast<std::uint16_t>(crc >> 1);
+    }
+    return crc;
+}
+
+std::uint32_t bigEndian(const std::string& bytes, std::size_t at, int size)
+{
+    std::uint32_t value = 0;
+    for (int i = 0; i < size; ++i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    return value;
+}
+
+// The information frame of an MP3: where it starts in the file, its length,
+// and where its id ("Info") starts in it.
+struct InfoFrame {
+    std::string file;
+    std::size_t start = 0;
+    std::size_t length = 0;
+    std::size_t id = 0;
+    std::string frame() const { return file.substr(start, length); }
+};
+
+// Offsets from the id: frames, bytes; in the LAME part, the music's length
+// and CRC, then the frame's own CRC of every byte before it.
+constexpr std::size_t kFrames = 8, kBytes = 12, kDelayPadding = 141, kMusicLength = 148, kMusicCrc = 152, kTagCrc = 154;
+
+InfoFrame readInfoFrame(const fs::path& mp3)
+{
+    InfoFrame info;
+    info.file = slurp(mp3);
+    info.start = firstFrameAt(info.file);
+    const auto header = frameHeaderAt(reinterpret_cast<const unsigned char*>(info.file.data() + info.start));
+    if (!header)
+        return info;
+    info.length = header->length;
+    // After the header and the side information, or over the CRC that
+    // would follow the header.
+    info.id = 4 + (header->version == 1 ? (header->mono ? 17 : 32) : (header->mono ? 9 : 17));
+    return info;
+}
+
+// What an information frame says of its stream is true of the file.
+void expectInfoFrameTellsTheStream(const fs::path& mp3)
+{
+    SCOPED_TRACE(mp3.string());
+    const InfoFrame info = readInfoFrame(mp3);
+    const std::string frame = info.frame();
+    ASSERT_GE(frame.size(), info.id + kTagCrc + 2);
+    ASSERT_EQ(frame.substr(info.id, 4), "Info");
+    const std::size_t stream = info.file.size() - info.start;
+    EXPECT_EQ(bigEndian(frame, info.id + kFrames, 4), static_cast<std::uint32_t>(readHeaders(mp3).frames - 1));
+    EXPECT_EQ(bigEndian(frame, info.id + kBytes, 4), stream);
+    EXPECT_EQ(bigEndian(frame, info.id + kMusicLength, 4), stream);
+    EXPECT_EQ(bigEndian(frame, info.id + kMusicCrc, 2), crc16(info.file, info.start + info.length, info.file.size()));
+    EXPECT_EQ(bigEndian(frame, info.id + kTagCrc, 2), crc16(frame, 0, info.id + kTagCrc));
+}
+
+// The information frames of the one-thread MP3 and of the joined one are the
+// same, byte for byte, but for the fields that count the stream's bytes and
+// the CRCs, and the mode extension of the header (the library copies that of
+// the last frame it made, the first block's here; the frame holds no sound);
+// and each tells its own file right.
+void expectSameInfoFrame(const fs::path& joined, const fs::path& whole)
+{
+    const InfoFrame a = readInfoFrame(joined), b = readInfoFrame(whole);
+    const std::string fa = a.frame(), fb = b.frame();
+    ASSERT_EQ(fa.size(), fb.size());
+    ASSERT_EQ(a.id, b.id);
+    const auto differs = [&](std::size_t i) {
+        const std::size_t at = i - a.id;
+        return i >= a.id && ((at >= kBytes && at < kBytes + 4) || (at >= kMusicLength && at < kTagCrc + 2));
+    };
+    for (std::size_t i = 0; i < fa.size(); ++i) {
+        const int mask = i == 3 ? 0xCF : 0xFF;
+        if (!differs(i)) {
+            EXPECT_EQ(static_cast<unsigned char>(fa[i]) & mask, static_cast<unsigned char>(fb[i]) & mask)
+                << "byte " << i << " of the information frame";
+        }
+    }
+    expectInfoFrameTellsTheStream(joined);
+    expectInfoFrameTellsTheStream(whole);
+}
+
+struct BlockCase {
+    const char* name;
+    Sound sound;
+    long frames;                        // of the source, overriding its seconds
+    std::vector<std::string> switches;  // of BladeEnc
+    bool cut;                           // cut into blocks, or whole (the same file as one thread's)
+    soundcheck::Expectation expectation = {};
+};
+
+using Blocks = CaseTest<BlockCase>;
+
+TEST_P(Blocks, MakeTheStreamOneEncoderWouldMake)
+{
+    const BlockCase& c = GetParam();
+    Sound sound = c.sound;
+    sound.seconds = static_cast<double>(c.frames) / sound.rate;
+    ASSERT_EQ(writeSound(dir / "son.wav", sound), c.frames);
+
+    const fs::path whole = encodeWith(1, dir / "son.wav", dir / "un", c.switches);
+    const fs::path joined = encodeWith(3, dir / "son.wav", dir / "trois", c.switches);
+    const Mp3Headers hw = readHeaders(whole), hj = readHeaders(joined);
+    EXPECT_TRUE(hj.clean);
+    EXPECT_EQ(hj.frames, hw.frames);
+    EXPECT_EQ(hj.versions, hw.versions);
+    EXPECT_EQ(hj.sampleRates, hw.sampleRates);
+    EXPECT_EQ(hj.mono, hw.mono);
+    EXPECT_EQ(hj.crc, hw.crc);
+    EXPECT_EQ(readId3Tag(joined).frames, readId3Tag(whole).frames);
+
+    if (!c.cut) {
+        EXPECT_TRUE(slurp(joined) == slurp(whole)) << "not encoded whole";
+        return;
+    }
+    EXPECT_FALSE(slurp(joined) == slurp(whole)) << "not cut into blocks";
+    expectSameInfoFrame(joined, whole);
+    soundcheck::Expectation e = c.expectation;
+    if (e.pitches.empty())
+        e = soundcheck::sameChannels(pitchesOf(sound));
+    expectSoundsLike(joined, dir / "son.wav", e);
+    EXPECT_EQ(soundcheck::decodeMp3(joined.string()).frames, c.frames);
+}
+
+constexpr int kWav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+constexpr long kBlock = enc::kBlockSamples;
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, Blocks,
+    testing::Values(
+        BlockCase{"shorter_than_a_block", {kWav16, 2, 44100}, kBlock / 2, {}, false},
+        // Less than one block and a half: one block.
+        BlockCase{"one_block_and_a_third", {kWav16, 2, 44100}, kBlock * 4 / 3, {}, false},
+        BlockCase{"two_whole_blocks_with_tags",
+                  {kWav16, 2, 44100, 0, 0.5, 0, {}, {{SF_STR_TITLE, "Été"}, {SF_STR_ARTIST, "Zoé"}}},
+                  2 * kBlock,
+                  {},
+                  true},
+        BlockCase{"two_blocks_and_a_sample", {kWav16, 2, 48000}, 2 * kBlock + 1, {"-192"}, true},
+        BlockCase{"three_blocks_mixed_to_mono_with_crc",
+                  {kWav16, 2, 44100},
+                  3 * kBlock - 100,
+                  {"-mono", "-crc"},
+                  true,
+                  {{220, 440}, {{0.5, 0.5}}}},
+        BlockCase{"mpeg2_22050_hz", {kWav16, 2, 22050}, 2 * kBlock + 576 * 7 + 3, {"-64"}, true},
+        BlockCase{"mpeg25_8000_hz_mono", {kWav16, 1, 8000}, 2 * kBlock - 5000, {"-32"}, true},
+        // The library resamples it to 12 kHz: a block would not start on a
+        // whole sample of the source.
+        BlockCase{"resampled_stays_whole", {kWav16, 2, 44100}, 2 * kBlock, {"-32"}, false}),
+    CaseName());
+
+// A sound that tests the joins the hard way: a faint tone, and around each
+// planned join, as far as a join may move, a burst of noise at the start of
+// every frame, so that wherever the join goes a transient starts right
+// there and the first frames of the block must spend many bits at once.
+// Returns the planned joins.
+std::vector<long> writeBurstsAtJoins(const fs::path& path, long frames)
+{
+    const std::vector<enc::Block> blocks = enc::planBlocks(frames, kFrame);
+    constexpr long kDelay = 576; // the encoder's: frame f sounds from f * kFrame - kDelay on
+    constexpr long kBurst = 256;
+    constexpr long kAround = enc::kJoinLeewaySamples / kFrame + 2;
+    std::vector<long> joins;
+    std::vector<bool> burst(static_cast<std::size_t>(frames), false);
+    for (std::size_t k = 1; k < blocks.size(); ++k) {
+        joins.push_back(blocks[k].first);
+        for (long f = blocks[k].first - kAround; f <= blocks[k].first + kAround; ++f) {
+            for (long n = f * kFrame - kDelay; n < f * kFrame - kDelay + kBurst; ++n)
+                burst[static_cast<std::size_t>(n)] = true;
+        }
+    }
+    std::vector<float> pcm(static_cast<std::size_t>(frames * 2));
+    std::uint32_t seed = 12345;
+    for (long n = 0; n < frames; ++n) {
+        const float tone = 0.01f * static_cast<float>(std::sin(2 * M_PI * 330.0 * static_cast<double>(n) / 44100));
+        float noise = 0;
+        if (burst[static_cast<std::size_t>(n)]) {
+            seed = seed * 1664525u + 1013904223u;
+            noise = 0.8f * (static_cast<float>(seed >> 8) / 16777216.0f - 0.5f) * 2.0f;
+        }
+        pcm[static_cast<std::size_t>(2 * n)] = tone + noise;
+        pcm[static_cast<std::size_t>(2 * n + 1)] = tone - 0.5f * noise;
+    }
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 2;
+    info.format = kWav16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file)
+        throw std::runtime_error("cannot write " + path.string());
+    sf_writef_float(file, pcm.data(), frames);
+    sf_close(file);
+    return joins;
+}
+
+TEST(Joins, ATransientAtABlockEdgeDecodesWithoutAClick)
+{
+    TempFolder dir;
+    const long frames = 3 * kBlock;
+    const std::vector<long> joins = writeBurstsAtJoins(dir / "salves.wav", frames);
+    ASSERT_EQ(joins.size(), 2u);
+
+    const fs::path whole = encodeWith(1, dir / "salves.wav", dir / "un", {});
+    const fs::path joined = encodeWith(2, dir / "salves.wav", dir / "deux", {});
+    const soundcheck::Sound source = soundcheck::readSound((dir / "salves.wav").string());
+    const soundcheck::Sound w = soundcheck::decodeMp3(whole.string());
+    const soundcheck::Sound j = soundcheck::decodeMp3(joined.string());
+    ASSERT_TRUE(w.ok && j.ok) << w.error << j.error;
+    EXPECT_EQ(j.frames, frames);
+    EXPECT_EQ(w.frames, frames);
+
+    // Window by window, the joined MP3's error against the source is never
+    // much worse than one encoder's; a click, a lost or a repeated frame at a
+    // join would make it tens of dB worse.
+    const soundcheck::Fidelity fw = soundcheck::fidelity(w, source);
+    const soundcheck::Fidelity fj = soundcheck::fidelity(j, source);
+    EXPECT_GT(fj.snrDb, fw.snrDb - 1.0);
+    const soundcheck::WorstWindow worst = soundcheck::worstWindow(fj, fw);
+    EXPECT_LT(worst.db, 6.0) << "at window " << worst.window << " (joins planned at frames " << joins[0] << " and "
+                             << joins[1] << ")";
+}
+
+// A sound that cannot be read to its end fails as a whole, although its
+// first block was encoded and written already: the temporary file goes, the
+// source stays.
+TEST(DamagedSound, FailsInItsLastBlockAndLeavesNothing)
+{
+    TempFolder dir;
+    writeSound(dir / "son.flac", {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, 2.0 * kBlock / 44100});
+    std::string bytes = slurp(dir / "son.flac");
+    std::fill(bytes.begin() + static_cast<long>(bytes.size() * 3 / 4), bytes.begin() + static_cast<long>(bytes.size() * 7 / 8), '\0');
+    writeText(dir / "son.flac", bytes);
+
+    RunOptions options;
+    options.environment = {"ENCODEUR_THREADS=2"};
+    const Outcome r = run(kBladeEnc, {"-delete", "son.flac"}, dir.path(), options);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("« son.flac » : "), std::string::npos) << r.err;
+    EXPECT_EQ(filesIn(dir.path()), std::set<std::string>{"son.flac"});
+}
+
+} // namespace
+} // namespace enctest

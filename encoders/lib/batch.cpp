@@ -100,13 +100,13 @@ public:
         channel_.send(progressline::failed(task.input, reason));
     }
 
-    // Begins input `item`: its encoding, cut into blocks when `cut`.
-    std::unique_ptr<FileEncoding> open(std::size_t item, const Task& task, bool cut, RunProgress& progress,
+    // Begins input `item`: its encoding, cut into blocks for `threads` threads.
+    std::unique_ptr<FileEncoding> open(std::size_t item, const Task& task, unsigned threads, RunProgress& progress,
                                        EncodeResult& failure)
     {
         progress.started(item);
         const Check check = options_.deleteSources ? Check::Decode : Check::Frames;
-        return FileEncoding::open(task.input, task.output, options_.settings, check, cut, failure);
+        return FileEncoding::open(task.input, task.output, options_.settings, check, threads, failure);
     }
 
     // Ends input `item` once its encoding is over: the message, the source
@@ -211,7 +211,7 @@ bool runBatch(const std::vector<Task>& tasks, const BatchOptions& options)
     const unsigned threads = threadCount();
     RunQueue::Hooks hooks;
     hooks.open = [&](std::size_t item, EncodeResult& failure) {
-        return batch.open(item, *work[item], threads > 1, progress, failure);
+        return batch.open(item, *work[item], threads, progress, failure);
     };
     hooks.advanced = [&](std::size_t item, long frames) { progress.advanced(item, frames); };
     hooks.ended = [&](std::size_t item, const EncodeResult& result) { batch.ended(item, *work[item], result, progress); };

@@ -72,7 +72,7 @@ FileEncoding::FileEncoding(const EncodeSettings& settings, Check check)
 FileEncoding::~FileEncoding() = default;
 
 std::unique_ptr<FileEncoding> FileEncoding::open(const std::string& input, const std::string& output,
-                                                 const EncodeSettings& settings, Check check, bool cut,
+                                                 const EncodeSettings& settings, Check check, unsigned threads,
                                                  EncodeResult& result)
 {
     std::string error;
@@ -100,8 +100,8 @@ std::unique_ptr<FileEncoding> FileEncoding::open(const std::string& input, const
                                                  f->lame_->outputChannels(), format.rate, f->lame_->outputRate());
     f->reader_ = std::make_unique<SoundReader>(*f->source_, *f->downmix_, *f->profile_);
     // Blocks need the length of the sound before it is read.
-    if (cut && format.lengthKnown && f->lame_->outputRate() == format.rate) {
-        std::vector<Block> blocks = planBlocks(format.frames, f->lame_->frameSamples());
+    if (threads > 1 && format.lengthKnown && f->lame_->outputRate() == format.rate) {
+        std::vector<Block> blocks = planBlocks(format.frames, f->lame_->frameSamples(), threads);
         if (blocks.size() > 1)
             f->blocks_ = std::move(blocks);
     }

@@ -74,13 +74,13 @@ struct JoinedStream;
 class FileEncoding {
 public:
     // Opens `input`, creates the temporary MP3 beside `output` and writes its
-    // ID3v2 tag. The sound is cut into blocks when `cut` allows it, its
-    // length is known, it holds a block and a half or more, and it is at the
-    // rate of the MP3 (an encoder that resamples would not start a block on
+    // ID3v2 tag. The sound is cut into blocks for `threads` threads when
+    // there are several, its length is known, it holds a block and a half or
+    // more, and it is at the rate of the MP3 (an encoder that resamples would not start a block on
     // a whole sample of the source); otherwise it is one unit. On failure
     // returns null and sets `failure`.
     static std::unique_ptr<FileEncoding> open(const std::string& input, const std::string& output,
-                                              const EncodeSettings& settings, Check check, bool cut,
+                                              const EncodeSettings& settings, Check check, unsigned threads,
                                               EncodeResult& failure);
     ~FileEncoding();
 

@@ -17,7 +17,7 @@ static_assert(kQuietSamples <= kLookAheadSamples);
 
 } // namespace
 
-std::vector<Block> planBlocks(std::int64_t soundFrames, int frameSamples)
+std::vector<Block> planBlocks(std::int64_t soundFrames, int frameSamples, unsigned threads)
 {
     const long warmUp = kWarmUpSamples / frameSamples;
     const long lookAhead = kLookAheadSamples / frameSamples;
@@ -25,8 +25,9 @@ std::vector<Block> planBlocks(std::int64_t soundFrames, int frameSamples)
     // takes what is left; each but the last ends, its look-ahead included,
     // within the whole frames of sound.
     const std::int64_t wholeFrames = soundFrames / frameSamples;
-    const std::int64_t count = std::max<std::int64_t>(
-        1, (wholeFrames * frameSamples + kBlockSamples / 2) / kBlockSamples);
+    std::int64_t count = std::max<std::int64_t>(1, (wholeFrames * frameSamples + kBlockSamples / 2) / kBlockSamples);
+    if (count > 1 && threads > 1)
+        count = (count + threads - 1) / threads * threads;
     const long perBlock = static_cast<long>(wholeFrames / count);
     std::vector<Block> blocks;
     for (std::int64_t k = 0; k < count; ++k) {

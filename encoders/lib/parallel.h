@@ -52,8 +52,10 @@ struct Block {
 };
 
 // The blocks of a sound of `soundFrames` frames, `frameSamples` samples per
-// MP3 frame; a single block when the sound holds less than one and a half.
-std::vector<Block> planBlocks(std::int64_t soundFrames, int frameSamples);
+// MP3 frame, for `threads` threads; a single block when the sound holds less
+// than one and a half. Several blocks come in a multiple of `threads`, so
+// that no thread is left alone with the last one.
+std::vector<Block> planBlocks(std::int64_t soundFrames, int frameSamples, unsigned threads);
 
 // Moves the join at the end of block `k` (not the last) to where the sound
 // is quietest just after it, within the leeway around the planned end:

@@ -196,9 +196,9 @@ INSTANTIATE_TEST_SUITE_P(
 // every frame, so that wherever the join goes a transient starts right
 // there and the first frames of the block must spend many bits at once.
 // Returns the planned joins.
-std::vector<long> writeBurstsAtJoins(const fs::path& path, long frames)
+std::vector<long> writeBurstsAtJoins(const fs::path& path, long frames, unsigned threads)
 {
-    const std::vector<enc::Block> blocks = enc::planBlocks(frames, kFrame);
+    const std::vector<enc::Block> blocks = enc::planBlocks(frames, kFrame, threads);
     constexpr long kDelay = 576; // the encoder's: frame f sounds from f * kFrame - kDelay on
     constexpr long kBurst = 256;
     constexpr long kAround = enc::kJoinLeewaySamples / kFrame + 2;
@@ -239,11 +239,12 @@ TEST(Joins, ATransientAtABlockEdgeDecodesWithoutAClick)
 {
     TempFolder dir;
     const long frames = 3 * kBlock;
-    const std::vector<long> joins = writeBurstsAtJoins(dir / "salves.wav", frames);
+    // Three threads: three blocks, two joins.
+    const std::vector<long> joins = writeBurstsAtJoins(dir / "salves.wav", frames, 3);
     ASSERT_EQ(joins.size(), 2u);
 
     const fs::path whole = encodeWith(1, dir / "salves.wav", dir / "un", {});
-    const fs::path joined = encodeWith(2, dir / "salves.wav", dir / "deux", {});
+    const fs::path joined = encodeWith(3, dir / "salves.wav", dir / "trois", {});
     const soundcheck::Sound source = soundcheck::readSound((dir / "salves.wav").string());
     const soundcheck::Sound w = soundcheck::decodeMp3(whole.string());
     const soundcheck::Sound j = soundcheck::decodeMp3(joined.string());

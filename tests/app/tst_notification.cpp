@@ -26,8 +26,8 @@ struct Notification {
     QVariantMap hints;
 };
 
-// The desktop's notification service, as the specification describes its
-// Notify method.
+// The desktop's notification service (org.freedesktop.Notifications), its
+// Notify method as freedesktop.org's Desktop Notifications describe it.
 class FakeNotifications : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")

@@ -2,6 +2,7 @@
 #include "frenchtexts.h"
 #include "inheritedsignals.h"
 #include "opencommand.h"
+#include "terminationsignals.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,6 +35,10 @@ int main(int argc, char *argv[])
     // window while the about window is open leaves the about window up
     // until it is closed in turn.
     Form1 form;
+    // Asked to end by a signal: as if every window's close box were clicked
+    // (a job is stopped first, the copies cleaned up).
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &app, [] { QApplication::closeAllWindows(); });
     form.Form_Load();
     form.show();
     if (fileGiven)

@@ -52,9 +52,14 @@ private slots:
     void nothingIsTakenDuringAJob();
     void theCommandLinesFileIsEncodedAtStart_data();
     void theCommandLinesFileIsEncodedAtStart();
+    void aSignalToEndClosesLikeTheCloseBox_data();
+    void aSignalToEndClosesLikeTheCloseBox();
 
 private:
     void openWindow();
+    // Starts the program itself, in an application folder whose encoders
+    // are the stub, from the sound folder, with `arguments`.
+    void startProgram(const QStringList &arguments);
     // Drags `data` onto the window at `where` (window coordinates) and
     // drops it there, as the window system would.
     DropOutcome drop(QMimeData *data, QPoint where, Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction);
@@ -278,30 +283,13 @@ void TestOpenFile::theCommandLinesFileIsEncodedAtStart()
     QFETCH(QString, input);
     QFETCH(QString, noms);
     input.replace(QStringLiteral("{src}"), folder_->src).replace(QStringLiteral("{chemin}"), folder_->chemin);
-    // The program itself, in an application folder whose encoders are the stub.
-    const QString program = folder_->res + QStringLiteral("encodeur-mp3");
-    QVERIFY(QFile::copy(QStringLiteral(PROGRAM_PATH), program));
-    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     const QString file = folder_->src + QLatin1Char('/') + chosen;
     StubFolder::write(file);
     StubFolder::write(folder_->src + QStringLiteral("/autre.wav"));
     for (QString &argument : arguments)
         argument.replace(QStringLiteral("{src}"), folder_->src);
-
-    program_ = std::make_unique<QProcess>();
+    startProgram(arguments);
     QProcess &started = *program_;
-    started.setProgram(program);
-    started.setArguments(arguments);
-    started.setWorkingDirectory(folder_->src);
-    started.setProcessChannelMode(QProcess::ForwardedChannels);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("HOME"), folder_->root);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder_->root + QStringLiteral("/config"));
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
-    started.setProcessEnvironment(environment);
-    started.start();
-    QVERIFY(started.waitForStarted());
 
     // Encoded at once, with the start-up options (BladeEnc, 128 kbit/s, Basse).
     const QString mp3 = folder_->chemin + QLatin1Char('/') + noms;
@@ -317,6 +305,66 @@ void TestOpenFile::theCommandLinesFileIsEncodedAtStart()
     // The encoder runs in the file's folder.
     QVERIFY(run.contains(QStringLiteral("cwd=") + QFileInfo(file).absolutePath()));
     QVERIFY(!QFileInfo::exists(folder_->chemin + QStringLiteral("/autre.mp3")));
+}
+
+void TestOpenFile::startProgram(const QStringList &arguments)
+{
+    const QString program = folder_->res + QStringLiteral("encodeur-mp3");
+    QVERIFY(QFile::copy(QStringLiteral(PROGRAM_PATH), program));
+    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    program_ = std::make_unique<QProcess>();
+    QProcess &started = *program_;
+    started.setProgram(program);
+    started.setArguments(arguments);
+    started.setWorkingDirectory(folder_->src);
+    started.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("HOME"), folder_->root);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder_->root + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
+    started.setProcessEnvironment(environment);
+    started.start();
+    QVERIFY(started.waitForStarted());
+}
+
+void TestOpenFile::aSignalToEndClosesLikeTheCloseBox_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM: the session ends") << int(SIGTERM);
+    QTest::newRow("SIGINT: Ctrl+C in its terminal") << int(SIGINT);
+    QTest::newRow("SIGHUP: its terminal closed") << int(SIGHUP);
+}
+
+// Asked to end by a signal during a job on a file whose path holds a blank
+// (so a copy of it stands in the output folder): the encoder is stopped,
+// the copy is cleaned up, the source stays, and the program ends by itself.
+void TestOpenFile::aSignalToEndClosesLikeTheCloseBox()
+{
+    QFETCH(int, signalNumber);
+    const QString file = folder_->src + QStringLiteral("/ma chanson.wav");
+    StubFolder::write(file);
+    // The stub waits for a file that never comes: only a stop ends it.
+    setenv("STUB_WAIT_FILE", QFile::encodeName(folder_->root + QStringLiteral("/jamais")).constData(), 1);
+    startProgram({file});
+    QProcess &started = *program_;
+    const auto outputFiles = [this] {
+        return QDir(folder_->chemin, QString(), QDir::Name, QDir::Files | QDir::Hidden).entryList();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(folder_->runs().size() == 1, kLongWait);
+    QVERIFY2(!outputFiles().isEmpty(), "no copy in the output folder");
+
+    ::kill(static_cast<pid_t>(started.processId()), signalNumber);
+    QVERIFY(started.waitForFinished(kLongWait));
+    QCOMPARE(started.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(started.exitCode(), 0);
+    QCOMPARE(outputFiles(), QStringList());
+    QVERIFY(QFileInfo::exists(file));
+    // No encoder left running with nobody to read it.
+    const QString stub = QFileInfo(folder_->res + QStringLiteral("Bladenc/BladeEnc")).canonicalFilePath();
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : processes)
+        QVERIFY2(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() != stub, "the encoder still runs");
 }
 
 QTEST_MAIN(TestOpenFile)

@@ -28,6 +28,7 @@ std::vector<Block> planBlocks(std::int64_t soundFrames, int frameSamples, unsign
     std::int64_t count = std::max<std::int64_t>(1, (wholeFrames * frameSamples + kBlockSamples / 2) / kBlockSamples);
     if (count > 1 && threads > 1)
         count = (count + threads - 1) / threads * threads;
+    count = std::min(count, std::max<std::int64_t>(1, wholeFrames * frameSamples / kShortestBlockSamples));
     const long perBlock = static_cast<long>(wholeFrames / count);
     std::vector<Block> blocks;
     for (std::int64_t k = 0; k < count; ++k) {

@@ -37,6 +37,11 @@ constexpr long kLookAheadSamples = 3 * 1152;
 // How far a join may move, either way, from where the plan puts it
 // (placeJoin()).
 constexpr long kJoinLeewaySamples = 16 * 1152;
+// The shortest block the plan makes, however many threads there are: two
+// joins, each moved as far as it may go, never cross, the slices are asked
+// for in order, and a block's look-ahead stays within the sound.
+constexpr long kShortestBlockSamples = kBlockSamples / 2;
+static_assert(kShortestBlockSamples >= 2 * kJoinLeewaySamples + kWarmUpSamples + kLookAheadSamples);
 
 struct Block {
     long first = 0;     // its first MP3 frame of sound (the information frame apart)
@@ -54,7 +59,8 @@ struct Block {
 // The blocks of a sound of `soundFrames` frames, `frameSamples` samples per
 // MP3 frame, for `threads` threads; a single block when the sound holds less
 // than one and a half. Several blocks come in a multiple of `threads`, so
-// that no thread is left alone with the last one.
+// that no thread is left alone with the last one, unless that would make
+// them shorter than kShortestBlockSamples.
 std::vector<Block> planBlocks(std::int64_t soundFrames, int frameSamples, unsigned threads);
 
 // Moves the join at the end of block `k` (not the last) to where the sound

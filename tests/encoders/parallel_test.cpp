@@ -128,6 +128,7 @@ struct BlockCase {
     std::vector<std::string> switches;  // of BladeEnc
     bool cut;                           // cut into blocks, or whole (the same file as one thread's)
     soundcheck::Expectation expectation = {};
+    int threads = 3;                    // of the run that cuts it
 };
 
 using Blocks = CaseTest<BlockCase>;
@@ -140,7 +141,7 @@ TEST_P(Blocks, MakeTheStreamOneEncoderWouldMake)
     ASSERT_EQ(writeSound(dir / "son.wav", sound), c.frames);
 
     const fs::path whole = encodeWith(1, dir / "son.wav", dir / "un", c.switches);
-    const fs::path joined = encodeWith(3, dir / "son.wav", dir / "trois", c.switches);
+    const fs::path joined = encodeWith(c.threads, dir / "son.wav", dir / "trois", c.switches);
     const Mp3Headers hw = readHeaders(whole), hj = readHeaders(joined);
     EXPECT_TRUE(hj.clean);
     EXPECT_EQ(hj.frames, hw.frames);
@@ -186,6 +187,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {{220, 440}, {{0.5, 0.5}}}},
         BlockCase{"mpeg2_22050_hz", {kWav16, 2, 22050}, 2 * kBlock + 576 * 7 + 3, {"-64"}, true},
         BlockCase{"mpeg25_8000_hz_mono", {kWav16, 1, 8000}, 2 * kBlock - 5000, {"-32"}, true},
+        // More threads than the sound has room for blocks: fewer, longer
+        // blocks, whose joins cannot cross.
+        BlockCase{"many_threads_on_a_short_sound", {kWav16, 2, 44100}, kBlock * 3 / 2, {}, true, {}, 64},
+        BlockCase{"many_threads_mpeg2", {kWav16, 2, 22050}, 3 * kBlock + 576 * 5, {"-64"}, true, {}, 256},
         // The library resamples it to 12 kHz: a block would not start on a
         // whole sample of the source.
         BlockCase{"resampled_stays_whole", {kWav16, 2, 44100}, 2 * kBlock, {"-32"}, false}),

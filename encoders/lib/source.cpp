@@ -269,17 +269,28 @@ long long nistSampleCount(int fd)
 }
 
 // Whether an Ogg file ends as an Ogg stream ends: its last page carries the
-// end-of-stream flag. A file cut short (at a page's end too) does not.
+// end-of-stream flag and is whole. A file cut short at a page's end does not
+// end so; nor does one cut inside its last page, whose header still carries
+// the flag (the decoder then drops that page, and the length it announces
+// is that of the page before: the sound lost would go unnoticed).
 bool oggStreamEnds(int fd, std::uint64_t fileSize)
 {
-    constexpr std::uint64_t kLargestPage = 27 + 255 + 255 * 255;
+    constexpr std::size_t kHeader = 27; // before the segment table
+    constexpr std::uint64_t kLargestPage = kHeader + 255 + 255 * 255;
     const std::uint64_t from = fileSize > kLargestPage ? fileSize - kLargestPage : 0;
-    std::vector<char> tail(static_cast<std::size_t>(fileSize - from));
+    std::vector<unsigned char> tail(static_cast<std::size_t>(fileSize - from));
     if (!readAt(fd, tail.data(), tail.size(), from))
         return false;
-    for (std::size_t at = tail.size() >= 27 ? tail.size() - 27 : 0; at-- > 0;) {
-        if (std::memcmp(tail.data() + at, "OggS", 4) == 0 && tail[at + 4] == 0)
-            return (tail[at + 5] & 0x04) != 0;
+    for (std::size_t at = tail.size() >= kHeader ? tail.size() - kHeader : 0; at-- > 0;) {
+        if (std::memcmp(tail.data() + at, "OggS", 4) != 0 || tail[at + 4] != 0)
+            continue;
+        const std::size_t segments = tail[at + 26];
+        if (at + kHeader + segments > tail.size())
+            return false;
+        std::size_t body = 0;
+        for (std::size_t i = 0; i < segments; ++i)
+            body += tail[at + kHeader + i];
+        return (tail[at + 5] & 0x04) != 0 && at + kHeader + segments + body <= tail.size();
     }
     return false;
 }

@@ -494,6 +494,14 @@ std::function<void(const fs::path&)> cutToMost(int format, int channels = 2)
         fs::resize_file(p, fs::file_size(p) * 6 / 10);
     };
 }
+// A sound of `format` without its last byte: for Ogg, its last page is cut.
+std::function<void(const fs::path&)> lastByteCut(int format)
+{
+    return [format](const fs::path& p) {
+        writeSound(p, {format, 2, format == (SF_FORMAT_OGG | SF_FORMAT_OPUS) ? 48000 : 44100, 2.0});
+        fs::resize_file(p, fs::file_size(p) - 1);
+    };
+}
 // A whole sound, its bytes at `at` (found after `marker`) replaced by
 // `bytes`.
 std::function<void(const fs::path&)> patched(int format, const std::string& marker, std::size_t at, std::string bytes)
@@ -548,6 +556,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"truncated_flac", cutToMost(SF_FORMAT_FLAC | SF_FORMAT_PCM_16), "tronqué"},
         BadInput{"truncated_ogg_vorbis", cutToMost(SF_FORMAT_OGG | SF_FORMAT_VORBIS), "tronqué"},
         BadInput{"truncated_opus", cutToMost(SF_FORMAT_OGG | SF_FORMAT_OPUS), "tronqué"},
+        // The header of the last page, which says the stream ends, is still there.
+        BadInput{"ogg_vorbis_cut_in_its_last_page", lastByteCut(SF_FORMAT_OGG | SF_FORMAT_VORBIS), "tronqué"},
+        BadInput{"opus_cut_in_its_last_page", lastByteCut(SF_FORMAT_OGG | SF_FORMAT_OPUS), "tronqué"},
         BadInput{"truncated_mp3", cutToMost(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III), "tronqué"},
         // The COMM chunk announces 2 s, the SSND chunk holds 1 s.
         BadInput{"aiff_frame_count_beyond_its_sound",

@@ -181,7 +181,9 @@ check_start() {
 }
 
 mp3=
+copy=
 mp3_written() { [ -s "$mp3" ]; }
+mp3_and_copy_written() { [ -s "$mp3" ] && [ -f "$copy" ]; }
 
 # The desktop entry's command with a file in place of %f, as one argument.
 check_open() {
@@ -203,11 +205,13 @@ check_open() {
   [ "${#command[@]}" -eq 2 ] || fail "the desktop entry's command takes no file: ${command[*]}"
   launch "$user" "$home" "${command[@]}"
   # Its blanks make the job copy the file into Mp3 as achanson.cor, then
-  # encode the copy into achanson.mp3.
+  # encode the copy into achanson.mp3. Stopped by SIGTERM, the program
+  # closes as by its close box, which removes the copy.
   mp3="$home/Music/Mp3/achanson.mp3"
-  until_then_stop "no MP3" mp3_written
+  copy="$home/Music/Mp3/achanson.cor"
+  until_then_stop "no MP3 beside the copy achanson.cor" mp3_and_copy_written
   chmod u+w "$appdir"
-  [ -f "$home/Music/Mp3/achanson.cor" ] || fail "the copy achanson.cor is missing"
+  [ ! -e "$copy" ] || fail "the copy achanson.cor is still there after the program closed"
   [ -f "$sounds/ma chanson.wav" ] || fail "the sound file is gone"
   # Two seconds of sound: decoded, about that long.
   lame --quiet --decode "$mp3" "$work/decoded.wav" || fail "lame cannot decode $mp3"

@@ -313,11 +313,40 @@ bool mp3AnnouncesLength(int fd)
     return (std::memcmp(frame + at, "Xing", 4) == 0 || std::memcmp(frame + at, "Info", 4) == 0) && (frame[at + 7] & 1);
 }
 
+// Whether an Ogg file holds streams one after the other (a chained file:
+// files joined end to end, a radio recording): a page that begins a stream
+// after pages of an earlier one. libsndfile reads only the first stream, so
+// the rest of the sound would be lost. Walks the pages' headers from the
+// start, as long as they follow one another.
+bool oggChained(int fd, std::uint64_t fileSize)
+{
+    constexpr std::size_t kHeader = 27;
+    unsigned char page[kHeader + 255];
+    bool earlierStream = false;
+    for (std::uint64_t at = 0; at + kHeader <= fileSize;) {
+        if (!readAt(fd, page, kHeader, at) || std::memcmp(page, "OggS", 4) != 0 || page[4] != 0)
+            return false;
+        const bool begins = (page[5] & 0x02) != 0;
+        if (begins && earlierStream)
+            return true;
+        earlierStream = earlierStream || !begins;
+        const std::size_t segments = page[26];
+        if (!readAt(fd, page + kHeader, segments, at + kHeader))
+            return false;
+        std::uint64_t body = 0;
+        for (std::size_t i = 0; i < segments; ++i)
+            body += page[kHeader + i];
+        at += kHeader + segments + body;
+    }
+    return false;
+}
+
 const char* const kTruncated = "fichier son tronqué : il contient moins de son que son en-tête n'en annonce";
 
 // Why a file that libsndfile opened holds less sound than its header
-// announces, or an empty string: what libsndfile noted, a NIST header's
-// count, an Ogg stream without its end. (The sound chunk of WAV, RF64 and
+// announces, or than libsndfile would read, or an empty string: what
+// libsndfile noted, a NIST header's count, an Ogg stream without its end,
+// Ogg streams after the first. (The sound chunk of WAV, RF64 and
 // AIFF files is checked before, `chunk`; a file that decodes to fewer
 // frames than announced is found once read.)
 std::string headerShortfall(int fd, std::uint64_t fileSize, SNDFILE* sound, const SF_INFO& info, const SoundChunk& chunk)
@@ -326,8 +355,12 @@ std::string headerShortfall(int fd, std::uint64_t fileSize, SNDFILE* sound, cons
         return kTruncated;
     if (const long long count = nistSampleCount(fd); count > info.frames)
         return truncationReason(info.frames, count, info.samplerate);
-    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG && !oggStreamEnds(fd, fileSize))
-        return "fichier son tronqué : la fin de son flux Ogg manque";
+    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG) {
+        if (!oggStreamEnds(fd, fileSize))
+            return "fichier son tronqué : la fin de son flux Ogg manque";
+        if (oggChained(fd, fileSize))
+            return "fichier Ogg fait de plusieurs flux enchaînés : seul le premier serait encodé";
+    }
     return {};
 }
 

@@ -502,6 +502,15 @@ std::function<void(const fs::path&)> lastByteCut(int format)
         fs::resize_file(p, fs::file_size(p) - 1);
     };
 }
+// Two sounds of `format` joined end to end (a chained Ogg file).
+std::function<void(const fs::path&)> twiceChained(int format)
+{
+    return [format](const fs::path& p) {
+        writeSound(p, {format, 2, format == (SF_FORMAT_OGG | SF_FORMAT_OPUS) ? 48000 : 44100, 1.0});
+        const std::string once = slurp(p);
+        writeText(p, once + once);
+    };
+}
 // A whole sound, its bytes at `at` (found after `marker`) replaced by
 // `bytes`.
 std::function<void(const fs::path&)> patched(int format, const std::string& marker, std::size_t at, std::string bytes)
@@ -559,6 +568,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The header of the last page, which says the stream ends, is still there.
         BadInput{"ogg_vorbis_cut_in_its_last_page", lastByteCut(SF_FORMAT_OGG | SF_FORMAT_VORBIS), "tronqué"},
         BadInput{"opus_cut_in_its_last_page", lastByteCut(SF_FORMAT_OGG | SF_FORMAT_OPUS), "tronqué"},
+        // libsndfile would read the first stream only.
+        BadInput{"chained_ogg_vorbis", twiceChained(SF_FORMAT_OGG | SF_FORMAT_VORBIS), "plusieurs flux enchaînés"},
+        BadInput{"chained_opus", twiceChained(SF_FORMAT_OGG | SF_FORMAT_OPUS), "plusieurs flux enchaînés"},
         BadInput{"truncated_mp3", cutToMost(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III), "tronqué"},
         // The COMM chunk announces 2 s, the SSND chunk holds 1 s.
         BadInput{"aiff_frame_count_beyond_its_sound",

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <sstream>
 
 namespace enc {
@@ -298,19 +299,58 @@ bool oggStreamEnds(int fd, std::uint64_t fileSize)
 // Whether an MP3 says how long it is: a first frame holding the frame count
 // ("Xing" or "Info" with its frames flag, or "VBRI"), after the ID3v2 tag.
 // Without it libsndfile only guesses the length from the file's size.
-bool mp3AnnouncesLength(int fd)
+// Returns the frames it announces, or nothing.
+std::optional<std::uint32_t> mp3AnnouncedFrames(int fd)
 {
     unsigned char frame[64];
     if (!readAt(fd, frame, sizeof frame, id3v2TagSize(fd)))
-        return false;
+        return std::nullopt;
     const auto header = readFrameHeader(frame);
     if (!header)
-        return false;
+        return std::nullopt;
+    const auto bigEndian = [&](std::size_t at) {
+        return std::uint32_t{frame[at]} << 24 | std::uint32_t{frame[at + 1]} << 16 | std::uint32_t{frame[at + 2]} << 8 |
+               frame[at + 3];
+    };
     if (std::memcmp(frame + 36, "VBRI", 4) == 0)
-        return true;
+        return bigEndian(36 + 14);
     const std::size_t side = header->version == 1 ? (header->mono ? 17 : 32) : (header->mono ? 9 : 17);
     const std::size_t at = 4 + (header->crc ? 2 : 0) + side;
-    return (std::memcmp(frame + at, "Xing", 4) == 0 || std::memcmp(frame + at, "Info", 4) == 0) && (frame[at + 7] & 1);
+    if ((std::memcmp(frame + at, "Xing", 4) == 0 || std::memcmp(frame + at, "Info", 4) == 0) && (frame[at + 7] & 1))
+        return bigEndian(at + 8);
+    return std::nullopt;
+}
+
+bool mp3AnnouncesLength(int fd)
+{
+    return mp3AnnouncedFrames(fd).has_value();
+}
+
+// Whether an MP3 that announces its length holds frames beyond it: MP3 files
+// joined end to end, the later ones after the first one's frames or after
+// an ID3v2 tag of their own. The decoder stops at the announced length, so
+// their sound would be lost.
+bool mp3SoundBeyondAnnounced(int fd, std::uint64_t fileSize)
+{
+    const auto announced = mp3AnnouncedFrames(fd);
+    if (!announced)
+        return false;
+    // The frame that announces, the frames announced, and one for leeway.
+    const long expected = static_cast<long>(*announced) + 2;
+    const std::uint64_t start = id3v2TagSize(fd);
+    FrameWalk walk = walkFrames(fd, start);
+    if (walk.frames > expected)
+        return true;
+    // Where the frames stop: a tag that starts another MP3, then its frames?
+    std::uint64_t at = start + walk.bytes;
+    unsigned char tag[10];
+    if (at + sizeof tag > fileSize || !readAt(fd, tag, sizeof tag, at) || std::memcmp(tag, "ID3", 3) != 0)
+        return false;
+    std::uint64_t size = 0;
+    for (int i = 6; i < 10; ++i)
+        size = size << 7 | (tag[i] & 0x7Fu);
+    at += sizeof tag + size + ((tag[5] & 0x10) ? 10 : 0);
+    return walkFrames(fd, at).frames >= 2;
 }
 
 // Whether an Ogg file holds streams one after the other (a chained file:
@@ -361,6 +401,9 @@ std::string headerShortfall(int fd, std::uint64_t fileSize, SNDFILE* sound, cons
         if (oggChained(fd, fileSize))
             return "fichier Ogg fait de plusieurs flux enchaînés : seul le premier serait encodé";
     }
+    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG && mp3SoundBeyondAnnounced(fd, fileSize))
+        return "fichier MP3 qui contient plus de son que sa première trame n'en annonce (des MP3 mis bout à bout ?) : "
+               "seul le début serait encodé";
     return {};
 }
 

@@ -511,6 +511,17 @@ std::function<void(const fs::path&)> twiceChained(int format)
         writeText(p, once + once);
     };
 }
+// Two MP3 files joined end to end, the second after an ID3v2 tag of its
+// own or right after the first one's frames.
+std::function<void(const fs::path&)> mp3sJoined(bool tagBetween)
+{
+    return [tagBetween](const fs::path& p) {
+        writeSound(p, {SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2, 44100, 1.0});
+        const std::string once = slurp(p);
+        const std::string tag = tagBetween ? std::string("ID3\x04\0\0\0\0\0\0", 10) : std::string();
+        writeText(p, once + tag + once);
+    };
+}
 // A whole sound, its bytes at `at` (found after `marker`) replaced by
 // `bytes`.
 std::function<void(const fs::path&)> patched(int format, const std::string& marker, std::size_t at, std::string bytes)
@@ -571,6 +582,9 @@ INSTANTIATE_TEST_SUITE_P(
         // libsndfile would read the first stream only.
         BadInput{"chained_ogg_vorbis", twiceChained(SF_FORMAT_OGG | SF_FORMAT_VORBIS), "plusieurs flux enchaînés"},
         BadInput{"chained_opus", twiceChained(SF_FORMAT_OGG | SF_FORMAT_OPUS), "plusieurs flux enchaînés"},
+        // The decoder would stop where the first one's information frame says.
+        BadInput{"mp3s_joined", mp3sJoined(false), "des MP3 mis bout à bout"},
+        BadInput{"mp3s_joined_with_a_tag_between", mp3sJoined(true), "des MP3 mis bout à bout"},
         BadInput{"truncated_mp3", cutToMost(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III), "tronqué"},
         // The COMM chunk announces 2 s, the SSND chunk holds 1 s.
         BadInput{"aiff_frame_count_beyond_its_sound",

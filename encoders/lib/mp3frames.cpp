@@ -96,16 +96,18 @@ FrameWalk walkFrames(int fd, std::uint64_t start)
     return walk;
 }
 
-std::uint64_t id3v2TagSize(int fd)
+std::uint64_t id3v2TagSize(int fd, std::uint64_t at)
 {
     unsigned char h[10];
-    if (::pread(fd, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h) || h[0] != 'I' || h[1] != 'D' || h[2] != '3')
+    if (::pread(fd, h, sizeof h, static_cast<off_t>(at)) != static_cast<ssize_t>(sizeof h) || h[0] != 'I' || h[1] != 'D' ||
+        h[2] != '3')
         return 0;
-    // The size after the header, seven bits a byte.
+    // The size after the header, seven bits a byte; a footer (flag 0x10)
+    // repeats the header at the end.
     std::uint64_t size = 0;
     for (int i = 6; i < 10; ++i)
         size = size << 7 | (h[i] & 0x7Fu);
-    return size + sizeof h;
+    return size + sizeof h + ((h[5] & 0x10) ? sizeof h : 0);
 }
 
 } // namespace enc

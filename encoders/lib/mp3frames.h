@@ -39,8 +39,8 @@ struct FrameWalk {
 // one follows the other. Reads without moving the file offset.
 FrameWalk walkFrames(int fd, std::uint64_t start = 0);
 
-// The whole size of the ID3v2 tag at the start of the file open on `fd`
-// (header included), or 0 when it starts with none.
-std::uint64_t id3v2TagSize(int fd);
+// The whole size of the ID3v2 tag at byte `at` of the file open on `fd`
+// (header and footer included), or 0 when none starts there.
+std::uint64_t id3v2TagSize(int fd, std::uint64_t at = 0);
 
 } // namespace enc

@@ -342,15 +342,9 @@ bool mp3SoundBeyondAnnounced(int fd, std::uint64_t fileSize)
     if (walk.frames > expected)
         return true;
     // Where the frames stop: a tag that starts another MP3, then its frames?
-    std::uint64_t at = start + walk.bytes;
-    unsigned char tag[10];
-    if (at + sizeof tag > fileSize || !readAt(fd, tag, sizeof tag, at) || std::memcmp(tag, "ID3", 3) != 0)
-        return false;
-    std::uint64_t size = 0;
-    for (int i = 6; i < 10; ++i)
-        size = size << 7 | (tag[i] & 0x7Fu);
-    at += sizeof tag + size + ((tag[5] & 0x10) ? 10 : 0);
-    return walkFrames(fd, at).frames >= 2;
+    const std::uint64_t at = start + walk.bytes;
+    const std::uint64_t tag = id3v2TagSize(fd, at);
+    return tag > 0 && at + tag < fileSize && walkFrames(fd, at + tag).frames >= 2;
 }
 
 // Whether an Ogg file holds streams one after the other (a chained file:

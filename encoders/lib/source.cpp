@@ -375,6 +375,32 @@ bool oggChained(int fd, std::uint64_t fileSize)
     return false;
 }
 
+// Whether a FLAC file holds a second FLAC stream after the first (files
+// joined end to end): its marker and STREAMINFO block header, which the
+// compressed frames are all but certain never to hold by chance. The
+// decoder stops at the first stream's end, so the rest would be lost.
+bool flacJoined(int fd, std::uint64_t fileSize)
+{
+    static const unsigned char kStart[] = {'f', 'L', 'a', 'C'};
+    constexpr std::size_t kMarker = 8; // "fLaC", then STREAMINFO's block header: type 0, 34 bytes
+    const auto isStart = [](const unsigned char* p) {
+        return std::memcmp(p, kStart, 4) == 0 && (p[4] & 0x7F) == 0 && p[5] == 0 && p[6] == 0 && p[7] == 34;
+    };
+    std::vector<unsigned char> block(1 << 20);
+    // Overlapping reads, so that a marker across two is seen; the file's own
+    // marker at byte 0 (or after an ID3v2 tag) is skipped.
+    for (std::uint64_t at = id3v2TagSize(fd) + 1; at + kMarker <= fileSize; at += block.size() - kMarker) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), fileSize - at));
+        if (!readAt(fd, block.data(), n, at))
+            return false;
+        for (std::size_t i = 0; i + kMarker <= n; ++i) {
+            if (block[i] == 'f' && isStart(block.data() + i))
+                return true;
+        }
+    }
+    return false;
+}
+
 const char* const kTruncated = "fichier son tronqué : il contient moins de son que son en-tête n'en annonce";
 
 // Why a file that libsndfile opened holds less sound than its header
@@ -395,6 +421,8 @@ std::string headerShortfall(int fd, std::uint64_t fileSize, SNDFILE* sound, cons
         if (oggChained(fd, fileSize))
             return "fichier Ogg fait de plusieurs flux enchaînés : seul le premier serait encodé";
     }
+    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC && flacJoined(fd, fileSize))
+        return "fichier FLAC fait de plusieurs flux mis bout à bout : seul le premier serait encodé";
     if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG && mp3SoundBeyondAnnounced(fd, fileSize))
         return "fichier MP3 qui contient plus de son que sa première trame n'en annonce (des MP3 mis bout à bout ?) : "
                "seul le début serait encodé";

@@ -502,7 +502,7 @@ std::function<void(const fs::path&)> lastByteCut(int format)
         fs::resize_file(p, fs::file_size(p) - 1);
     };
 }
-// Two sounds of `format` joined end to end (a chained Ogg file).
+// Two sounds of `format` joined end to end (a chained Ogg file, say).
 std::function<void(const fs::path&)> twiceChained(int format)
 {
     return [format](const fs::path& p) {
@@ -582,6 +582,7 @@ INSTANTIATE_TEST_SUITE_P(
         // libsndfile would read the first stream only.
         BadInput{"chained_ogg_vorbis", twiceChained(SF_FORMAT_OGG | SF_FORMAT_VORBIS), "plusieurs flux enchaînés"},
         BadInput{"chained_opus", twiceChained(SF_FORMAT_OGG | SF_FORMAT_OPUS), "plusieurs flux enchaînés"},
+        BadInput{"flacs_joined", twiceChained(SF_FORMAT_FLAC | SF_FORMAT_PCM_16), "plusieurs flux mis bout à bout"},
         // The decoder would stop where the first one's information frame says.
         BadInput{"mp3s_joined", mp3sJoined(false), "des MP3 mis bout à bout"},
         BadInput{"mp3s_joined_with_a_tag_between", mp3sJoined(true), "des MP3 mis bout à bout"},

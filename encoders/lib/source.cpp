@@ -314,10 +314,15 @@ std::optional<std::uint32_t> mp3AnnouncedFrames(int fd)
     };
     if (std::memcmp(frame + 36, "VBRI", 4) == 0)
         return bigEndian(36 + 14);
-    const std::size_t side = header->version == 1 ? (header->mono ? 17 : 32) : (header->mono ? 9 : 17);
-    const std::size_t at = 4 + (header->crc ? 2 : 0) + side;
-    if ((std::memcmp(frame + at, "Xing", 4) == 0 || std::memcmp(frame + at, "Info", 4) == 0) && (frame[at + 7] & 1))
-        return bigEndian(at + 8);
+    // After the side information; with a CRC, libmp3lame writes it over
+    // the CRC's place, others after the CRC.
+    const std::size_t side = static_cast<std::size_t>(sideInfoBytes(*header));
+    for (const std::size_t at : {4 + side, 4 + 2 + side}) {
+        if (at == 4 + 2 + side && !header->crc)
+            break;
+        if ((std::memcmp(frame + at, "Xing", 4) == 0 || std::memcmp(frame + at, "Info", 4) == 0) && (frame[at + 7] & 1))
+            return bigEndian(at + 8);
+    }
     return std::nullopt;
 }
 

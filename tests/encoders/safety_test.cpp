@@ -512,11 +512,18 @@ std::function<void(const fs::path&)> twiceChained(int format)
     };
 }
 // Two MP3 files joined end to end, the second after an ID3v2 tag of its
-// own or right after the first one's frames.
-std::function<void(const fs::path&)> mp3sJoined(bool tagBetween)
+// own or right after the first one's frames; with `crc`, made by lame with
+// a CRC in every frame (its information frame then stands where the CRC
+// would).
+std::function<void(const fs::path&)> mp3sJoined(bool tagBetween, bool crc = false)
 {
-    return [tagBetween](const fs::path& p) {
-        writeSound(p, {SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2, 44100, 1.0});
+    return [tagBetween, crc](const fs::path& p) {
+        if (crc) {
+            writeSound(p.parent_path() / "son.wav", {});
+            run(LAME_PATH, {"--quiet", "-p", "son.wav", p.filename().string()}, p.parent_path());
+        } else {
+            writeSound(p, {SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2, 44100, 1.0});
+        }
         const std::string once = slurp(p);
         const std::string tag = tagBetween ? std::string("ID3\x04\0\0\0\0\0\0", 10) : std::string();
         writeText(p, once + tag + once);
@@ -586,6 +593,14 @@ INSTANTIATE_TEST_SUITE_P(
         // The decoder would stop where the first one's information frame says.
         BadInput{"mp3s_joined", mp3sJoined(false), "des MP3 mis bout à bout"},
         BadInput{"mp3s_joined_with_a_tag_between", mp3sJoined(true), "des MP3 mis bout à bout"},
+        BadInput{"mp3s_with_crc_joined", mp3sJoined(false, true), "des MP3 mis bout à bout"},
+        BadInput{"truncated_mp3_with_crc",
+                 [](const fs::path& p) {
+                     // The first of the two, cut to 6/10 of its length.
+                     mp3sJoined(false, true)(p);
+                     fs::resize_file(p, fs::file_size(p) / 2 * 6 / 10);
+                 },
+                 "tronqué"},
         BadInput{"truncated_mp3", cutToMost(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III), "tronqué"},
         // The COMM chunk announces 2 s, the SSND chunk holds 1 s.
         BadInput{"aiff_frame_count_beyond_its_sound",

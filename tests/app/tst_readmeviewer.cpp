@@ -100,6 +100,7 @@ void TestReadmeViewer::init()
     record_ = folder_->root + QStringLiteral("/record");
     qputenv("RECORD_TO", QFile::encodeName(record_));
     qunsetenv("RECORDER_EXIT");
+    qunsetenv("RECORDER_WAIT_FOR");
 }
 
 void TestReadmeViewer::cleanup()
@@ -250,13 +251,9 @@ void TestReadmeViewer::listenWithoutAPlayer()
 void TestReadmeViewer::lateNewsGivesWayToANewerJob()
 {
     // An opener that gives up only once the test says so.
-    const QString bin = folder_->root + QStringLiteral("/bin");
     const QString go = folder_->root + QStringLiteral("/go");
-    StubFolder::write(bin + QStringLiteral("/xdg-open"),
-                      "#!/bin/sh\nwhile [ ! -e \"" + QFile::encodeName(go) + "\" ]; do sleep 0.05; done\nexit 3\n");
-    QVERIFY(QFile::setPermissions(bin + QStringLiteral("/xdg-open"),
-                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    qputenv("PATH", QFile::encodeName(bin) + ":/usr/bin:/bin");
+    setOpener(Opener::FindsNoProgram);
+    qputenv("RECORDER_WAIT_FOR", QFile::encodeName(go));
     for (const char *name : {"/un.wav", "/deux.wav"})
         StubFolder::write(folder_->src + QLatin1String(name));
     openWindow({folder_->src + QStringLiteral("/un.wav"), folder_->src + QStringLiteral("/deux.wav")});

@@ -113,7 +113,7 @@ void SideCommandsTest::setOpener(Opener opener)
     case Opener::NotExecutable: {
         QFile file(xdgOpen);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\nexit 0\n");
+        file.write("not a program\n");
         file.close();
         QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
         break;

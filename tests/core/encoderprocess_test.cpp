@@ -95,7 +95,7 @@ protected:
 
 TEST_F(EncoderProcessTest, StartFailuresEndWithTheSystemsErrorNumber)
 {
-    StubFolder::write(folder.root + "/not-executable", "#!/bin/sh\n");
+    StubFolder::write(folder.root + "/not-executable", "not a program\n");
     const std::pair<QStringList, int> cases[] = {
         {QStringList{}, ENOENT},
         {QStringList{QString()}, ENOENT},

@@ -269,6 +269,20 @@ long long nistSampleCount(int fd)
     return at ? std::strtoll(at + sizeof kKey - 1, nullptr, 10) : -1;
 }
 
+// An Ogg page: a header of 27 bytes, ending with the number of segments,
+// then the segment table, then the body, as long as the table's sum.
+constexpr std::size_t kOggHeader = 27;
+
+// The bytes of the page whose header and segment table start at `page`.
+std::uint64_t oggPageBytes(const unsigned char* page)
+{
+    const std::size_t segments = page[kOggHeader - 1];
+    std::uint64_t body = 0;
+    for (std::size_t i = 0; i < segments; ++i)
+        body += page[kOggHeader + i];
+    return kOggHeader + segments + body;
+}
+
 // Whether an Ogg file ends as an Ogg stream ends: its last page carries the
 // end-of-stream flag and is whole. A file cut short at a page's end does not
 // end so; nor does one cut inside its last page, whose header still carries
@@ -276,22 +290,17 @@ long long nistSampleCount(int fd)
 // is that of the page before: the sound lost would go unnoticed).
 bool oggStreamEnds(int fd, std::uint64_t fileSize)
 {
-    constexpr std::size_t kHeader = 27; // before the segment table
-    constexpr std::uint64_t kLargestPage = kHeader + 255 + 255 * 255;
+    constexpr std::uint64_t kLargestPage = kOggHeader + 255 + 255 * 255;
     const std::uint64_t from = fileSize > kLargestPage ? fileSize - kLargestPage : 0;
     std::vector<unsigned char> tail(static_cast<std::size_t>(fileSize - from));
     if (!readAt(fd, tail.data(), tail.size(), from))
         return false;
-    for (std::size_t at = tail.size() >= kHeader ? tail.size() - kHeader : 0; at-- > 0;) {
+    for (std::size_t at = tail.size() >= kOggHeader ? tail.size() - kOggHeader : 0; at-- > 0;) {
         if (std::memcmp(tail.data() + at, "OggS", 4) != 0 || tail[at + 4] != 0)
             continue;
-        const std::size_t segments = tail[at + 26];
-        if (at + kHeader + segments > tail.size())
+        if (at + kOggHeader + tail[at + kOggHeader - 1] > tail.size())
             return false;
-        std::size_t body = 0;
-        for (std::size_t i = 0; i < segments; ++i)
-            body += tail[at + kHeader + i];
-        return (tail[at + 5] & 0x04) != 0 && at + kHeader + segments + body <= tail.size();
+        return (tail[at + 5] & 0x04) != 0 && at + oggPageBytes(tail.data() + at) <= tail.size();
     }
     return false;
 }
@@ -359,23 +368,18 @@ bool mp3SoundBeyondAnnounced(int fd, std::uint64_t fileSize)
 // start, as long as they follow one another.
 bool oggChained(int fd, std::uint64_t fileSize)
 {
-    constexpr std::size_t kHeader = 27;
-    unsigned char page[kHeader + 255];
+    unsigned char page[kOggHeader + 255];
     bool earlierStream = false;
-    for (std::uint64_t at = 0; at + kHeader <= fileSize;) {
-        if (!readAt(fd, page, kHeader, at) || std::memcmp(page, "OggS", 4) != 0 || page[4] != 0)
+    for (std::uint64_t at = 0; at + kOggHeader <= fileSize;) {
+        if (!readAt(fd, page, kOggHeader, at) || std::memcmp(page, "OggS", 4) != 0 || page[4] != 0)
             return false;
         const bool begins = (page[5] & 0x02) != 0;
         if (begins && earlierStream)
             return true;
         earlierStream = earlierStream || !begins;
-        const std::size_t segments = page[26];
-        if (!readAt(fd, page + kHeader, segments, at + kHeader))
+        if (!readAt(fd, page + kOggHeader, page[kOggHeader - 1], at + kOggHeader))
             return false;
-        std::uint64_t body = 0;
-        for (std::size_t i = 0; i < segments; ++i)
-            body += page[kHeader + i];
-        at += kHeader + segments + body;
+        at += oggPageBytes(page);
     }
     return false;
 }

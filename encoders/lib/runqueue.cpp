@@ -38,6 +38,8 @@ void RunQueue::work()
             over.reset();
             hooks_.ended(item, result);
         }
+        // A unit written may let another begin (mayBegin()); taking the lock
+        // first means no thread is between its look and its wait.
         {
             std::lock_guard lock(mutex_);
         }

@@ -80,7 +80,9 @@ pid_t start(const std::string& program, const std::vector<std::string>& args, co
 // Waits for a started program.
 Outcome wait(pid_t pid);
 
-// The MP3 frame header at `p` (four bytes), when it is one.
+// The MP3 frame header at `p` (four bytes), when it is one. Read here on
+// its own, not with the encoders' reader, so that a fault there cannot hide
+// in what the tests check.
 struct FrameHeader {
     int version = 1; // 1 for MPEG-1, 2 for MPEG-2, 25 for MPEG-2.5
     int kbps = 0;

@@ -1,6 +1,7 @@
 #include "lameencoder.h"
 
 #include "id3.h"
+#include "mp3frames.h"
 
 #include <lame/lame.h>
 
@@ -57,8 +58,10 @@ int mp3SampleRate(int inputRate, int kbps, int mp3Channels, bool crc)
     // (and CRC) and the 156 bytes of the information itself.
     const auto holdsInfoFrame = [&](const Rate& r) {
         const int frameBytes = (r.version == 1 ? 144 : 72) * kbps * 1000 / r.hz;
-        const int sideInfo = r.version == 1 ? (mp3Channels == 1 ? 17 : 32) : (mp3Channels == 1 ? 9 : 17);
-        return frameBytes >= 4 + sideInfo + (crc ? 2 : 0) + 156;
+        FrameHeader header;
+        header.version = r.version;
+        header.mono = mp3Channels == 1;
+        return frameBytes >= 4 + sideInfoBytes(header) + (crc ? 2 : 0) + 156;
     };
     constexpr int kCount = static_cast<int>(std::size(kRates));
     int chosen = kCount - 1;

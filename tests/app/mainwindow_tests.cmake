@@ -69,3 +69,11 @@ encodeur_mainwindow_test(tst_inheritedsignals)
 target_include_directories(tst_inheritedsignals PRIVATE ${CMAKE_SOURCE_DIR}/tests/core)
 target_compile_definitions(tst_inheritedsignals PRIVATE STUB_ENCODER="$<TARGET_FILE:stubencoder>")
 add_dependencies(tst_inheritedsignals stubencoder)
+
+# The program's command line (--help, --version, usage errors), run without
+# a display.
+encodeur_mainwindow_test(tst_commandline)
+target_compile_definitions(tst_commandline PRIVATE PROGRAM_PATH="$<TARGET_FILE:encodeur-mp3>"
+                                                   SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                                   ENCODEUR_VERSION="${PROJECT_VERSION}")
+add_dependencies(tst_commandline encodeur-mp3)

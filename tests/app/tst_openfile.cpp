@@ -274,6 +274,9 @@ void TestOpenFile::theCommandLinesFileIsEncodedAtStart_data()
                                 << "{chemin}/été.flac" << "été.mp3";
     QTest::newRow("after --, then more") << QStringList{"--", "-moins.wav", "autre.wav"} << "-moins.wav"
                                          << "{src}/-moins.wav" << "-moins.mp3";
+    // A file that exists is a file, whatever its name.
+    QTest::newRow("named like an option") << QStringList{"-x.wav", "autre.wav"} << "-x.wav" << "{src}/-x.wav"
+                                          << "-x.mp3";
 }
 
 void TestOpenFile::theCommandLinesFileIsEncodedAtStart()

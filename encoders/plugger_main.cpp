@@ -7,16 +7,13 @@
 namespace {
 
 const char* const kHelp = R"(Utilisation :
-  Plugger -b KBPS [-dm] [-z] [-c] ENTRÉE SORTIE
+  Plugger -b KBPS [-dm] [-z] [-c] [--] ENTRÉE SORTIE
 
-Encode le fichier son ENTRÉE dans le fichier MP3 SORTIE, à débit constant
-(MPEG-1, MPEG-2 ou MPEG-2.5 selon la fréquence). ENTRÉE : WAV (aussi RF64
-et Wave64), AIFF, FLAC, Ogg Vorbis, Opus, MP3 et les autres formats que lit
-libsndfile, en entiers 8, 16, 24 ou 32 bits ou en flottants, mono, stéréo
-ou plus ; le format est reconnu d'après le contenu.
+Encode le fichier son ENTRÉE (WAV, AIFF, FLAC, Ogg, Opus, MP3…) dans le
+fichier MP3 SORTIE, à débit constant.
   -b KBPS     débit en kbit/s : 32, 40, 48, 56, 64, 80, 96, 112, 128, 160,
               192, 224, 256 ou 320 (obligatoire)
-  -dm         encode en mono (une entrée stéréo est mixée)
+  -dm         encode en mono
   -z          demande une priorité plus haute (peut être refusée)
   -c          protège chaque trame par un CRC
   --          la suite n'est faite que de noms de fichiers

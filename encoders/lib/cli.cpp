@@ -21,35 +21,6 @@
 namespace enc {
 namespace {
 
-// What both programs do, after each one's own help.
-const char* const kCommonHelp = R"(
-Fréquence : le MP3 garde la fréquence d'échantillonnage du son quand elle
-admet le débit choisi (8 à 12 kHz jusqu'à 64 kbit/s, 16 à 24 kHz jusqu'à
-160 kbit/s, 32 à 48 kHz à tout débit) ; sinon le son est rééchantillonné
-vers la plus proche au-dessus qui l'admet. Aux bas débits, si une trame est
-trop petite pour dire aux lecteurs la durée exacte, la fréquence descend
-jusqu'à ce qu'elle le puisse : le MP3 dure toujours exactement autant que
-le son.
-
-Étiquettes : le titre, l'artiste, l'album, l'année, le commentaire, la
-piste et le genre du fichier son (bloc LIST/INFO d'un WAV ; NAME, AUTH et
-ANNO d'un AIFF ; l'étiquette ID3 que l'un ou l'autre peut contenir)
-passent dans une étiquette ID3v2 du MP3, accents compris.
-
-Avancement : sur un terminal, une ligne se met à jour (pourcentage, vitesse
-en multiple du temps réel, temps restant, fichier en cours ou « 3/12 ») ;
-la dernière reste affichée. Si ENCODEUR_PROGRESS_FD contient le numéro d'un
-descripteur ouvert, l'encodeur y écrit une ligne par événement (UTF-8,
-champs séparés par une tabulation) : « start ENTRÉE », « progress N » (N de
-0 à 1000, pour tout le travail), « done ENTRÉE SORTIE », « failed ENTRÉE
-RAISON ».
-
-Processeurs : l'encodeur se sert de tous les processeurs, pour plusieurs
-fichiers à la fois comme pour un seul : un long son est découpé en blocs,
-encodés chacun à part puis mis bout à bout en un seul MP3. Si
-ENCODEUR_THREADS contient un nombre N, N processeurs servent ; avec 1,
-chaque fichier est encodé d'un seul tenant.)";
-
 // Parses a whole decimal number; no sign, no blanks, nothing after it.
 bool parseNumber(const std::string& text, long& value)
 {
@@ -228,7 +199,9 @@ int runProgram(int argc, char** argv, const Program& program, Parsed (*parse)(co
     const std::vector<std::string> args(argv + 1, argv + argc);
     const auto asked = [&](const char* a) { return std::find(args.begin(), switchesEnd(args), a) != switchesEnd(args); };
     if (asked("--help") || asked("-h")) {
-        printLine(stdout, std::string(program.help) + "\n" + kCommonHelp + "\n\nExemples :\n" + program.examples);
+        // The full detail is in the manual page.
+        printLine(stdout, std::string(program.help) + "\nTout le détail : man encodeur-mp3-" + program.name +
+                              "\n\nExemples :\n" + program.examples);
         return 0;
     }
     if (asked("--version")) {

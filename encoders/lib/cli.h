@@ -41,7 +41,7 @@ Parsed parsePlugger(const std::vector<std::string>& args);
 // What tells one program from the other in its texts.
 struct Program {
     std::string name;     // in messages
-    const char* help;     // its own part of "--help"
+    const char* help;     // "--help" up to the manual page's name
     const char* examples; // the two examples that end "--help"
 };
 

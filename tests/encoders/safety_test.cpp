@@ -15,6 +15,7 @@
 
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <fstream>
@@ -666,9 +667,10 @@ INSTANTIATE_TEST_SUITE_P(
                     BadUsage{"plugger_three_files", &kPlugger, {"-b", "128", "in.wav", "mp3/a.mp3", "mp3/b.mp3"}}),
     CaseName());
 
-// "--help" and "-h": every switch, in French, and two examples at the end;
-// the switches are the ones the README's encoder section and the read-me
-// describe. "--version" names the program and its libraries.
+// "--help" and "-h": every switch, in French, on one screen, and two
+// examples at the end; the full detail is in the manual page it names. The
+// switches are the ones the README's encoder section, the read-me and the
+// manual page describe. "--version" names the program and its libraries.
 struct Help {
     const char* name;
     const std::string* program;
@@ -697,6 +699,36 @@ std::set<std::string> switchesListed(const std::string& help)
     return found;
 }
 
+// The manual page of an encoder, which is not on PATH: named after the
+// package's command.
+std::string manualPageName(const std::string& program)
+{
+    return "encodeur-mp3-" + program;
+}
+
+// A manual page's source as its reader sees the words: "\-" is "-", and
+// font changes, unbreakable spaces and hyphenation marks go.
+std::string manualPageText(const std::string& source)
+{
+    std::string text;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        if (source[i] != '\\' || i + 1 == source.size()) {
+            text += source[i];
+            continue;
+        }
+        const char escape = source[++i];
+        if (escape == '-')
+            text += '-';
+        else if (escape == '~')
+            text += ' ';
+        else if (escape == 'f' && i + 1 < source.size())
+            ++i; // \fB, \fI, \fR, \fP
+        else if (escape != '%' && escape != 'c' && escape != '&')
+            text += source.substr(i - 1, 2);
+    }
+    return text;
+}
+
 // Whether `text` names the switch: not as the start of a longer one.
 bool names(const std::string& text, const std::string& option)
 {
@@ -717,6 +749,10 @@ TEST_P(HelpText, ListsEverySwitchInFrenchAndEndsWithTwoExamples)
     EXPECT_NE(r.out.find("Utilisation"), std::string::npos) << r.out;
     for (const auto& s : GetParam().switches)
         EXPECT_NE(r.out.find(" " + s), std::string::npos) << s;
+    EXPECT_LE(std::count(r.out.begin(), r.out.end(), '\n'), 30) << r.out;
+    EXPECT_NE(r.out.find("man " + manualPageName(GetParam().name)), std::string::npos) << r.out;
+    // The progress channel is the window's business, told in the README.
+    EXPECT_EQ(r.out.find("ENCODEUR_PROGRESS_FD"), std::string::npos) << r.out;
     const Outcome h = run(*GetParam().program, {"-h"}, dir.path());
     EXPECT_EQ(h.exitCode, 0);
     EXPECT_EQ(h.out, r.out);
@@ -735,7 +771,7 @@ TEST_P(HelpText, ListsEverySwitchInFrenchAndEndsWithTwoExamples)
     EXPECT_TRUE(filesIn(dir.path()).empty());
 }
 
-TEST_P(HelpText, AgreesWithTheReadmeAndLisezMoi)
+TEST_P(HelpText, AgreesWithTheReadmeLisezMoiAndManualPage)
 {
     const Outcome r = run(*GetParam().program, {"--help"}, dir.path());
     const std::string readme = slurp(fs::path(SOURCE_DIR) / "README.md");
@@ -743,11 +779,15 @@ TEST_P(HelpText, AgreesWithTheReadmeAndLisezMoi)
     ASSERT_LT(begin, end);
     const std::string section = readme.substr(begin, end - begin);
     const std::string lisezMoi = slurp(fs::path(SOURCE_DIR) / "app" / "lisez.moi");
+    const fs::path pageSource = fs::path(SOURCE_DIR) / "man" / (manualPageName(GetParam().name) + ".1.in");
+    ASSERT_TRUE(fs::is_regular_file(pageSource)) << pageSource;
+    const std::string page = manualPageText(slurp(pageSource));
     const std::set<std::string> listed = switchesListed(r.out);
     EXPECT_GE(listed.size(), GetParam().switches.size() / 2) << r.out;
     for (const std::string& option : listed) {
         EXPECT_TRUE(names(section, option)) << option << " is not in the README's encoder section";
         EXPECT_TRUE(names(lisezMoi, option)) << option << " is not in lisez.moi";
+        EXPECT_TRUE(names(page, option)) << option << " is not in " << pageSource;
     }
 }
 
@@ -761,8 +801,8 @@ TEST_P(HelpText, VersionNamesTheProgramAndItsLibraries)
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoders, HelpText,
-                         testing::Values(Help{"BladeEnc", &kBladeEnc, {"-320", "-mono", "-crc", "-prio=", "-delete", "-quit", "-outdir=", "-br", "-dm", "--version", "kHz", "ID3v2", "ENCODEUR_PROGRESS_FD"}},
-                                         Help{"Plugger", &kPlugger, {"-b", "-dm", "-z", "-c", "--version", "kHz", "ID3v2", "ENCODEUR_PROGRESS_FD"}}),
+                         testing::Values(Help{"BladeEnc", &kBladeEnc, {"-320", "-mono", "-crc", "-prio=", "-delete", "-quit", "-outdir=", "-br", "-dm", "--version"}},
+                                         Help{"Plugger", &kPlugger, {"-b", "-dm", "-z", "-c", "--version"}}),
                          CaseName());
 
 // A priority the system refuses (raising it, for a user other than root)

@@ -15,7 +15,7 @@ PACKAGES=(
   lame sox mpg123 mp3val
   time util-linux locales
   desktop-file-utils appstream x11-utils
-  dpkg-dev file
+  dpkg-dev file lintian man-db
 )
 
 missing=()

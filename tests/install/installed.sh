@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the program as `cmake --install` lays it out, in a prefix of its own.
-# Usage: installed.sh files|start|open BUILD_DIR APP_ID
+# Usage: installed.sh files|start|open|package BUILD_DIR APP_ID
 #   files  the layout, the command link, the icons, and the desktop entry and
 #          AppStream file through their validators
 #   start  the menu's command under a virtual X server: for the folder's owner
@@ -9,6 +9,10 @@
 #   open   the desktop entry's command with a sound file for %f, as "Open
 #          with" runs it, for a user who cannot write the application folder:
 #          the file is encoded at start into that user's music folder
+#   package the Debian package cpack makes from the build: its documents
+#          and manual pages, programs stripped to the last note, and
+#          lintian (when installed) with no error, no warning and no tag
+#          about hardening or leftover sections
 set -euo pipefail
 
 mode=$1
@@ -32,6 +36,63 @@ cleanup() {
 trap cleanup EXIT
 # Other users must reach the installed files, as under /usr.
 chmod 755 "$work"
+
+check_package() {
+  cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/deb" >"$work/cpack.log" 2>&1 \
+    || { cat "$work/cpack.log" >&2; fail "cpack"; }
+  local deb
+  deb=$(find "$work/deb" -maxdepth 1 -name 'encodeur-mp3_*.deb')
+  [ -f "$deb" ] || fail "cpack made no package"
+  local root=$work/contenu
+  dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x"
+
+  local doc=$root/usr/share/doc/encodeur-mp3
+  head -n1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+    || fail "the copyright file is not machine-readable"
+  zcat "$doc/changelog.gz" | head -n1 | grep -q "^encodeur-mp3 ($(dpkg-deb -f "$deb" Version)) " \
+    || fail "the changelog does not begin with the package's version"
+
+  # Each page in man1, compressed, rendered without a warning, and found
+  # by the program's own name too (what man-db indexes).
+  local page name out
+  for page in encodeur-mp3:encodeur-mp3 encodeur-mp3-BladeEnc:BladeEnc encodeur-mp3-Plugger:Plugger; do
+    name=${page#*:}
+    page=$root/usr/share/man/man1/${page%%:*}.1.gz
+    [ -f "$page" ] || fail "no manual page $page"
+    out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null) \
+      || fail "man cannot render $page"
+    [ -z "$out" ] || fail "man warns about $page: $out"
+    lexgrog "$page" | grep -q "\"$name - " || fail "$page is not indexed under $name"
+  done
+
+  # Stripped: no symbols, no debugging sections, no compiler notes.
+  local program sections
+  for program in encodeur-mp3 Bladenc/BladeEnc Plugger/Plugger; do
+    program=$root/usr/lib/encodeur-mp3/$program
+    file -b "$program" | grep -q ', stripped' || fail "$program is not stripped"
+    sections=$(readelf -SW "$program")
+    ! grep -qE ' \.(comment|note|debug_[a-z]+|symtab) ' <<<"$sections" || fail "$program keeps notes: $sections"
+  done
+
+  if ! command -v lintian >/dev/null; then
+    echo "package: all checks passed; lintian is not installed, not run"
+    return
+  fi
+  # Informational tags are shown; those about hardening and leftover
+  # sections fail as errors and warnings do.
+  local report status=0
+  report=$(lintian --fail-on error,warning --display-info --pedantic "$deb" 2>&1) || status=$?
+  printf '%s\n' "$report"
+  [ "$status" -eq 0 ] || fail "lintian finds errors or warnings (status $status)"
+  ! grep -E '^[IP]: .*(hardening-no-|binary-has-unneeded-section)' <<<"$report" \
+    || fail "lintian finds the programs not hardened or not stripped"
+  echo "package: all checks passed, lintian included"
+}
+
+if [ "$mode" = package ]; then
+  check_package
+  exit 0
+fi
 
 prefix=$work/usr
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log" >&2; fail "cmake --install"; }

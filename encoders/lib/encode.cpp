@@ -1,5 +1,6 @@
 #include "encode.h"
 
+#include "blocksequencer.h"
 #include "downmix.h"
 #include "frenchnumber.h"
 #include "lameencoder.h"
@@ -105,6 +106,10 @@ std::unique_ptr<FileEncoding> FileEncoding::open(const std::string& input, const
         if (blocks.size() > 1)
             f->blocks_ = std::move(blocks);
     }
+    FileEncoding* file = f.get();
+    f->turns_ = std::make_unique<BlockSequencer>(
+        std::max<std::size_t>(1, f->blocks_.size()),
+        [file](std::size_t k, const EncodedBlock& block, std::string& error) { return file->write(k, block, error); });
 
     f->out_ = SafeOutput::create(output, error);
     if (!f->out_) {
@@ -120,34 +125,23 @@ std::unique_ptr<FileEncoding> FileEncoding::open(const std::string& input, const
 
 std::size_t FileEncoding::units() const
 {
-    return std::max<std::size_t>(1, blocks_.size());
+    return turns_->units();
 }
 
 bool FileEncoding::mayBegin(std::size_t k, std::size_t ahead) const
 {
-    std::lock_guard lock(mutex_);
-    return !failure_.ok() || k < written_ + ahead;
+    return turns_->mayBegin(k, ahead);
 }
 
-void FileEncoding::fail(const EncodeResult& result)
-{
-    std::lock_guard lock(mutex_);
-    if (failure_.ok())
-        failure_ = result;
-    waiting_.clear();
-    turn_.notify_all();
-}
-
-bool FileEncoding::encode(std::size_t k, const FramesRead& framesRead)
+bool FileEncoding::encode(std::size_t k, std::vector<int>& slice, const FramesRead& framesRead)
 {
     if (blocks_.empty()) {
         if (EncodeResult r = encodeWhole(framesRead); !r.ok())
-            fail(r);
+            turns_->fail(r);
     } else {
-        encodeBlock(k, framesRead);
+        encodeBlock(k, slice, framesRead);
     }
-    std::lock_guard lock(mutex_);
-    return ++ended_ == units();
+    return turns_->unitOver();
 }
 
 EncodeResult FileEncoding::encodeWhole(const FramesRead& framesRead)
@@ -173,19 +167,13 @@ EncodeResult FileEncoding::encodeWhole(const FramesRead& framesRead)
     return {};
 }
 
-void FileEncoding::encodeBlock(std::size_t k, const FramesRead& framesRead)
+void FileEncoding::encodeBlock(std::size_t k, std::vector<int>& pcm, const FramesRead& framesRead)
 {
     const Block& block = blocks_[k];
-    {
-        std::unique_lock lock(mutex_);
-        turn_.wait(lock, [&] { return nextRead_ == k || !failure_.ok(); });
-        if (!failure_.ok())
-            return;
-    }
+    if (!turns_->awaitReadTurn(k))
+        return;
     // Its turn: no other block reads now, and the next one waits for its
-    // start to be known. The samples go where this thread put the previous
-    // block's.
-    thread_local std::vector<int> pcm;
+    // start to be known.
     std::string error;
     const std::int64_t keepFrom = block.last ? block.readTo : blocks_[k + 1].readFrom - kJoinLeewaySamples;
     const bool read = reader_->slice(block.readFrom, block.readTo, keepFrom, pcm, error);
@@ -193,13 +181,9 @@ void FileEncoding::encodeBlock(std::size_t k, const FramesRead& framesRead)
         error = reader_->end();
     else if (read)
         placeJoin(blocks_, k, pcm, downmix_->outputChannels(), lame_->frameSamples());
-    {
-        std::lock_guard lock(mutex_);
-        ++nextRead_;
-        turn_.notify_all();
-    }
+    turns_->passReadTurn(k);
     if (!error.empty())
-        return fail(failure(Stage::Read, error));
+        return turns_->fail(failure(Stage::Read, error));
 
     // The first block is the stream's start: the file's own encoder, which
     // reserved the information frame. The others have one of their own.
@@ -208,10 +192,10 @@ void FileEncoding::encodeBlock(std::size_t k, const FramesRead& framesRead)
     if (k > 0) {
         own = LameEncoder::create(lameSettings(settings_, *downmix_, source_->format().rate), error);
         if (!own)
-            return fail(failure(Stage::Setup, error));
+            return turns_->fail(failure(Stage::Setup, error));
         lame = own.get();
     }
-    Encoded encoded;
+    EncodedBlock encoded;
     const std::int64_t frameBytes = lame->frameSamples() / 8 * settings_.kbps * 1000 / lame->outputRate() + 1;
     encoded.bytes.reserve(static_cast<std::size_t>(((block.readTo - block.readFrom) / lame->frameSamples() + 2) * frameBytes));
     const LameEncoder::Sink keep = [&](const unsigned char* data, std::size_t size, std::string&) {
@@ -219,46 +203,31 @@ void FileEncoding::encodeBlock(std::size_t k, const FramesRead& framesRead)
         return true;
     };
     if (EncodeResult r = enc::encodeBlock(*lame, block, pcm, keep, framesRead); !r.ok())
-        return fail(r);
+        return turns_->fail(r);
     encoded.frames = lame->frameCount() - block.warmUp;
     encoded.padding = lame->encoderPadding();
     if (!block.last && encoded.frames != block.end - block.first)
-        return fail(failure(Stage::Encode, "échec de l'encodage MP3 (bloc de " + std::to_string(encoded.frames) +
+        return turns_->fail(failure(Stage::Encode, "échec de l'encodage MP3 (bloc de " + std::to_string(encoded.frames) +
                                                " trames au lieu de " + std::to_string(block.end - block.first) + ")"));
-    join(k, std::move(encoded));
+    turns_->deliver(k, std::move(encoded));
 }
 
-void FileEncoding::join(std::size_t k, Encoded encoded)
+bool FileEncoding::write(std::size_t k, const EncodedBlock& block, std::string& error)
 {
-    std::lock_guard lock(mutex_);
-    if (!failure_.ok())
-        return;
-    waiting_.emplace(k, std::move(encoded));
-    for (auto next = waiting_.find(written_); next != waiting_.end(); next = waiting_.find(written_)) {
-        const Encoded& block = next->second;
-        // The music's CRC leaves out the information frame, which starts the
-        // first block.
-        const std::size_t skip = written_ == 0 ? std::min(lame_->infoFrame().size(), block.bytes.size()) : 0;
-        joined_->musicCrc = crc16(joined_->musicCrc, block.bytes.data() + skip, block.bytes.size() - skip);
-        joined_->bytes += block.bytes.size();
-        joined_->frames += block.frames;
-        joined_->padding = block.padding;
-        std::string error;
-        if (!out_->append(block.bytes.data(), block.bytes.size(), error)) {
-            failure_ = failure(Stage::Write, error);
-            waiting_.clear();
-            turn_.notify_all();
-            return;
-        }
-        waiting_.erase(next);
-        ++written_;
-    }
+    // The music's CRC leaves out the information frame, which starts the
+    // first block.
+    const std::size_t skip = k == 0 ? std::min(lame_->infoFrame().size(), block.bytes.size()) : 0;
+    joined_->musicCrc = crc16(joined_->musicCrc, block.bytes.data() + skip, block.bytes.size() - skip);
+    joined_->bytes += block.bytes.size();
+    joined_->frames += block.frames;
+    joined_->padding = block.padding;
+    return out_->append(block.bytes.data(), block.bytes.size(), error);
 }
 
 EncodeResult FileEncoding::finish()
 {
-    if (!failure_.ok())
-        return failure_;
+    if (EncodeResult failed = turns_->failure(); !failed.ok())
+        return failed;
     EncodeResult done;
     done.source = source_->identity();
     const int channels = source_->format().channels;

@@ -33,7 +33,7 @@ void BlockSequencer::deliver(std::size_t k, EncodedBlock block)
     for (auto next = waiting_.find(written_); next != waiting_.end(); next = waiting_.find(written_)) {
         std::string error;
         if (!write_(written_, next->second, error))
-            return failLocked({Stage::Write, error, {}, {}});
+            return failLocked(EncodeResult::failure(error));
         waiting_.erase(next);
         ++written_;
     }

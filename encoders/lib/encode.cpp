@@ -5,9 +5,10 @@
 #include "frenchnumber.h"
 #include "lameencoder.h"
 #include "mp3frames.h"
-#include "mp3head.h"
+#include "mp3headwriter.h"
 #include "parallel.h"
 #include "safeoutput.h"
+#include "soundprofile.h"
 #include "soundreader.h"
 #include "source.h"
 #include "verify.h"
@@ -21,11 +22,6 @@ namespace {
 constexpr std::array<int, 14> kBitrates{32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
 // Frames encoded at a time when the sound is encoded whole.
 constexpr long kChunkFrames = 8192;
-
-EncodeResult failure(Stage stage, std::string message)
-{
-    return {stage, std::move(message), {}, {}};
-}
 
 // Why the encoder hears silence where the source sounds.
 std::string silenceCause(int channels, bool mono)
@@ -65,6 +61,14 @@ std::string bitrateList(long factor)
     return list;
 }
 
+EncodeResult EncodeResult::failure(std::string reason)
+{
+    EncodeResult result;
+    result.message = std::move(reason);
+    result.failed_ = true;
+    return result;
+}
+
 FileEncoding::FileEncoding(const EncodeSettings& settings, Check check)
     : settings_(settings), check_(check), joined_(std::make_unique<JoinedStream>())
 {
@@ -80,12 +84,12 @@ std::unique_ptr<FileEncoding> FileEncoding::open(const std::string& input, const
     std::unique_ptr<FileEncoding> f(new FileEncoding(settings, check));
     f->source_ = SoundSource::open(input, error);
     if (!f->source_) {
-        result = failure(Stage::Read, error);
+        result = EncodeResult::failure(error);
         return nullptr;
     }
     const SourceFormat& format = f->source_->format();
     if (format.lengthKnown && format.frames <= 0) {
-        result = failure(Stage::Read, "le fichier ne contient aucun son");
+        result = EncodeResult::failure("le fichier ne contient aucun son");
         return nullptr;
     }
 
@@ -94,7 +98,7 @@ std::unique_ptr<FileEncoding> FileEncoding::open(const std::string& input, const
     first.tags = f->source_->tags();
     f->lame_ = LameEncoder::create(first, error);
     if (!f->lame_) {
-        result = failure(Stage::Setup, error);
+        result = EncodeResult::failure(error);
         return nullptr;
     }
     f->profile_ = std::make_unique<SoundProfile>(format.channels, f->downmix_->outputChannels(),
@@ -113,11 +117,11 @@ std::unique_ptr<FileEncoding> FileEncoding::open(const std::string& input, const
 
     f->out_ = SafeOutput::create(output, error);
     if (!f->out_) {
-        result = failure(Stage::Write, error);
+        result = EncodeResult::failure(error);
         return nullptr;
     }
     if (!writeId3v2Tag(*f->lame_, *f->out_, f->audioStart_, error)) {
-        result = failure(Stage::Write, error);
+        result = EncodeResult::failure(error);
         return nullptr;
     }
     return f;
@@ -147,23 +151,21 @@ bool FileEncoding::encode(std::size_t k, std::vector<int>& slice, const FramesRe
 EncodeResult FileEncoding::encodeWhole(const FramesRead& framesRead)
 {
     std::vector<int> pcm(static_cast<std::size_t>(kChunkFrames * downmix_->outputChannels()));
-    bool writeFailed = false;
     const LameEncoder::Sink sink = [&](const unsigned char* data, std::size_t size, std::string& error) {
-        writeFailed = !out_->append(data, size, error);
-        return !writeFailed;
+        return out_->append(data, size, error);
     };
     std::string error;
     long got;
     while ((got = reader_->read(pcm.data(), kChunkFrames)) > 0) {
         if (!lame_->encode(pcm.data(), got, sink, error))
-            return failure(writeFailed ? Stage::Write : Stage::Encode, error);
+            return EncodeResult::failure(error);
         if (framesRead)
             framesRead(got);
     }
     if (const std::string readError = reader_->end(); !readError.empty())
-        return failure(Stage::Read, readError);
+        return EncodeResult::failure(readError);
     if (!lame_->flush(sink, error))
-        return failure(writeFailed ? Stage::Write : Stage::Encode, error);
+        return EncodeResult::failure(error);
     return {};
 }
 
@@ -183,7 +185,7 @@ void FileEncoding::encodeBlock(std::size_t k, std::vector<int>& pcm, const Frame
         placeJoin(blocks_, k, pcm, downmix_->outputChannels(), lame_->frameSamples());
     turns_->passReadTurn(k);
     if (!error.empty())
-        return turns_->fail(failure(Stage::Read, error));
+        return turns_->fail(EncodeResult::failure(error));
 
     // The first block is the stream's start: the file's own encoder, which
     // reserved the information frame. The others have one of their own.
@@ -192,7 +194,7 @@ void FileEncoding::encodeBlock(std::size_t k, std::vector<int>& pcm, const Frame
     if (k > 0) {
         own = LameEncoder::create(lameSettings(settings_, *downmix_, source_->format().rate), error);
         if (!own)
-            return turns_->fail(failure(Stage::Setup, error));
+            return turns_->fail(EncodeResult::failure(error));
         lame = own.get();
     }
     EncodedBlock encoded;
@@ -207,8 +209,8 @@ void FileEncoding::encodeBlock(std::size_t k, std::vector<int>& pcm, const Frame
     encoded.frames = lame->frameCount() - block.warmUp;
     encoded.padding = lame->encoderPadding();
     if (!block.last && encoded.frames != block.end - block.first)
-        return turns_->fail(failure(Stage::Encode, "échec de l'encodage MP3 (bloc de " + std::to_string(encoded.frames) +
-                                               " trames au lieu de " + std::to_string(block.end - block.first) + ")"));
+        return turns_->fail(EncodeResult::failure("échec de l'encodage MP3 (bloc de " + std::to_string(encoded.frames) +
+                                                  " trames au lieu de " + std::to_string(block.end - block.first) + ")"));
     turns_->deliver(k, std::move(encoded));
 }
 
@@ -232,7 +234,7 @@ EncodeResult FileEncoding::finish()
     done.source = source_->identity();
     const int channels = source_->format().channels;
     if (const Silenced silenced = silencedSegments(*profile_); silenced.throughout()) {
-        return failure(Stage::Check, "le MP3 serait muet alors que le fichier son ne l'est pas (" +
+        return EncodeResult::failure("le MP3 serait muet alors que le fichier son ne l'est pas (" +
                                          silenceCause(channels, settings_.mono) + ")");
     } else if (!silenced.at.empty()) {
         done.warning = "le MP3 est muet par endroits alors que le fichier son ne l'est pas (" +
@@ -249,20 +251,20 @@ EncodeResult FileEncoding::finish()
         if (!info.empty()) {
             info = joinedInfoFrame(info, *joined_);
             if (info.empty())
-                return failure(Stage::Encode, "échec de l'encodage MP3 (trame d'information inattendue)");
+                return EncodeResult::failure("échec de l'encodage MP3 (trame d'information inattendue)");
         }
     }
     if (!writeInfoFrame(info, *out_, audioStart_, error))
-        return failure(Stage::Write, error);
+        return EncodeResult::failure(error);
 
     std::string problem = checkFrames(out_->descriptor(), *profile_, facts);
     if (problem.empty() && check_ == Check::Decode)
         problem = checkDecoded(out_->temporaryPath(), *profile_, facts);
     if (!problem.empty())
-        return failure(Stage::Check, problem);
+        return EncodeResult::failure(problem);
 
     if (!out_->commit(error))
-        return failure(Stage::Write, error);
+        return EncodeResult::failure(error);
     return done;
 }
 

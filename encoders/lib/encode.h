@@ -2,7 +2,7 @@
 // threads.
 #pragma once
 
-#include "fileidentity.h"
+#include "resolvedidentity.h"
 
 #include <cstdint>
 #include <functional>
@@ -30,18 +30,23 @@ struct EncodeSettings {
     bool crc = false;  // set the error-protection bit of every frame
 };
 
-// Where an encoding stopped.
-enum class Stage { Done, Read, Setup, Encode, Write, Check };
-
+// How the encoding of one file ended: done, or failed with its reason.
+// Every failure ends alike, whatever step it came from (the reason after
+// the file's name, no MP3, the source kept, exit status 1), so the result
+// carries the reason alone.
 struct EncodeResult {
-    Stage stage = Stage::Done;
-    std::string message; // French, without the file name; empty when done
+    std::string message; // why it failed: French, without the file name; empty when done
     // Done, but something the user should know (French): parts of the
     // source that sound are silent in the MP3.
     std::string warning;
-    FileIdentity source;  // the file that was read, as it was when opened
+    ResolvedIdentity source;  // the file that was read, as it was when opened
 
-    bool ok() const { return stage == Stage::Done; }
+    // A failure, whatever its reason says (even nothing).
+    static EncodeResult failure(std::string reason);
+    bool ok() const { return !failed_; }
+
+private:
+    bool failed_ = false;
 };
 
 // Told, as the encoding goes, how many more frames of the source were read

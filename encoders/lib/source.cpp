@@ -238,7 +238,7 @@ std::unique_ptr<SoundSource> SoundSource::open(const std::string& path, std::str
         }
     }
     auto source = std::unique_ptr<SoundSource>(new SoundSource(fd, sound, std::move(format), std::move(tags), std::move(tail)));
-    source->identity_ = FileIdentity::of(st);
+    source->identity_ = ResolvedIdentity::ofOpenFile(st);
     return source;
 }
 

@@ -109,8 +109,8 @@ TEST(BlockSequencer, KeepsTheFirstFailure)
 {
     Written written;
     enc::BlockSequencer sequencer(3, written.writer());
-    sequencer.fail({enc::Stage::Read, "fichier son tronqué", {}, {}});
-    sequencer.fail({enc::Stage::Encode, "échec de l'encodage MP3", {}, {}});
+    sequencer.fail(enc::EncodeResult::failure("fichier son tronqué"));
+    sequencer.fail(enc::EncodeResult::failure("échec de l'encodage MP3"));
     EXPECT_EQ(sequencer.failure().message, "fichier son tronqué");
 }
 
@@ -130,7 +130,7 @@ TEST(BlockSequencer, BlocksReadInTurnAndAFailureFreesTheOnesWaiting)
             }
             reads.push_back(k); // alone: it is k's turn
             if (k == 2)
-                sequencer.fail({enc::Stage::Read, "erreur de lecture", {}, {}});
+                sequencer.fail(enc::EncodeResult::failure("erreur de lecture"));
             sequencer.passReadTurn(k);
         });
     }

@@ -53,9 +53,20 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& args, co
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
+    // The caller's variables, but for those the options set.
+    const auto setByOptions = [&](const std::string& variable) {
+        const std::string name = variable.substr(0, variable.find('=') + 1);
+        for (const std::string& set : options.environment) {
+            if (set.compare(0, name.size(), name) == 0)
+                return true;
+        }
+        return false;
+    };
     std::vector<std::string> variables;
-    for (char** e = environ; *e; ++e)
-        variables.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+        if (!setByOptions(*e))
+            variables.emplace_back(*e);
+    }
     variables.insert(variables.end(), options.environment.begin(), options.environment.end());
     std::vector<char*> envp;
     for (auto& v : variables)

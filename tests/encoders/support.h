@@ -60,7 +60,7 @@ Outcome run(const std::string& program, const std::vector<std::string>& args, co
 struct RunOptions {
     int stdoutFd = kCaptureOutput;
     int stderrFd = kCaptureOutput;                // or a descriptor of the caller's
-    std::vector<std::string> environment = {};    // "NAME=value", added to the caller's
+    std::vector<std::string> environment = {};    // "NAME=value", added to the caller's (in place of its own NAME)
     std::vector<std::pair<int, int>> descriptors = {}; // a descriptor of the caller's, and its number in the program
 };
 Outcome run(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,

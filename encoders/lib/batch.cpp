@@ -1,7 +1,7 @@
 #include "batch.h"
 
 #include "console.h"
-#include "fileidentity.h"
+#include "resolvedidentity.h"
 #include "progress.h"
 #include "progresschannel.h"
 #include "runqueue.h"
@@ -52,7 +52,7 @@ using Identity = std::pair<dev_t, ino_t>;
 
 std::optional<Identity> identityOf(const std::string& path)
 {
-    const auto id = FileIdentity::ofPath(path);
+    const auto id = ResolvedIdentity::followingLinks(path);
     if (!id)
         return std::nullopt;
     return Identity{id->device, id->inode};

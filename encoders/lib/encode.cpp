@@ -1,12 +1,14 @@
 #include "encode.h"
 
+#include "blocksequencer.h"
 #include "downmix.h"
 #include "frenchnumber.h"
 #include "lameencoder.h"
 #include "mp3frames.h"
-#include "mp3head.h"
+#include "mp3headwriter.h"
 #include "parallel.h"
 #include "safeoutput.h"
+#include "soundprofile.h"
 #include "soundreader.h"
 #include "source.h"
 #include "verify.h"
@@ -20,11 +22,6 @@ namespace {
 constexpr std::array<int, 14> kBitrates{32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
 // Frames encoded at a time when the sound is encoded whole.
 constexpr long kChunkFrames = 8192;
-
-EncodeResult failure(Stage stage, std::string message)
-{
-    return {stage, std::move(message), {}, {}};
-}
 
 // Why the encoder hears silence where the source sounds.
 std::string silenceCause(int channels, bool mono)
@@ -64,6 +61,14 @@ std::string bitrateList(long factor)
     return list;
 }
 
+EncodeResult EncodeResult::failure(std::string reason)
+{
+    EncodeResult result;
+    result.message = std::move(reason);
+    result.failed_ = true;
+    return result;
+}
+
 FileEncoding::FileEncoding(const EncodeSettings& settings, Check check)
     : settings_(settings), check_(check), joined_(std::make_unique<JoinedStream>())
 {
@@ -79,12 +84,12 @@ std::unique_ptr<FileEncoding> FileEncoding::open(const std::string& input, const
     std::unique_ptr<FileEncoding> f(new FileEncoding(settings, check));
     f->source_ = SoundSource::open(input, error);
     if (!f->source_) {
-        result = failure(Stage::Read, error);
+        result = EncodeResult::failure(error);
         return nullptr;
     }
     const SourceFormat& format = f->source_->format();
     if (format.lengthKnown && format.frames <= 0) {
-        result = failure(Stage::Read, "le fichier ne contient aucun son");
+        result = EncodeResult::failure("le fichier ne contient aucun son");
         return nullptr;
     }
 
@@ -93,7 +98,7 @@ std::unique_ptr<FileEncoding> FileEncoding::open(const std::string& input, const
     first.tags = f->source_->tags();
     f->lame_ = LameEncoder::create(first, error);
     if (!f->lame_) {
-        result = failure(Stage::Setup, error);
+        result = EncodeResult::failure(error);
         return nullptr;
     }
     f->profile_ = std::make_unique<SoundProfile>(format.channels, f->downmix_->outputChannels(),
@@ -105,14 +110,18 @@ std::unique_ptr<FileEncoding> FileEncoding::open(const std::string& input, const
         if (blocks.size() > 1)
             f->blocks_ = std::move(blocks);
     }
+    FileEncoding* file = f.get();
+    f->turns_ = std::make_unique<BlockSequencer>(
+        std::max<std::size_t>(1, f->blocks_.size()),
+        [file](std::size_t k, const EncodedBlock& block, std::string& error) { return file->write(k, block, error); });
 
     f->out_ = SafeOutput::create(output, error);
     if (!f->out_) {
-        result = failure(Stage::Write, error);
+        result = EncodeResult::failure(error);
         return nullptr;
     }
     if (!writeId3v2Tag(*f->lame_, *f->out_, f->audioStart_, error)) {
-        result = failure(Stage::Write, error);
+        result = EncodeResult::failure(error);
         return nullptr;
     }
     return f;
@@ -120,72 +129,53 @@ std::unique_ptr<FileEncoding> FileEncoding::open(const std::string& input, const
 
 std::size_t FileEncoding::units() const
 {
-    return std::max<std::size_t>(1, blocks_.size());
+    return turns_->units();
 }
 
 bool FileEncoding::mayBegin(std::size_t k, std::size_t ahead) const
 {
-    std::lock_guard lock(mutex_);
-    return !failure_.ok() || k < written_ + ahead;
+    return turns_->mayBegin(k, ahead);
 }
 
-void FileEncoding::fail(const EncodeResult& result)
-{
-    std::lock_guard lock(mutex_);
-    if (failure_.ok())
-        failure_ = result;
-    waiting_.clear();
-    turn_.notify_all();
-}
-
-bool FileEncoding::encode(std::size_t k, const FramesRead& framesRead)
+bool FileEncoding::encode(std::size_t k, std::vector<int>& slice, const FramesRead& framesRead)
 {
     if (blocks_.empty()) {
         if (EncodeResult r = encodeWhole(framesRead); !r.ok())
-            fail(r);
+            turns_->fail(r);
     } else {
-        encodeBlock(k, framesRead);
+        encodeBlock(k, slice, framesRead);
     }
-    std::lock_guard lock(mutex_);
-    return ++ended_ == units();
+    return turns_->unitOver();
 }
 
 EncodeResult FileEncoding::encodeWhole(const FramesRead& framesRead)
 {
     std::vector<int> pcm(static_cast<std::size_t>(kChunkFrames * downmix_->outputChannels()));
-    bool writeFailed = false;
     const LameEncoder::Sink sink = [&](const unsigned char* data, std::size_t size, std::string& error) {
-        writeFailed = !out_->append(data, size, error);
-        return !writeFailed;
+        return out_->append(data, size, error);
     };
     std::string error;
     long got;
     while ((got = reader_->read(pcm.data(), kChunkFrames)) > 0) {
         if (!lame_->encode(pcm.data(), got, sink, error))
-            return failure(writeFailed ? Stage::Write : Stage::Encode, error);
+            return EncodeResult::failure(error);
         if (framesRead)
             framesRead(got);
     }
     if (const std::string readError = reader_->end(); !readError.empty())
-        return failure(Stage::Read, readError);
+        return EncodeResult::failure(readError);
     if (!lame_->flush(sink, error))
-        return failure(writeFailed ? Stage::Write : Stage::Encode, error);
+        return EncodeResult::failure(error);
     return {};
 }
 
-void FileEncoding::encodeBlock(std::size_t k, const FramesRead& framesRead)
+void FileEncoding::encodeBlock(std::size_t k, std::vector<int>& pcm, const FramesRead& framesRead)
 {
     const Block& block = blocks_[k];
-    {
-        std::unique_lock lock(mutex_);
-        turn_.wait(lock, [&] { return nextRead_ == k || !failure_.ok(); });
-        if (!failure_.ok())
-            return;
-    }
+    if (!turns_->awaitReadTurn(k))
+        return;
     // Its turn: no other block reads now, and the next one waits for its
-    // start to be known. The samples go where this thread put the previous
-    // block's.
-    thread_local std::vector<int> pcm;
+    // start to be known.
     std::string error;
     const std::int64_t keepFrom = block.last ? block.readTo : blocks_[k + 1].readFrom - kJoinLeewaySamples;
     const bool read = reader_->slice(block.readFrom, block.readTo, keepFrom, pcm, error);
@@ -193,13 +183,9 @@ void FileEncoding::encodeBlock(std::size_t k, const FramesRead& framesRead)
         error = reader_->end();
     else if (read)
         placeJoin(blocks_, k, pcm, downmix_->outputChannels(), lame_->frameSamples());
-    {
-        std::lock_guard lock(mutex_);
-        ++nextRead_;
-        turn_.notify_all();
-    }
+    turns_->passReadTurn(k);
     if (!error.empty())
-        return fail(failure(Stage::Read, error));
+        return turns_->fail(EncodeResult::failure(error));
 
     // The first block is the stream's start: the file's own encoder, which
     // reserved the information frame. The others have one of their own.
@@ -208,10 +194,10 @@ void FileEncoding::encodeBlock(std::size_t k, const FramesRead& framesRead)
     if (k > 0) {
         own = LameEncoder::create(lameSettings(settings_, *downmix_, source_->format().rate), error);
         if (!own)
-            return fail(failure(Stage::Setup, error));
+            return turns_->fail(EncodeResult::failure(error));
         lame = own.get();
     }
-    Encoded encoded;
+    EncodedBlock encoded;
     const std::int64_t frameBytes = lame->frameSamples() / 8 * settings_.kbps * 1000 / lame->outputRate() + 1;
     encoded.bytes.reserve(static_cast<std::size_t>(((block.readTo - block.readFrom) / lame->frameSamples() + 2) * frameBytes));
     const LameEncoder::Sink keep = [&](const unsigned char* data, std::size_t size, std::string&) {
@@ -219,51 +205,36 @@ void FileEncoding::encodeBlock(std::size_t k, const FramesRead& framesRead)
         return true;
     };
     if (EncodeResult r = enc::encodeBlock(*lame, block, pcm, keep, framesRead); !r.ok())
-        return fail(r);
+        return turns_->fail(r);
     encoded.frames = lame->frameCount() - block.warmUp;
     encoded.padding = lame->encoderPadding();
     if (!block.last && encoded.frames != block.end - block.first)
-        return fail(failure(Stage::Encode, "échec de l'encodage MP3 (bloc de " + std::to_string(encoded.frames) +
-                                               " trames au lieu de " + std::to_string(block.end - block.first) + ")"));
-    join(k, std::move(encoded));
+        return turns_->fail(EncodeResult::failure("échec de l'encodage MP3 (bloc de " + std::to_string(encoded.frames) +
+                                                  " trames au lieu de " + std::to_string(block.end - block.first) + ")"));
+    turns_->deliver(k, std::move(encoded));
 }
 
-void FileEncoding::join(std::size_t k, Encoded encoded)
+bool FileEncoding::write(std::size_t k, const EncodedBlock& block, std::string& error)
 {
-    std::lock_guard lock(mutex_);
-    if (!failure_.ok())
-        return;
-    waiting_.emplace(k, std::move(encoded));
-    for (auto next = waiting_.find(written_); next != waiting_.end(); next = waiting_.find(written_)) {
-        const Encoded& block = next->second;
-        // The music's CRC leaves out the information frame, which starts the
-        // first block.
-        const std::size_t skip = written_ == 0 ? std::min(lame_->infoFrame().size(), block.bytes.size()) : 0;
-        joined_->musicCrc = crc16(joined_->musicCrc, block.bytes.data() + skip, block.bytes.size() - skip);
-        joined_->bytes += block.bytes.size();
-        joined_->frames += block.frames;
-        joined_->padding = block.padding;
-        std::string error;
-        if (!out_->append(block.bytes.data(), block.bytes.size(), error)) {
-            failure_ = failure(Stage::Write, error);
-            waiting_.clear();
-            turn_.notify_all();
-            return;
-        }
-        waiting_.erase(next);
-        ++written_;
-    }
+    // The music's CRC leaves out the information frame, which starts the
+    // first block.
+    const std::size_t skip = k == 0 ? std::min(lame_->infoFrame().size(), block.bytes.size()) : 0;
+    joined_->musicCrc = crc16(joined_->musicCrc, block.bytes.data() + skip, block.bytes.size() - skip);
+    joined_->bytes += block.bytes.size();
+    joined_->frames += block.frames;
+    joined_->padding = block.padding;
+    return out_->append(block.bytes.data(), block.bytes.size(), error);
 }
 
 EncodeResult FileEncoding::finish()
 {
-    if (!failure_.ok())
-        return failure_;
+    if (EncodeResult failed = turns_->failure(); !failed.ok())
+        return failed;
     EncodeResult done;
     done.source = source_->identity();
     const int channels = source_->format().channels;
     if (const Silenced silenced = silencedSegments(*profile_); silenced.throughout()) {
-        return failure(Stage::Check, "le MP3 serait muet alors que le fichier son ne l'est pas (" +
+        return EncodeResult::failure("le MP3 serait muet alors que le fichier son ne l'est pas (" +
                                          silenceCause(channels, settings_.mono) + ")");
     } else if (!silenced.at.empty()) {
         done.warning = "le MP3 est muet par endroits alors que le fichier son ne l'est pas (" +
@@ -280,20 +251,20 @@ EncodeResult FileEncoding::finish()
         if (!info.empty()) {
             info = joinedInfoFrame(info, *joined_);
             if (info.empty())
-                return failure(Stage::Encode, "échec de l'encodage MP3 (trame d'information inattendue)");
+                return EncodeResult::failure("échec de l'encodage MP3 (trame d'information inattendue)");
         }
     }
     if (!writeInfoFrame(info, *out_, audioStart_, error))
-        return failure(Stage::Write, error);
+        return EncodeResult::failure(error);
 
     std::string problem = checkFrames(out_->descriptor(), *profile_, facts);
     if (problem.empty() && check_ == Check::Decode)
         problem = checkDecoded(out_->temporaryPath(), *profile_, facts);
     if (!problem.empty())
-        return failure(Stage::Check, problem);
+        return EncodeResult::failure(problem);
 
     if (!out_->commit(error))
-        return failure(Stage::Write, error);
+        return EncodeResult::failure(error);
     return done;
 }
 

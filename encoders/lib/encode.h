@@ -2,14 +2,11 @@
 // threads.
 #pragma once
 
-#include "fileidentity.h"
+#include "resolvedidentity.h"
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,24 +30,30 @@ struct EncodeSettings {
     bool crc = false;  // set the error-protection bit of every frame
 };
 
-// Where an encoding stopped.
-enum class Stage { Done, Read, Setup, Encode, Write, Check };
-
+// How the encoding of one file ended: done, or failed with its reason.
+// Every failure ends alike, whatever step it came from (the reason after
+// the file's name, no MP3, the source kept, exit status 1), so the result
+// carries the reason alone.
 struct EncodeResult {
-    Stage stage = Stage::Done;
-    std::string message; // French, without the file name; empty when done
+    std::string message; // why it failed: French, without the file name; empty when done
     // Done, but something the user should know (French): parts of the
     // source that sound are silent in the MP3.
     std::string warning;
-    FileIdentity source;  // the file that was read, as it was when opened
+    ResolvedIdentity source;  // the file that was read, as it was when opened
 
-    bool ok() const { return stage == Stage::Done; }
+    // A failure, whatever its reason says (even nothing).
+    static EncodeResult failure(std::string reason);
+    bool ok() const { return !failed_; }
+
+private:
+    bool failed_ = false;
 };
 
 // Told, as the encoding goes, how many more frames of the source were read
 // and encoded.
 using FramesRead = std::function<void(long frames)>;
 
+class BlockSequencer;
 class Downmix;
 class LameEncoder;
 class SafeOutput;
@@ -58,6 +61,7 @@ class SoundProfile;
 class SoundReader;
 class SoundSource;
 struct Block;
+struct EncodedBlock;
 struct JoinedStream;
 
 // The encoding of one sound file (any format libsndfile recognises from the
@@ -68,9 +72,9 @@ struct JoinedStream;
 // it would be silence; silent in parts only, it gives the MP3 and a warning.
 //
 // The work comes in units: the whole sound, or its blocks (parallel.h),
-// which several threads may encode at once. Each unit reads its part of the
-// sound in turn, from start to end, and the blocks are written in order as
-// they come; once the last unit is over, finish() completes the MP3.
+// which several threads may encode at once; their turns (reading in order,
+// writing in order) are a BlockSequencer's. Once the last unit is over,
+// finish() completes the MP3.
 class FileEncoding {
 public:
     // Opens `input`, creates the temporary MP3 beside `output` and writes its
@@ -89,12 +93,15 @@ public:
 
     std::size_t units() const;
     // Whether unit `k` may begin without more than `ahead` encoded blocks
-    // held in memory, waiting for an earlier one to be written.
+    // held in memory, waiting for an earlier one to be written. Takes the
+    // sequencer's lock (the lock order: blocksequencer.h).
     bool mayBegin(std::size_t k, std::size_t ahead) const;
     // Encodes unit `k`, on any thread (once a failure is known, only counts
-    // it). Returns true for the call that ends the last unit still running;
-    // only then may finish() be called.
-    bool encode(std::size_t k, const FramesRead& framesRead);
+    // it). A block's sound is read into `slice`, the calling thread's own
+    // memory, used again from one block to the next. Returns true for the
+    // call that ends the last unit still running; only then may finish() be
+    // called.
+    bool encode(std::size_t k, std::vector<int>& slice, const FramesRead& framesRead);
     // The information frame, the checks, and the MP3 put in place; or the
     // first failure of a unit.
     EncodeResult finish();
@@ -102,15 +109,9 @@ public:
 private:
     FileEncoding(const EncodeSettings& settings, Check check);
     EncodeResult encodeWhole(const FramesRead& framesRead);
-    void encodeBlock(std::size_t k, const FramesRead& framesRead);
-    // A block's MP3 frames, waiting for their turn to be written.
-    struct Encoded {
-        std::vector<unsigned char> bytes;
-        long frames = 0;
-        int padding = 0; // of the last block: the stream's
-    };
-    void join(std::size_t k, Encoded encoded);
-    void fail(const EncodeResult& result);
+    void encodeBlock(std::size_t k, std::vector<int>& pcm, const FramesRead& framesRead);
+    // Block `k` after those before it (its turn: BlockSequencer).
+    bool write(std::size_t k, const EncodedBlock& block, std::string& error);
 
     const EncodeSettings settings_;
     const Check check_;
@@ -122,15 +123,8 @@ private:
     std::unique_ptr<SafeOutput> out_;
     std::uint64_t audioStart_ = 0;
     std::vector<Block> blocks_;         // none: one unit, the whole sound
-
-    mutable std::mutex mutex_;
-    std::condition_variable turn_;      // to read
-    std::size_t nextRead_ = 0;          // the block whose turn it is to read
-    std::size_t written_ = 0;           // blocks written
-    std::size_t ended_ = 0;             // units over
-    std::map<std::size_t, Encoded> waiting_; // encoded, not yet written
-    std::unique_ptr<JoinedStream> joined_;
-    EncodeResult failure_;
+    std::unique_ptr<JoinedStream> joined_; // the blocks written so far
+    std::unique_ptr<BlockSequencer> turns_;
 };
 
 } // namespace enc

@@ -83,25 +83,15 @@ void placeJoin(std::vector<Block>& blocks, std::size_t k, const std::vector<int>
     next.ownFrom = block.ownTo;
 }
 
-EncodeResult encodeBlock(LameEncoder& lame, const Block& block, const std::vector<int>& pcm, const LameEncoder::Sink& sink,
+EncodeResult encodeBlock(LameEncoder& lame, const Block& block, const std::vector<int>& pcm, const LameEncoder::Sink& out,
                          const FramesRead& framesRead)
 {
     const int channels = lame.inputChannels();
     const long step = lame.frameSamples();
     const long frames = static_cast<long>(pcm.size() / static_cast<std::size_t>(channels));
     std::string error;
-    bool sinkFailed = false;
-    const LameEncoder::Sink out = [&](const unsigned char* data, std::size_t size, std::string& why) {
-        sinkFailed = !sink(data, size, why);
-        return !sinkFailed;
-    };
     const LameEncoder::Sink drop = [](const unsigned char*, std::size_t, std::string&) { return true; };
-    const auto failed = [&] {
-        EncodeResult result;
-        result.stage = sinkFailed ? Stage::Write : Stage::Encode;
-        result.message = error;
-        return result;
-    };
+    const auto failed = [&] { return EncodeResult::failure(error); };
 
     long position = 0; // frames of `pcm` handed to the encoder
     std::int64_t told = block.ownFrom;

@@ -76,8 +76,8 @@ void placeJoin(std::vector<Block>& blocks, std::size_t k, const std::vector<int>
 // whole file: `pcm` holds the frames [block.readFrom, block.readTo) of the
 // sound, interleaved. Its MP3 frames go to `sink` (for the first block, the
 // reserved information frame first); `framesRead` is told the block's own
-// frames of sound as they are encoded. Returns the stage and reason of a
-// failure, or Done.
+// frames of sound as they are encoded. Returns the failure, or a result
+// that is ok.
 EncodeResult encodeBlock(LameEncoder& lame, const Block& block, const std::vector<int>& pcm, const LameEncoder::Sink& sink,
                          const FramesRead& framesRead);
 

@@ -26,9 +26,11 @@ void RunQueue::run(unsigned threads)
 void RunQueue::work()
 {
     Unit unit;
+    // This thread's memory for a block's sound, one slice at a time.
+    std::vector<int> slice;
     while (next(unit)) {
         const std::size_t item = unit.item;
-        if (unit.encoding->encode(unit.k, [&](long frames) { hooks_.advanced(item, frames); })) {
+        if (unit.encoding->encode(unit.k, slice, [&](long frames) { hooks_.advanced(item, frames); })) {
             const EncodeResult result = unit.encoding->finish();
             std::unique_ptr<FileEncoding> over;
             {

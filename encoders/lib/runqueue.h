@@ -6,6 +6,12 @@
 // and an input's blocks are handed out only a few ahead of the first one
 // still to be written: the memory in use stays the same whatever the
 // length of the inputs.
+//
+// Lock order: the queue asks an input whether its next unit may begin
+// (FileEncoding::mayBegin(), which takes that file's sequencer's lock) while
+// it holds its own lock; it opens, encodes, finishes and ends inputs without
+// it. So the queue's lock comes before a file's, never after
+// (blocksequencer.h).
 #pragma once
 
 #include "encode.h"

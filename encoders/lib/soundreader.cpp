@@ -2,7 +2,7 @@
 
 #include "downmix.h"
 #include "source.h"
-#include "verify.h"
+#include "soundprofile.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // The sound of a source as the MP3 encoder takes it, read once from start to
 // end: folded to one or two channels of 32-bit samples, measured for the
-// checks on the way (verify.h), its length checked at the end.
+// checks on the way (soundprofile.h), its length checked at the end.
 #pragma once
 
 #include <cstdint>

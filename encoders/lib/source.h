@@ -10,7 +10,7 @@
 // refused, whatever its container.
 #pragma once
 
-#include "fileidentity.h"
+#include "resolvedidentity.h"
 #include "tags.h"
 
 #include <sndfile.h>
@@ -50,7 +50,7 @@ public:
 
     const SourceFormat& format() const { return format_; }
     // The file that was opened, as it was then.
-    const FileIdentity& identity() const { return identity_; }
+    const ResolvedIdentity& identity() const { return identity_; }
     // Its titles: LIST/INFO of a WAV file, the text chunks of an AIFF file,
     // and before them the ID3v2 tag that either may hold in a chunk.
     const SoundTags& tags() const { return tags_; }
@@ -69,7 +69,7 @@ private:
     int fd_;
     SNDFILE* sound_;
     SourceFormat format_;
-    FileIdentity identity_;
+    ResolvedIdentity identity_;
     SoundTags tags_;
     std::unique_ptr<FileTail> tail_; // when the sound is read to the end of the file
 };

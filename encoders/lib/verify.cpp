@@ -2,6 +2,7 @@
 
 #include "frenchnumber.h"
 #include "mp3frames.h"
+#include "soundprofile.h"
 
 #include <mpg123.h>
 
@@ -20,15 +21,10 @@ constexpr long kDecoderDelay = 529;
 // The decoded sound is measured in blocks of this many samples.
 constexpr long kBlockSamples = 1152;
 
-// A segment of the sound counts as sounding from -45 dBFS on; the MP3 must
-// then be within 30 dB of it (an MP3 loses what lies above its cut-off
-// frequency, never a whole half-second of sound).
-constexpr double kSoundingMeanSquare = 3.1623e-5; // -45 dB
-constexpr double kAllowedLoss = 1e-3;             // -30 dB
-// Against the source's loudest channel, before the fold and the mix, which
-// may lower a lone channel by more (many channels, one of them sounding):
-// below this, the MP3 has lost it.
-constexpr double kAllowedFoldLoss = 1e-4; // -40 dB
+// A segment that sounds (kSoundingMeanSquare) must be within 30 dB of it in
+// the MP3 (an MP3 loses what lies above its cut-off frequency, never a whole
+// half-second of sound).
+constexpr double kAllowedLoss = 1e-3; // -30 dB
 
 // The sound's length at the MP3's rate, and how far the resampler may
 // round it.
@@ -57,66 +53,6 @@ struct HandleCloser {
 };
 
 } // namespace
-
-SoundProfile::SoundProfile(int sourceChannels, int inputChannels, int mp3Channels, int inputRate, int outputRate)
-    : sourceChannels_(sourceChannels), inputChannels_(inputChannels), mp3Channels_(mp3Channels), inputRate_(inputRate),
-      outputRate_(outputRate), segmentFrames_(std::max(1, inputRate / 2)),
-      sourceSum_(static_cast<std::size_t>(sourceChannels), 0.0)
-{
-}
-
-void SoundProfile::add(const float* source, const int* pcm, long frames)
-{
-    constexpr double kScale = 1.0 / 2147483648.0;
-    for (long f = 0; f < frames; ++f) {
-        for (int c = 0; c < sourceChannels_; ++c) {
-            const double x = source[c];
-            if (std::isfinite(x))
-                sourceSum_[static_cast<std::size_t>(c)] += x * x;
-        }
-        if (inputChannels_ == mp3Channels_) {
-            for (int c = 0; c < inputChannels_; ++c) {
-                const double x = pcm[c] * kScale;
-                sum_[static_cast<std::size_t>(c)] += x * x;
-            }
-        } else {
-            const double x = (static_cast<double>(pcm[0]) + pcm[1]) * 0.5 * kScale;
-            sum_[0] += x * x;
-        }
-        source += sourceChannels_;
-        pcm += inputChannels_;
-        if (++inSegment_ == segmentFrames_)
-            finish();
-    }
-    frames_ += frames;
-}
-
-void SoundProfile::finish()
-{
-    if (inSegment_ == 0)
-        return;
-    const double n = static_cast<double>(inSegment_);
-    meanSquares_.push_back({sum_[0] / n, sum_[1] / n});
-    sourceMeanSquares_.push_back(*std::max_element(sourceSum_.begin(), sourceSum_.end()) / n);
-    sum_ = {0.0, 0.0};
-    std::fill(sourceSum_.begin(), sourceSum_.end(), 0.0);
-    inSegment_ = 0;
-}
-
-Silenced silencedSegments(const SoundProfile& sound)
-{
-    Silenced silenced;
-    const auto& heard = sound.segments();
-    const auto& source = sound.sourceSegments();
-    for (std::size_t k = 0; k < source.size(); ++k) {
-        if (source[k] < kSoundingMeanSquare)
-            continue;
-        ++silenced.sounding;
-        if (std::max(heard[k][0], heard[k][1]) < source[k] * kAllowedFoldLoss)
-            silenced.at.push_back(static_cast<double>(k) * sound.segmentFrames() / sound.inputRate());
-    }
-    return silenced;
-}
 
 std::string checkFrames(int fd, const SoundProfile& sound, const Mp3Facts& facts)
 {

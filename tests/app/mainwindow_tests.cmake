@@ -2,7 +2,7 @@
 
 function(encodeur_mainwindow_test name)
   add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp ${CMAKE_CURRENT_LIST_DIR}/mainwindow_support.h)
-  target_link_libraries(${name} PRIVATE encodeurapp Qt6::Test)
+  target_link_libraries(${name} PRIVATE encodeurapp Qt6::Test soundcheck)
   add_test(NAME app.${name} COMMAND ${name})
   set_tests_properties(app.${name} PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endfunction()
@@ -40,7 +40,6 @@ if(TARGET BladeEnc AND TARGET Plugger)
   encodeur_mainwindow_test(tst_ouvrir)
   add_dependencies(tst_ouvrir BladeEnc Plugger)
   target_compile_definitions(tst_ouvrir PRIVATE ENCODERS_DIR="${APP_DIR}")
-  target_link_libraries(tst_ouvrir PRIVATE soundcheck)
   # The output folder in the user's music folder, when the application
   # folder is read-only; sets its own HOME.
   encodeur_mainwindow_test(tst_outputforeveryuser)
@@ -52,7 +51,7 @@ endif()
 # The notification at the end of a job: on a private session bus where the
 # test plays the notification service, and once more with no bus at all.
 add_executable(tst_notification ${CMAKE_CURRENT_LIST_DIR}/tst_notification.cpp ${CMAKE_CURRENT_LIST_DIR}/mainwindow_support.h)
-target_link_libraries(tst_notification PRIVATE encodeurapp Qt6::Test Qt6::DBus)
+target_link_libraries(tst_notification PRIVATE encodeurapp Qt6::Test Qt6::DBus soundcheck)
 target_include_directories(tst_notification PRIVATE ${CMAKE_SOURCE_DIR}/tests/core)
 target_compile_definitions(tst_notification PRIVATE STUB_ENCODER="$<TARGET_FILE:stubencoder>")
 add_dependencies(tst_notification stubencoder)

@@ -192,7 +192,8 @@ void TestOutputForEveryUser::encodesAndCleansUpInTheMusicFolder()
     QTest::mouseClick(form.command(1), Qt::LeftButton);
     const QString noms = chemin + QStringLiteral("/achanson.mp3");
     QTRY_COMPARE_WITH_TIMEOUT(form.text1()->toPlainText(), Messages::EncodedIn + noms, 60000);
-    QVERIFY(looksLikeMp3(noms));
+    const std::string heard = unlikeTheWav(noms, source);
+    QVERIFY2(heard.empty(), heard.c_str());
     // The copy, listed in the hidden list of the program's copies.
     QCOMPARE(entries(chemin), QStringList({".encodeur-copies", "achanson.cor", "achanson.mp3"}));
     QCOMPARE(entries(app), QStringList({"Bladenc", "Plugger"}));

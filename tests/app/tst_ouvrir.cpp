@@ -4,7 +4,6 @@
 #include "form1.h"
 #include "mainwindow_support.h"
 #include "messages.h"
-#include "soundcheck.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -159,9 +158,7 @@ void TestOuvrir::encodes()
     QVERIFY(QFileInfo(noms).size() >= 5);
     // The MP3 sounds like the chosen file: its length, and its 440 Hz tone
     // at the same level on both channels.
-    const std::string heard = soundcheck::compareWithSource(QFile::encodeName(noms).toStdString(),
-                                                            QFile::encodeName(path).toStdString(),
-                                                            soundcheck::sameChannels({440, 440}));
+    const std::string heard = unlikeTheWav(noms, path);
     QVERIFY2(heard.empty(), heard.c_str());
     QVERIFY(form_->command(3)->isEnabled());
     QVERIFY(!form_->isBusy());

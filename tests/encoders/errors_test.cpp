@@ -7,10 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <clocale>
-#include <cstdlib>
 #include <cstring>
 #include <locale.h>
+#include <string>
 
 namespace enctest {
 
@@ -46,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Any other error: the system's text in the user's language, accents
 // whole (the character set is the user's too), under a French locale
-// built for the test.
+// built for the test. The locale is taken in a process of its own
+// (describeerror), never in the test's.
 TEST(SystemErrorsElse, FollowTheUsersLocale)
 {
     TempFolder locales;
@@ -54,16 +54,11 @@ TEST(SystemErrorsElse, FollowTheUsersLocale)
                              locales.path());
     if (made.exitCode != 0 && made.exitCode != 1) // 1: warnings only
         GTEST_SKIP() << "no French locale to build (package locales): " << made.err;
-    setenv("LOCPATH", locales.path().c_str(), 1);
-    setenv("LC_ALL", "fr_FR.UTF-8", 1);
-    enc::useUserLocale();
-    const std::string refused = enc::describeError(ECONNREFUSED);
-    const std::string child = enc::describeError(ECHILD);
-    std::setlocale(LC_ALL, "C");
-    unsetenv("LC_ALL");
-    unsetenv("LOCPATH");
-    EXPECT_EQ(refused, "Connexion refusée");
-    EXPECT_EQ(child, "Aucun processus enfant");
+    RunOptions french;
+    french.environment = {"LOCPATH=" + locales.path().string(), "LC_ALL=fr_FR.UTF-8"};
+    const Outcome r = run(DESCRIBEERROR_PATH, {std::to_string(ECONNREFUSED), std::to_string(ECHILD)}, locales.path(), french);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Connexion refusée\nAucun processus enfant\n");
 }
 
 } // namespace enctest

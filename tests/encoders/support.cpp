@@ -17,51 +17,6 @@ extern char** environ;
 
 namespace enctest {
 
-std::vector<double> pitchesOf(const Sound& sound)
-{
-    std::vector<double> pitches;
-    for (int c = 0; c < sound.channels; ++c)
-        pitches.push_back(sound.pitch > 0 ? sound.pitch : 220.0 * (c + 1));
-    return pitches;
-}
-
-long writeSound(const fs::path& path, const Sound& sound)
-{
-    SF_INFO info{};
-    info.samplerate = sound.rate;
-    info.channels = sound.channels;
-    info.format = sound.format;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file)
-        throw std::runtime_error("cannot write fixture " + path.string() + ": " + sf_strerror(nullptr));
-    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    for (const auto& [which, text] : sound.strings)
-        sf_set_string(file, which, text.c_str());
-    if (!sound.channelMap.empty()) {
-        // libsndfile 1.2 stores the map but answers false for WAVEX files.
-        std::vector<int> map = sound.channelMap;
-        sf_command(file, SFC_SET_CHANNEL_MAP_INFO, map.data(), static_cast<int>(map.size() * sizeof(int)));
-    }
-    const long frames = std::lround(sound.seconds * sound.rate);
-    const std::vector<double> pitches = pitchesOf(sound);
-    constexpr long kBlock = 4096;
-    std::vector<double> block(static_cast<std::size_t>(kBlock * sound.channels));
-    for (long start = 0; start < frames; start += kBlock) {
-        const long n = std::min(kBlock, frames - start);
-        for (long f = 0; f < n; ++f) {
-            for (int c = 0; c < sound.channels; ++c) {
-                const double gain = sound.gains.empty() ? 1.0 : sound.gains[static_cast<std::size_t>(c)];
-                block[static_cast<std::size_t>(f * sound.channels + c)] =
-                    gain * sound.amplitude *
-                    std::sin(2.0 * M_PI * pitches[static_cast<std::size_t>(c)] * static_cast<double>(start + f) / sound.rate);
-            }
-        }
-        sf_writef_double(file, block.data(), n);
-    }
-    sf_close(file);
-    return frames;
-}
-
 void expectSoundsLike(const fs::path& mp3, const fs::path& source, const soundcheck::Expectation& expected)
 {
     const std::string problems = soundcheck::compareWithSource(mp3.string(), source.string(), expected);
@@ -98,9 +53,20 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& args, co
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
+    // The caller's variables, but for those the options set.
+    const auto setByOptions = [&](const std::string& variable) {
+        const std::string name = variable.substr(0, variable.find('=') + 1);
+        for (const std::string& set : options.environment) {
+            if (set.compare(0, name.size(), name) == 0)
+                return true;
+        }
+        return false;
+    };
     std::vector<std::string> variables;
-    for (char** e = environ; *e; ++e)
-        variables.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+        if (!setByOptions(*e))
+            variables.emplace_back(*e);
+    }
     variables.insert(variables.end(), options.environment.begin(), options.environment.end());
     std::vector<char*> envp;
     for (auto& v : variables)
@@ -182,87 +148,6 @@ pid_t start(const std::string& program, const std::vector<std::string>& args, co
 Outcome wait(pid_t pid)
 {
     return reap(pid);
-}
-
-std::optional<FrameHeader> frameHeaderAt(const unsigned char* p)
-{
-    static const int kBitrates[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
-    static const int kBitratesV2[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
-    static const int kRates[3] = {44100, 48000, 32000};
-    if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0)
-        return std::nullopt;
-    const int versionBits = (p[1] >> 3) & 3; // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
-    const int layerBits = (p[1] >> 1) & 3;   // 1: Layer III
-    const int bitrateIndex = p[2] >> 4;
-    const int rateIndex = (p[2] >> 2) & 3;
-    if (versionBits == 1 || layerBits != 1 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
-        return std::nullopt;
-    FrameHeader h;
-    h.version = versionBits == 3 ? 1 : versionBits == 2 ? 2 : 25;
-    h.kbps = h.version == 1 ? kBitrates[bitrateIndex] : kBitratesV2[bitrateIndex];
-    h.rate = kRates[rateIndex] / (h.version == 1 ? 1 : h.version == 2 ? 2 : 4);
-    h.mono = ((p[3] >> 6) & 3) == 3;
-    h.crc = (p[1] & 1) == 0;
-    const int padding = (p[2] >> 1) & 1;
-    h.length = static_cast<std::size_t>((h.version == 1 ? 144 : 72) * h.kbps * 1000 / h.rate + padding);
-    return h;
-}
-
-std::size_t firstFrameAt(const std::string& mp3)
-{
-    const auto* data = reinterpret_cast<const unsigned char*>(mp3.data());
-    if (mp3.size() < 10 || mp3.compare(0, 3, "ID3") != 0)
-        return 0;
-    return 10 + (std::size_t(data[6] & 0x7F) << 21 | std::size_t(data[7] & 0x7F) << 14 |
-                 std::size_t(data[8] & 0x7F) << 7 | std::size_t(data[9] & 0x7F));
-}
-
-Mp3Headers readHeaders(const fs::path& path)
-{
-    const std::string bytes = slurp(path);
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t size = bytes.size();
-    Mp3Headers h;
-    std::size_t pos = firstFrameAt(bytes);
-    while (pos + 4 <= size) {
-        const auto frame = frameHeaderAt(data + pos);
-        if (!frame)
-            return h;
-        h.frames++;
-        h.bitrates.insert(frame->kbps);
-        h.sampleRates.insert(frame->rate);
-        h.versions.insert(frame->version);
-        h.mono.insert(frame->mono);
-        h.crc.insert(frame->crc);
-        pos += frame->length;
-    }
-    h.clean = pos == size;
-    return h;
-}
-
-Id3Tag readId3Tag(const fs::path& mp3)
-{
-    Id3Tag tag;
-    tag.tagged = slurp(mp3).rfind("ID3", 0) == 0;
-    mpg123_init();
-    int err = MPG123_OK;
-    mpg123_handle* mh = mpg123_new(nullptr, &err);
-    if (!mh)
-        throw std::runtime_error("no mpg123 handle");
-    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
-    mpg123_id3v1* v1 = nullptr;
-    mpg123_id3v2* v2 = nullptr;
-    if (mpg123_open(mh, mp3.c_str()) == MPG123_OK && mpg123_scan(mh) == MPG123_OK &&
-        (mpg123_meta_check(mh) & MPG123_ID3) && mpg123_id3(mh, &v1, &v2) == MPG123_OK && v2) {
-        const auto text = [](const mpg123_string& s) { return s.fill > 0 ? std::string(s.p) : std::string(); };
-        for (std::size_t i = 0; i < v2->texts; ++i)
-            tag.frames[std::string(v2->text[i].id, 4)] = text(v2->text[i].text);
-        for (std::size_t i = 0; i < v2->comments; ++i)
-            tag.frames["COMM"] = text(v2->comment_list[i].text);
-    }
-    mpg123_close(mh);
-    mpg123_delete(mh);
-    return tag;
 }
 
 std::set<std::string> filesIn(const fs::path& folder)

@@ -2,7 +2,9 @@
 // programs, and reading back the MP3 files they wrote.
 #pragma once
 
+#include "mp3file.h"
 #include "soundcheck.h"
+#include "soundfixture.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -23,24 +25,17 @@ inline const std::string kPlugger = PLUGGER_PATH;
 
 constexpr long kSamplesPerFrame = 1152;
 
-struct Sound {
-    int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    int channels = 2;
-    int rate = 44100;
-    double seconds = 1.0;
-    double amplitude = 0.5;       // 1 is full scale; beyond it clips, except in float files
-    double pitch = 0;             // Hz on every channel; 0: 220 Hz times the channel's number
-    std::vector<int> channelMap = {}; // SF_CHANNEL_MAP_* per channel, written when given
-    std::map<int, std::string> strings = {}; // SF_STR_* written into the file, byte for byte
-    std::vector<double> gains = {};   // per channel, times the amplitude (a channel at 0 is silent, at -1 inverted)
-};
-
-// The pitch of each channel of a sound.
-std::vector<double> pitchesOf(const Sound& sound);
-
-// Writes a sine on each channel, all starting in phase, and returns the
-// number of frames written. The file's name plays no part in its format.
-long writeSound(const fs::path& path, const Sound& sound);
+// What the suites share, named here as the encoder tests use them.
+using soundfixture::Sound;
+using soundfixture::pitchesOf;
+using soundfixture::writeSound;
+using soundcheck::FrameHeader;
+using soundcheck::frameHeaderAt;
+using soundcheck::firstFrameAt;
+using soundcheck::Mp3Headers;
+using soundcheck::readHeaders;
+using soundcheck::Id3Tag;
+using soundcheck::readId3Tag;
 
 // The MP3 sounds like its source, as `expected` says (soundcheck.h).
 void expectSoundsLike(const fs::path& mp3, const fs::path& source, const soundcheck::Expectation& expected);
@@ -65,7 +60,7 @@ Outcome run(const std::string& program, const std::vector<std::string>& args, co
 struct RunOptions {
     int stdoutFd = kCaptureOutput;
     int stderrFd = kCaptureOutput;                // or a descriptor of the caller's
-    std::vector<std::string> environment = {};    // "NAME=value", added to the caller's
+    std::vector<std::string> environment = {};    // "NAME=value", added to the caller's (in place of its own NAME)
     std::vector<std::pair<int, int>> descriptors = {}; // a descriptor of the caller's, and its number in the program
 };
 Outcome run(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
@@ -79,43 +74,6 @@ pid_t start(const std::string& program, const std::vector<std::string>& args, co
 
 // Waits for a started program.
 Outcome wait(pid_t pid);
-
-// The MP3 frame header at `p` (four bytes), when it is one. Read here on
-// its own, not with the encoders' reader, so that a fault there cannot hide
-// in what the tests check.
-struct FrameHeader {
-    int version = 1; // 1 for MPEG-1, 2 for MPEG-2, 25 for MPEG-2.5
-    int kbps = 0;
-    int rate = 0;
-    bool mono = false;
-    bool crc = false;
-    std::size_t length = 0; // of the whole frame
-};
-std::optional<FrameHeader> frameHeaderAt(const unsigned char* p);
-
-// Where the frames of an MP3 file start: after its ID3v2 tag, if any.
-std::size_t firstFrameAt(const std::string& mp3);
-
-// What the frame headers of an MP3 file say.
-struct Mp3Headers {
-    long frames = 0;
-    std::set<int> bitrates;    // kbit/s
-    std::set<int> sampleRates; // Hz
-    std::set<int> versions;    // 1 for MPEG-1, 2 for MPEG-2, 25 for MPEG-2.5
-    std::set<bool> mono;       // channel mode "single channel"
-    std::set<bool> crc;        // protection bit set (a CRC follows the header)
-    bool clean = false;        // every byte after the ID3v2 tag (if any) belongs to a frame
-};
-Mp3Headers readHeaders(const fs::path& path);
-
-// The text frames and comments of an MP3's ID3v2 tag, read with libmpg123,
-// in UTF-8: "TIT2" and the like, and "COMM" for the comment. `tagged` tells
-// whether the file starts with an ID3v2 tag at all.
-struct Id3Tag {
-    bool tagged = false;
-    std::map<std::string, std::string> frames;
-};
-Id3Tag readId3Tag(const fs::path& mp3);
 
 // Every regular file name in a folder, hidden ones included.
 std::set<std::string> filesIn(const fs::path& folder);

@@ -3,7 +3,8 @@
 #include "support.h"
 
 #include "lameencoder.h"
-#include "mp3head.h"
+#include "mp3headwriter.h"
+#include "soundprofile.h"
 #include "verify.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "fileidentity.h"
+#include "resolvedidentity.h"
 
 #include "oserror.h"
 
@@ -8,28 +8,28 @@
 
 namespace enc {
 
-FileIdentity FileIdentity::of(const struct stat& st)
+ResolvedIdentity ResolvedIdentity::ofOpenFile(const struct stat& st)
 {
     return {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
 }
 
-std::optional<FileIdentity> FileIdentity::ofPath(const std::string& path)
+std::optional<ResolvedIdentity> ResolvedIdentity::followingLinks(const std::string& path)
 {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return std::nullopt;
-    return of(st);
+    return ofOpenFile(st);
 }
 
-bool FileIdentity::unchanged(const FileIdentity& other) const
+bool ResolvedIdentity::unchanged(const ResolvedIdentity& other) const
 {
     return sameFile(other) && size == other.size && modified.tv_sec == other.modified.tv_sec &&
            modified.tv_nsec == other.modified.tv_nsec;
 }
 
-std::string removeIfUnchanged(const std::string& path, const FileIdentity& encoded)
+std::string removeIfUnchanged(const std::string& path, const ResolvedIdentity& encoded)
 {
-    const auto now = FileIdentity::ofPath(path);
+    const auto now = ResolvedIdentity::followingLinks(path);
     if (!now)
         return "le fichier source a disparu ou a été renommé pendant l'encodage ; rien n'est effacé";
     if (!now->sameFile(encoded))

@@ -1,6 +1,6 @@
-// What comes before the sound in an MP3 the encoder writes: the ID3v2 tag
+// Writing the head of an MP3, what comes before its sound: the ID3v2 tag
 // (when the source has tags), then the information frame that gives players
-// the exact length. The library reserves the first frame of sound for the
+// the exact length (rebuilt for a stream joined from blocks). The library reserves the first frame of sound for the
 // information frame, which is only known once the encoding is over: it is
 // then written over that frame, right after the tag.
 #pragma once

@@ -1,4 +1,4 @@
-#include "mp3head.h"
+#include "mp3headwriter.h"
 
 #include "lameencoder.h"
 #include "mp3frames.h"

@@ -1,0 +1,68 @@
+#include "blocksequencer.h"
+
+namespace enc {
+
+BlockSequencer::BlockSequencer(std::size_t units, Writer write) : units_(units), write_(std::move(write)) {}
+
+bool BlockSequencer::mayBegin(std::size_t k, std::size_t ahead) const
+{
+    std::lock_guard lock(mutex_);
+    return !failure_.ok() || k < written_ + ahead;
+}
+
+bool BlockSequencer::awaitReadTurn(std::size_t k)
+{
+    std::unique_lock lock(mutex_);
+    turn_.wait(lock, [&] { return nextRead_ == k || !failure_.ok(); });
+    return failure_.ok();
+}
+
+void BlockSequencer::passReadTurn(std::size_t k)
+{
+    std::lock_guard lock(mutex_);
+    nextRead_ = k + 1;
+    turn_.notify_all();
+}
+
+void BlockSequencer::deliver(std::size_t k, EncodedBlock block)
+{
+    std::lock_guard lock(mutex_);
+    if (!failure_.ok())
+        return;
+    waiting_.emplace(k, std::move(block));
+    for (auto next = waiting_.find(written_); next != waiting_.end(); next = waiting_.find(written_)) {
+        std::string error;
+        if (!write_(written_, next->second, error))
+            return failLocked(EncodeResult::failure(error));
+        waiting_.erase(next);
+        ++written_;
+    }
+}
+
+void BlockSequencer::fail(const EncodeResult& result)
+{
+    std::lock_guard lock(mutex_);
+    failLocked(result);
+}
+
+void BlockSequencer::failLocked(const EncodeResult& result)
+{
+    if (failure_.ok())
+        failure_ = result;
+    waiting_.clear();
+    turn_.notify_all();
+}
+
+EncodeResult BlockSequencer::failure() const
+{
+    std::lock_guard lock(mutex_);
+    return failure_;
+}
+
+bool BlockSequencer::unitOver()
+{
+    std::lock_guard lock(mutex_);
+    return ++over_ == units_;
+}
+
+} // namespace enc

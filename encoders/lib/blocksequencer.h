@@ -1,0 +1,95 @@
+// The turns of the units of one file's encoding (encode.h): its whole
+// sound, or its blocks (parallel.h), encoded on any thread of the run.
+//
+// Blocks read their sound in turn, from the first to the last: one reader
+// per file hands each its slice, and a block's start is known only once the
+// block before it has read its own (placeJoin()). They are then encoded at
+// once, in any order, and written in order: a block encoded before an
+// earlier one waits in memory until that one is written. The first failure
+// of a unit is the file's; the units after it only count themselves.
+//
+// Lock order: one lock guards a sequencer's state. The run queue
+// (runqueue.h) calls mayBegin() while it holds its own lock, so its lock
+// comes first and a sequencer's second, never the other way round: a
+// sequencer calls nothing of the run queue, and under its lock it calls only
+// the writer, which must take no lock of the run's (it appends to the file's
+// temporary MP3). A thread waiting for its read turn holds no other lock.
+#pragma once
+
+#include "encode.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace enc {
+
+// A block's MP3 frames, encoded, waiting for their turn to be written.
+struct EncodedBlock {
+    std::vector<unsigned char> bytes;
+    long frames = 0;
+    int padding = 0; // of the last block: the stream's
+};
+
+class BlockSequencer {
+public:
+    // Writes block `k`, called in the order of the blocks, one at a time;
+    // returns false with the reason (French) when the write failed.
+    using Writer = std::function<bool(std::size_t k, const EncodedBlock& block, std::string& error)>;
+
+    // The turns of `units` units (1: the whole sound, which neither reads in
+    // turn nor is written through the sequencer).
+    BlockSequencer(std::size_t units, Writer write);
+
+    BlockSequencer(const BlockSequencer&) = delete;
+    BlockSequencer& operator=(const BlockSequencer&) = delete;
+
+    std::size_t units() const { return units_; }
+
+    // Whether unit `k` may begin without more than `ahead` encoded blocks
+    // held in memory, waiting for an earlier one to be written; always once
+    // a failure is known (the unit then only counts itself).
+    bool mayBegin(std::size_t k, std::size_t ahead) const;
+
+    // Waits until it is block `k`'s turn to read: every block before it has
+    // read its sound. False when a failure is known instead: nothing more
+    // is to be read.
+    bool awaitReadTurn(std::size_t k);
+    // Block `k` has read its sound (or failed to): the next block's turn.
+    void passReadTurn(std::size_t k);
+
+    // Block `k`, encoded: written at once when every block before it is,
+    // with those after it that wait; otherwise kept until then. Dropped once
+    // a failure is known. A write that fails is the file's failure.
+    void deliver(std::size_t k, EncodedBlock block);
+
+    // A unit failed: the first failure is kept, the blocks waiting are
+    // dropped, and every block waiting for its read turn gives up.
+    void fail(const EncodeResult& result);
+    // The first failure, or a result that is ok.
+    EncodeResult failure() const;
+
+    // Unit is over (done, failed or given up); true for the call that ends
+    // the last one.
+    bool unitOver();
+
+private:
+    void failLocked(const EncodeResult& result);
+
+    const std::size_t units_;
+    const Writer write_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable turn_;                // to read
+    std::size_t nextRead_ = 0;                    // the block whose turn it is to read
+    std::size_t written_ = 0;                     // blocks written
+    std::size_t over_ = 0;                        // units over
+    std::map<std::size_t, EncodedBlock> waiting_; // encoded, not yet written
+    EncodeResult failure_;
+};
+
+} // namespace enc

@@ -1,0 +1,271 @@
+#include "containerprobe.h"
+
+#include "mp3frames.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace enc {
+namespace {
+
+std::uint32_t readSize(const unsigned char* p, bool bigEndian)
+{
+    if (bigEndian)
+        return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+    return std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+}
+
+bool readAt(int fd, void* buffer, std::size_t size, std::uint64_t offset)
+{
+    return ::pread(fd, buffer, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
+}
+
+std::uint64_t readSize64(const unsigned char* p)
+{
+    return std::uint64_t(readSize(p + 4, false)) << 32 | readSize(p, false);
+}
+
+// The header of a RIFF/WAVE, RF64/WAVE or FORM/AIFF(-C) file.
+struct Container {
+    SoundChunk::Kind kind = SoundChunk::None;
+    std::uint32_t size = 0;      // of the RIFF or FORM header
+    std::uint64_t rf64Data = 0;  // the data size of an RF64 file's ds64 chunk
+    bool bigEndian() const { return kind == SoundChunk::Aiff; }
+};
+
+// The chunks of a RIFF/WAVE, RF64/WAVE or FORM/AIFF(-C) file (Wave64 has
+// chunks of its own, which libsndfile reads): `visit(container, id, offset,
+// size)` for each chunk header in turn, until it returns false; an RF64 data
+// chunk with the size of its ds64 chunk. Nothing for other containers.
+template <class Visit>
+Container walkChunks(int fd, std::uint64_t fileSize, Visit visit)
+{
+    Container c;
+    unsigned char head[12];
+    if (!readAt(fd, head, sizeof head, 0))
+        return c;
+    if (std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0) {
+        c.kind = SoundChunk::Wave;
+    } else if ((std::memcmp(head, "RF64", 4) == 0 || std::memcmp(head, "BW64", 4) == 0) &&
+               std::memcmp(head + 8, "WAVE", 4) == 0) {
+        c.kind = SoundChunk::Rf64;
+    } else if (std::memcmp(head, "FORM", 4) == 0 &&
+               (std::memcmp(head + 8, "AIFF", 4) == 0 || std::memcmp(head + 8, "AIFC", 4) == 0)) {
+        c.kind = SoundChunk::Aiff;
+    } else {
+        return c;
+    }
+    c.size = readSize(head + 4, c.bigEndian());
+    std::uint64_t offset = sizeof head;
+    unsigned char chunk[8];
+    while (offset + 8 <= fileSize && readAt(fd, chunk, 8, offset)) {
+        std::uint64_t size = readSize(chunk + 4, c.bigEndian());
+        unsigned char ds64[16];
+        if (c.kind == SoundChunk::Rf64 && std::memcmp(chunk, "ds64", 4) == 0 && readAt(fd, ds64, 16, offset + 8))
+            c.rf64Data = readSize64(ds64 + 8);
+        if (c.kind == SoundChunk::Rf64 && std::memcmp(chunk, "data", 4) == 0 && size == 0xFFFFFFFFu)
+            size = c.rf64Data;
+        if (!visit(c, reinterpret_cast<const char*>(chunk), offset, size))
+            return c;
+        offset += 8 + size + (size & 1u);
+    }
+    return c;
+}
+
+// An Ogg page: a header of 27 bytes, ending with the number of segments,
+// then the segment table, then the body, as long as the table's sum.
+constexpr std::size_t kOggHeader = 27;
+
+// The bytes of the page whose header and segment table start at `page`.
+std::uint64_t oggPageBytes(const unsigned char* page)
+{
+    const std::size_t segments = page[kOggHeader - 1];
+    std::uint64_t body = 0;
+    for (std::size_t i = 0; i < segments; ++i)
+        body += page[kOggHeader + i];
+    return kOggHeader + segments + body;
+}
+
+} // namespace
+
+bool SoundChunk::lengthOpen(std::uint64_t fileSize) const
+{
+    if (kind != Wave && kind != Aiff)
+        return false;
+    if (declared == 0xFFFFFFFFu)
+        return true;
+    return declared == 0 && !(kind == Wave && riffExact(fileSize));
+}
+
+bool SoundChunk::riffExact(std::uint64_t fileSize) const
+{
+    const std::uint64_t end = 8 + std::uint64_t(riffSize);
+    return riffSize != 0 && riffSize != 0xFFFFFFFFu && (end == fileSize || end + 1 == fileSize);
+}
+
+bool SoundChunk::cutShort(std::uint64_t fileSize) const
+{
+    return kind != None && !lengthOpen(fileSize) && headerEnd + declared > fileSize;
+}
+
+bool SoundChunk::noSound(std::uint64_t fileSize) const
+{
+    return kind == Wave && declared == 0 && !lengthOpen(fileSize);
+}
+
+SoundChunk findSoundChunk(int fd, std::uint64_t fileSize)
+{
+    SoundChunk found;
+    const Container c = walkChunks(fd, fileSize, [&](const Container& in, const char* id, std::uint64_t offset,
+                                                    std::uint64_t size) {
+        const bool aiff = in.kind == SoundChunk::Aiff;
+        if (std::memcmp(id, aiff ? "SSND" : "data", 4) != 0)
+            return true;
+        found.headerEnd = offset + 8;
+        found.declared = size;
+        found.start = offset + 8;
+        // An AIFF sound chunk starts with an offset and a block size.
+        unsigned char block[8];
+        if (aiff && readAt(fd, block, 8, offset + 8))
+            found.start += 8 + readSize(block, true);
+        return false;
+    });
+    if (found.headerEnd > 0) {
+        found.kind = c.kind;
+        found.riffSize = c.size;
+    }
+    return found;
+}
+
+std::vector<unsigned char> readId3Chunk(int fd, std::uint64_t fileSize)
+{
+    constexpr std::uint32_t kLargest = 16 << 20; // beyond, pictures mostly: left aside
+    std::vector<unsigned char> tag;
+    walkChunks(fd, fileSize, [&](const Container&, const char* id, std::uint64_t offset, std::uint64_t size) {
+        if (std::memcmp(id, "id3 ", 4) != 0 && std::memcmp(id, "ID3 ", 4) != 0)
+            return true;
+        if (size <= kLargest && offset + 8 + size <= fileSize) {
+            tag.resize(size);
+            if (!readAt(fd, tag.data(), size, offset + 8))
+                tag.clear();
+        }
+        return false;
+    });
+    return tag;
+}
+
+long long nistSampleCount(int fd)
+{
+    char header[1024];
+    if (!readAt(fd, header, sizeof header - 1, 0) || std::memcmp(header, "NIST_1A", 7) != 0)
+        return -1;
+    header[sizeof header - 1] = '\0';
+    static const char kKey[] = "\nsample_count -i ";
+    const char* at = std::strstr(header, kKey);
+    return at ? std::strtoll(at + sizeof kKey - 1, nullptr, 10) : -1;
+}
+
+bool oggStreamEnds(int fd, std::uint64_t fileSize)
+{
+    constexpr std::uint64_t kLargestPage = kOggHeader + 255 + 255 * 255;
+    const std::uint64_t from = fileSize > kLargestPage ? fileSize - kLargestPage : 0;
+    std::vector<unsigned char> tail(static_cast<std::size_t>(fileSize - from));
+    if (!readAt(fd, tail.data(), tail.size(), from))
+        return false;
+    for (std::size_t at = tail.size() >= kOggHeader ? tail.size() - kOggHeader : 0; at-- > 0;) {
+        if (std::memcmp(tail.data() + at, "OggS", 4) != 0 || tail[at + 4] != 0)
+            continue;
+        if (at + kOggHeader + tail[at + kOggHeader - 1] > tail.size())
+            return false;
+        return (tail[at + 5] & 0x04) != 0 && at + oggPageBytes(tail.data() + at) <= tail.size();
+    }
+    return false;
+}
+
+bool oggChained(int fd, std::uint64_t fileSize)
+{
+    unsigned char page[kOggHeader + 255];
+    bool earlierStream = false;
+    for (std::uint64_t at = 0; at + kOggHeader <= fileSize;) {
+        if (!readAt(fd, page, kOggHeader, at) || std::memcmp(page, "OggS", 4) != 0 || page[4] != 0)
+            return false;
+        const bool begins = (page[5] & 0x02) != 0;
+        if (begins && earlierStream)
+            return true;
+        earlierStream = earlierStream || !begins;
+        if (!readAt(fd, page + kOggHeader, page[kOggHeader - 1], at + kOggHeader))
+            return false;
+        at += oggPageBytes(page);
+    }
+    return false;
+}
+
+std::optional<std::uint32_t> mp3AnnouncedFrames(int fd)
+{
+    unsigned char frame[64];
+    if (!readAt(fd, frame, sizeof frame, id3v2TagSize(fd)))
+        return std::nullopt;
+    const auto header = readFrameHeader(frame);
+    if (!header)
+        return std::nullopt;
+    const auto bigEndian = [&](std::size_t at) {
+        return std::uint32_t{frame[at]} << 24 | std::uint32_t{frame[at + 1]} << 16 | std::uint32_t{frame[at + 2]} << 8 |
+               frame[at + 3];
+    };
+    if (std::memcmp(frame + 36, "VBRI", 4) == 0)
+        return bigEndian(36 + 14);
+    // After the side information; with a CRC, libmp3lame writes it over
+    // the CRC's place, others after the CRC.
+    const std::size_t side = static_cast<std::size_t>(sideInfoBytes(*header));
+    for (const std::size_t at : {4 + side, 4 + 2 + side}) {
+        if (at == 4 + 2 + side && !header->crc)
+            break;
+        if ((std::memcmp(frame + at, "Xing", 4) == 0 || std::memcmp(frame + at, "Info", 4) == 0) && (frame[at + 7] & 1))
+            return bigEndian(at + 8);
+    }
+    return std::nullopt;
+}
+
+bool mp3SoundBeyondAnnounced(int fd, std::uint64_t fileSize)
+{
+    const auto announced = mp3AnnouncedFrames(fd);
+    if (!announced)
+        return false;
+    // The frame that announces, the frames announced, and one for leeway.
+    const long expected = static_cast<long>(*announced) + 2;
+    const std::uint64_t start = id3v2TagSize(fd);
+    FrameWalk walk = walkFrames(fd, start);
+    if (walk.frames > expected)
+        return true;
+    // Where the frames stop: a tag that starts another MP3, then its frames?
+    const std::uint64_t at = start + walk.bytes;
+    const std::uint64_t tag = id3v2TagSize(fd, at);
+    return tag > 0 && at + tag < fileSize && walkFrames(fd, at + tag).frames >= 2;
+}
+
+bool flacJoined(int fd, std::uint64_t fileSize)
+{
+    static const unsigned char kStart[] = {'f', 'L', 'a', 'C'};
+    constexpr std::size_t kMarker = 8; // "fLaC", then STREAMINFO's block header: type 0, 34 bytes
+    const auto isStart = [](const unsigned char* p) {
+        return std::memcmp(p, kStart, 4) == 0 && (p[4] & 0x7F) == 0 && p[5] == 0 && p[6] == 0 && p[7] == 34;
+    };
+    std::vector<unsigned char> block(1 << 20);
+    // Overlapping reads, so that a marker across two is seen; the file's own
+    // marker at byte 0 (or after an ID3v2 tag) is skipped.
+    for (std::uint64_t at = id3v2TagSize(fd) + 1; at + kMarker <= fileSize; at += block.size() - kMarker) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), fileSize - at));
+        if (!readAt(fd, block.data(), n, at))
+            return false;
+        for (std::size_t i = 0; i + kMarker <= n; ++i) {
+            if (block[i] == 'f' && isStart(block.data() + i))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace enc

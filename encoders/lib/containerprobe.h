@@ -1,0 +1,88 @@
+// What a sound file's container says of its sound, read from its bytes by
+// the encoder itself where libsndfile does not look: the size of a WAV,
+// RF64 or AIFF sound chunk, an ID3v2 tag kept in a chunk, a NIST header's
+// sample count, the end of an Ogg stream and the streams chained after it,
+// a FLAC stream after the first, the frames an MP3 announces and those
+// beyond them.
+//
+// Pure functions over a file open for reading, `fd`, of `fileSize` bytes:
+// they read with pread() (the file's offset stays where it was) and say
+// what they found, never why it matters (source.cpp turns that into the
+// reasons a file is refused).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace enc {
+
+// Where the sound of a WAV (RF64 too) or AIFF file starts, and what its
+// header says of its length.
+struct SoundChunk {
+    enum Kind { None, Wave, Rf64, Aiff } kind = None;
+    std::uint64_t headerEnd = 0; // the byte after the chunk's size field
+    std::uint64_t start = 0;     // the first byte of sound
+    std::uint64_t declared = 0;  // the chunk's size field (for RF64, the size its ds64 chunk gives)
+    std::uint32_t riffSize = 0;  // the size field of the RIFF or FORM header
+
+    // Left by writers that stream and never come back to the header: a WAV
+    // data size of 0xFFFFFFFF, or of 0 when the RIFF size is open too (0 or
+    // 0xFFFFFFFF) or does not match the file. A data size of 0 in a file
+    // whose RIFF size is exact means no sound at all: what follows is other
+    // chunks (tags).
+    bool lengthOpen(std::uint64_t fileSize) const;
+    // The RIFF size is neither open nor loose: the file ends where it says
+    // (or one byte of padding later).
+    bool riffExact(std::uint64_t fileSize) const;
+    // The header announces more sound than the file holds.
+    bool cutShort(std::uint64_t fileSize) const;
+    // A WAV whose data size is 0 under an exact RIFF size: no sound.
+    bool noSound(std::uint64_t fileSize) const;
+};
+
+// The sound chunk of a WAV (RIFF/WAVE, RF64 or BW64) or AIFF(-C) file; kind
+// None for other containers, or when the file has none.
+SoundChunk findSoundChunk(int fd, std::uint64_t fileSize);
+
+// The ID3v2 tag that a WAV file's "id3 " chunk or an AIFF file's "ID3 "
+// chunk holds (libsndfile leaves it aside), or nothing.
+std::vector<unsigned char> readId3Chunk(int fd, std::uint64_t fileSize);
+
+// A NIST SPHERE header's sample count (its text header, which libsndfile
+// does not hold against the file), or -1.
+long long nistSampleCount(int fd);
+
+// Whether an Ogg file ends as an Ogg stream ends: its last page carries the
+// end-of-stream flag and is whole. A file cut short at a page's end does not
+// end so; nor does one cut inside its last page, whose header still carries
+// the flag (the decoder then drops that page, and the length it announces
+// is that of the page before: the sound lost would go unnoticed).
+bool oggStreamEnds(int fd, std::uint64_t fileSize);
+
+// Whether an Ogg file holds streams one after the other (a chained file:
+// files joined end to end, a radio recording): a page that begins a stream
+// after pages of an earlier one. libsndfile reads only the first stream, so
+// the rest of the sound would be lost. Walks the pages' headers from the
+// start, as long as they follow one another.
+bool oggChained(int fd, std::uint64_t fileSize);
+
+// Whether a FLAC file holds a second FLAC stream after the first (files
+// joined end to end): its marker and STREAMINFO block header, which the
+// compressed frames are all but certain never to hold by chance. The
+// decoder stops at the first stream's end, so the rest would be lost.
+bool flacJoined(int fd, std::uint64_t fileSize);
+
+// Whether an MP3 says how long it is: a first frame holding the frame count
+// ("Xing" or "Info" with its frames flag, or "VBRI"), after the ID3v2 tag.
+// Without it libsndfile only guesses the length from the file's size.
+// Returns the frames it announces, or nothing.
+std::optional<std::uint32_t> mp3AnnouncedFrames(int fd);
+
+// Whether an MP3 that announces its length holds frames beyond it: MP3 files
+// joined end to end, the later ones after the first one's frames or after
+// an ID3v2 tag of their own. The decoder stops at the announced length, so
+// their sound would be lost.
+bool mp3SoundBeyondAnnounced(int fd, std::uint64_t fileSize);
+
+} // namespace enc

@@ -1,0 +1,148 @@
+// The turns of a file's blocks, in process: blocks encoded in any order are
+// written in order, each as soon as those before it are; a failure stops the
+// writes and frees every block waiting for its turn to read.
+#include "blocksequencer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace enctest {
+namespace {
+
+enc::EncodedBlock blockOf(std::size_t k)
+{
+    enc::EncodedBlock block;
+    block.bytes.assign(3, static_cast<unsigned char>(k));
+    block.frames = static_cast<long>(k) + 1;
+    return block;
+}
+
+// A sequencer whose writer notes the blocks it writes, and fails on block
+// `failAt` (none by default).
+struct Written {
+    std::vector<std::size_t> order;
+    std::size_t failAt = SIZE_MAX;
+
+    enc::BlockSequencer::Writer writer()
+    {
+        return [this](std::size_t k, const enc::EncodedBlock& block, std::string& error) {
+            EXPECT_EQ(block.bytes, blockOf(k).bytes) << "block " << k << " handed to the writer as another's";
+            if (k == failAt) {
+                error = "disque plein";
+                return false;
+            }
+            order.push_back(k);
+            return true;
+        };
+    }
+};
+
+struct OrderCase {
+    std::string name;
+    std::vector<std::size_t> delivered;
+    // After each delivery, how many blocks are written.
+    std::vector<std::size_t> writtenAfter;
+};
+
+class DeliveryOrders : public testing::TestWithParam<OrderCase> {};
+
+TEST_P(DeliveryOrders, AreWrittenInOrderAsSoonAsTheirTurnComes)
+{
+    const OrderCase& c = GetParam();
+    Written written;
+    enc::BlockSequencer sequencer(c.delivered.size(), written.writer());
+    for (std::size_t i = 0; i < c.delivered.size(); ++i) {
+        sequencer.deliver(c.delivered[i], blockOf(c.delivered[i]));
+        EXPECT_EQ(written.order.size(), c.writtenAfter[i]) << "after block " << c.delivered[i];
+    }
+    std::vector<std::size_t> all(c.delivered.size());
+    for (std::size_t k = 0; k < all.size(); ++k)
+        all[k] = k;
+    EXPECT_EQ(written.order, all);
+    EXPECT_TRUE(sequencer.failure().ok());
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, DeliveryOrders,
+                         testing::Values(OrderCase{"in_order", {0, 1, 2, 3}, {1, 2, 3, 4}},
+                                         OrderCase{"reversed", {3, 2, 1, 0}, {0, 0, 0, 4}},
+                                         OrderCase{"first_last", {1, 2, 0, 3}, {0, 0, 3, 4}},
+                                         OrderCase{"interleaved", {1, 0, 3, 2}, {0, 2, 2, 4}}),
+                         [](const testing::TestParamInfo<OrderCase>& info) { return info.param.name; });
+
+TEST(BlockSequencer, HandsOutBlocksOnlyAFewAheadOfTheFirstNotWritten)
+{
+    Written written;
+    enc::BlockSequencer sequencer(6, written.writer());
+    EXPECT_TRUE(sequencer.mayBegin(1, 2));
+    EXPECT_FALSE(sequencer.mayBegin(2, 2));
+    sequencer.deliver(1, blockOf(1)); // waits for block 0: nothing more may begin
+    EXPECT_FALSE(sequencer.mayBegin(2, 2));
+    sequencer.deliver(0, blockOf(0));
+    EXPECT_TRUE(sequencer.mayBegin(3, 2));
+    EXPECT_FALSE(sequencer.mayBegin(4, 2));
+}
+
+TEST(BlockSequencer, AFailedWriteIsTheFilesFailureAndDropsTheBlocksAfterIt)
+{
+    Written written;
+    written.failAt = 1;
+    enc::BlockSequencer sequencer(4, written.writer());
+    sequencer.deliver(2, blockOf(2));
+    sequencer.deliver(0, blockOf(0));
+    sequencer.deliver(1, blockOf(1));
+    sequencer.deliver(3, blockOf(3));
+    EXPECT_EQ(written.order, std::vector<std::size_t>{0});
+    const enc::EncodeResult failure = sequencer.failure();
+    EXPECT_FALSE(failure.ok());
+    EXPECT_EQ(failure.message, "disque plein");
+    // Every unit left may begin, only to count itself.
+    EXPECT_TRUE(sequencer.mayBegin(3, 1));
+    EXPECT_FALSE(sequencer.awaitReadTurn(3));
+}
+
+TEST(BlockSequencer, KeepsTheFirstFailure)
+{
+    Written written;
+    enc::BlockSequencer sequencer(3, written.writer());
+    sequencer.fail(enc::EncodeResult::failure("fichier son tronqué"));
+    sequencer.fail(enc::EncodeResult::failure("échec de l'encodage MP3"));
+    EXPECT_EQ(sequencer.failure().message, "fichier son tronqué");
+}
+
+TEST(BlockSequencer, BlocksReadInTurnAndAFailureFreesTheOnesWaiting)
+{
+    Written written;
+    enc::BlockSequencer sequencer(4, written.writer());
+    std::vector<std::size_t> reads;
+    std::atomic<int> gaveUp{0};
+    // Blocks 3, 2, 1 wait for their turns, started in the wrong order.
+    std::vector<std::thread> readers;
+    for (std::size_t k : {3u, 2u, 1u}) {
+        readers.emplace_back([&, k] {
+            if (!sequencer.awaitReadTurn(k)) {
+                ++gaveUp;
+                return;
+            }
+            reads.push_back(k); // alone: it is k's turn
+            if (k == 2)
+                sequencer.fail(enc::EncodeResult::failure("erreur de lecture"));
+            sequencer.passReadTurn(k);
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(sequencer.awaitReadTurn(0));
+    reads.push_back(0);
+    sequencer.passReadTurn(0);
+    for (auto& t : readers)
+        t.join();
+    EXPECT_EQ(reads, (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(gaveUp, 1); // block 3, after the failure
+}
+
+} // namespace
+} // namespace enctest

@@ -1,0 +1,54 @@
+#include "soundfixture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace soundfixture {
+
+std::vector<double> pitchesOf(const Sound& sound)
+{
+    std::vector<double> pitches;
+    for (int c = 0; c < sound.channels; ++c)
+        pitches.push_back(sound.pitch > 0 ? sound.pitch : 220.0 * (c + 1));
+    return pitches;
+}
+
+long writeSound(const std::filesystem::path& path, const Sound& sound)
+{
+    SF_INFO info{};
+    info.samplerate = sound.rate;
+    info.channels = sound.channels;
+    info.format = sound.format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file)
+        throw std::runtime_error("cannot write fixture " + path.string() + ": " + sf_strerror(nullptr));
+    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    for (const auto& [which, text] : sound.strings)
+        sf_set_string(file, which, text.c_str());
+    if (!sound.channelMap.empty()) {
+        // libsndfile 1.2 stores the map but answers false for WAVEX files.
+        std::vector<int> map = sound.channelMap;
+        sf_command(file, SFC_SET_CHANNEL_MAP_INFO, map.data(), static_cast<int>(map.size() * sizeof(int)));
+    }
+    const long frames = std::lround(sound.seconds * sound.rate);
+    const std::vector<double> pitches = pitchesOf(sound);
+    constexpr long kBlock = 4096;
+    std::vector<double> block(static_cast<std::size_t>(kBlock * sound.channels));
+    for (long start = 0; start < frames; start += kBlock) {
+        const long n = std::min(kBlock, frames - start);
+        for (long f = 0; f < n; ++f) {
+            for (int c = 0; c < sound.channels; ++c) {
+                const double gain = sound.gains.empty() ? 1.0 : sound.gains[static_cast<std::size_t>(c)];
+                block[static_cast<std::size_t>(f * sound.channels + c)] =
+                    gain * sound.amplitude *
+                    std::sin(2.0 * M_PI * pitches[static_cast<std::size_t>(c)] * static_cast<double>(start + f) / sound.rate);
+            }
+        }
+        sf_writef_double(file, block.data(), n);
+    }
+    sf_close(file);
+    return frames;
+}
+
+} // namespace soundfixture

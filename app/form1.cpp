@@ -531,9 +531,9 @@ void Form1::Timer1_Timer()
 EncoderSettings Form1::settings() const
 {
     EncoderSettings s;
-    for (std::size_t i = 0; i < kBitratesKbps.size(); ++i) {
+    for (std::size_t i = 0; i < contract::kBitratesKbps.size(); ++i) {
         if (option(static_cast<int>(i) + 1)->isChecked())
-            s.bitrateKbps = kBitratesKbps[i];
+            s.bitrateKbps = contract::kBitratesKbps[i];
     }
     if (option(15)->isChecked())
         s.encoder = EncoderKind::BladeEnc;
@@ -542,11 +542,9 @@ EncoderSettings Form1::settings() const
     else if (option(27)->isChecked())
         s.encoder = EncoderKind::Plugger;
 
-    constexpr Priority priorities[] = {Priority::Highest, Priority::Higher, Priority::Normal,
-                                       Priority::Lower,   Priority::Lowest, Priority::Idle};
-    for (int i = 0; i < 6; ++i) {
-        if (option(17 + i)->isChecked())
-            s.priority = priorities[i];
+    for (std::size_t i = 0; i < contract::kPriorities.size(); ++i) {
+        if (option(17 + static_cast<int>(i))->isChecked())
+            s.priority = contract::kPriorities[i];
     }
     if (option(23)->isChecked())
         s.fileCount = FileCount::OneFile;

@@ -4,6 +4,10 @@
 #include "jobwindow.h"
 #include "messages.h"
 #include "outputcopies.h"
+#include "outputnames.h"
+#include "patterns.h"
+#include "switchbuilders.h"
+#include "switches.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,10 +19,19 @@
 namespace {
 
 using progressline::Kind;
+namespace sw = contract::switches;
 
-const QString kBladeEncProgram = QStringLiteral("Bladenc/BladeEnc");
-const QString kPluggerProgram = QStringLiteral("Plugger/Plugger");
-const QString kAllFiles = QStringLiteral("*.wav *.aif");
+const QString kBladeEncProgram = QString::fromLatin1(contract::kBladeEncProgram);
+const QString kPluggerProgram = QString::fromLatin1(contract::kPluggerProgram);
+
+// The patterns of "Tous les fichiers", each its own argument.
+QStringList allFilesPatterns()
+{
+    QStringList patterns;
+    for (const char *pattern : contract::kAllFilesPatterns)
+        patterns << QString::fromLatin1(pattern);
+    return patterns;
+}
 
 // The words of switch fragments, each its own argument. Fragments are the
 // program's own texts, never user input, so splitting them is safe.
@@ -34,12 +47,13 @@ bool sameFile(const QString &a, const QString &b)
         && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// The MP3 name for a file name: everything from its last "." replaced by
-// ".mp3". Only the name is searched, never the folder; empty when it has no ".".
+// The MP3 name the encoders give a file name (contract/outputnames.h); empty
+// when it has no ".", which the window refuses.
 QString mp3Name(const QString &fileName)
 {
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : fileName.left(dot) + QStringLiteral(".mp3");
+    if (!fileName.contains(QLatin1Char('.')))
+        return QString();
+    return QFile::decodeName(QByteArray::fromStdString(contract::mp3NameFor(QFile::encodeName(fileName).toStdString())));
 }
 
 bool isMp3Name(const QString &fileName)
@@ -47,28 +61,21 @@ bool isMp3Name(const QString &fileName)
     return fileName.endsWith(QStringLiteral(".mp3"), Qt::CaseInsensitive);
 }
 
-// Whether the patterns "*.wav *.aif" take a file of this name, as the
-// encoder expands them: whatever the case, ".aif" taking ".aiff" too, hidden
-// names left out.
+// Whether the patterns of "Tous les fichiers" take a file of this name, as
+// the encoder expands them.
 bool takenByAllFilesPatterns(const QString &fileName)
 {
-    if (fileName.startsWith(QLatin1Char('.')))
-        return false;
-    for (const char *extension : {".wav", ".aif", ".aiff"}) {
-        if (fileName.endsWith(QLatin1String(extension), Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
+    return contract::allFilesPatternsTake(QFile::encodeName(fileName).toStdString());
 }
 
-// How many files the patterns "*.wav *.aif" give the encoder in `folder`:
-// regular files (through links) ending in .wav, .aif or .aiff whatever the
-// case, hidden ones left out, as the encoder expands them.
+// How many files the patterns of "Tous les fichiers" give the encoder in
+// `folder`, expanded as the encoder expands them.
 int allFilesInputCount(const QString &folder)
 {
-    QDir dir(folder, QString(), QDir::Name, QDir::Files);
-    dir.setNameFilters({QStringLiteral("*.wav"), QStringLiteral("*.aif"), QStringLiteral("*.aiff")});
-    return static_cast<int>(dir.entryList().size());
+    std::size_t count = 0;
+    for (const char *pattern : contract::kAllFilesPatterns)
+        count += contract::expandPattern(QFile::encodeName(folder).toStdString() + '/' + pattern).size();
+    return static_cast<int>(count);
 }
 
 // A directory entry's path with its folder's links resolved, the entry
@@ -386,14 +393,13 @@ void EncodingJob::ShortenName()
 CommandLine EncodingJob::bladeEncForm(bool allFiles) const
 {
     const JobState &s = state_;
-    const QString switches = s.dil + s.freq + s.monster + s.criq + s.prio + QStringLiteral("-quit ");
-    const QString input = allFiles ? kAllFiles : s.nom;
-    CommandLine line;
-    line.text = s.res + kBladeEncProgram + QLatin1Char(' ') + switches + input + QStringLiteral(" -outdir=") + s.chemin;
-    line.arguments << s.res + kBladeEncProgram << words(switches);
+    const QString switches = s.dil + s.freq + s.monster + s.criq + s.prio + SwitchFragment(sw::kQuit);
     // The patterns are the encoder's to expand, in its current folder.
-    line.arguments << (allFiles ? words(kAllFiles) : QStringList{s.nom});
-    line.arguments << QStringLiteral("-outdir=") + s.chemin;
+    const QStringList inputs = allFiles ? allFilesPatterns() : QStringList{s.nom};
+    const QString outdir = QString::fromLatin1(sw::kOutdirPrefix) + s.chemin;
+    CommandLine line;
+    line.text = s.res + kBladeEncProgram + QLatin1Char(' ') + switches + inputs.join(QLatin1Char(' ')) + QLatin1Char(' ') + outdir;
+    line.arguments << s.res + kBladeEncProgram << words(switches) << inputs << outdir;
     return line;
 }
 
@@ -401,7 +407,7 @@ CommandLine EncodingJob::l3EncForm()
 {
     JobState &s = state_;
     if (!s.monster.isEmpty())
-        s.monster = QStringLiteral("-dm ");
+        s.monster = SwitchFragment(sw::kMix);
     const QString switches = s.freqf + s.monster + s.criq;
     CommandLine line;
     line.text = s.res + kBladeEncProgram + QLatin1Char(' ') + s.nom + QLatin1Char(' ') + s.noms + QLatin1Char(' ') + switches;
@@ -413,11 +419,12 @@ CommandLine EncodingJob::pluggerForm(bool higherPriority)
 {
     JobState &s = state_;
     if (!s.monster.isEmpty())
-        s.monster = QStringLiteral("-dm ");
-    s.freq = s.freq.left(1) + QStringLiteral("b ") + s.freq.mid(1);
+        s.monster = SwitchFragment(sw::kMix);
+    // "-128 " becomes "-b 128 ".
+    s.freq = SwitchFragment(sw::kPluggerRate) + s.freq.mid(QLatin1String(sw::kBitratePrefix).size());
     if (!s.criq.isEmpty())
-        s.criq = QStringLiteral("-c ");
-    s.prio = higherPriority ? QStringLiteral("-z ") : QString();
+        s.criq = SwitchFragment(sw::kPluggerCrc);
+    s.prio = higherPriority ? SwitchFragment(sw::kPluggerHigher) : QString();
     const QString switches = s.freq + s.monster + s.prio + s.criq;
     CommandLine line;
     line.text = s.res + kPluggerProgram + QLatin1Char(' ') + switches + s.nom + QLatin1Char(' ') + s.noms;

@@ -5,6 +5,7 @@
 #include "form2.h"
 #include "messages.h"
 #include "opencommand.h"
+#include "optionrules.h"
 #include "outputfolder.h"
 #include "readmeviewer.h"
 #include "screencentre.h"
@@ -506,24 +507,7 @@ void Form1::changeEvent(QEvent *event)
 
 void Form1::Timer1_Timer()
 {
-    if (option(16)->isChecked()) {
-        setOption(24, false);
-        setOption(23, true);
-        for (int n = 17; n <= 22; ++n)
-            setOption(n, false);
-        return;
-    }
-    if (option(27)->isChecked()) {
-        setOption(23, true);
-        setOption(24, false);
-        check(2)->setChecked(false);
-        return;
-    }
-    for (int n : {17, 18, 19, 21, 22}) {
-        if (option(n)->isChecked())
-            return;
-    }
-    setOption(20, true);
+    setSettings(withOptionRules(settings()));
 }
 
 // --------------------------------------------------------------- JobWindow
@@ -559,6 +543,24 @@ EncoderSettings Form1::settings() const
     return s;
 }
 
+void Form1::setSettings(const EncoderSettings &s)
+{
+    // Each group: its member selected, the others not (none when it has none).
+    for (std::size_t i = 0; i < contract::kBitratesKbps.size(); ++i)
+        setOption(static_cast<int>(i) + 1, s.bitrateKbps == contract::kBitratesKbps[i]);
+    setOption(15, s.encoder == EncoderKind::BladeEnc);
+    setOption(16, s.encoder == EncoderKind::L3EncEmulation);
+    setOption(27, s.encoder == EncoderKind::Plugger);
+    for (std::size_t i = 0; i < contract::kPriorities.size(); ++i)
+        setOption(17 + static_cast<int>(i), s.priority == contract::kPriorities[i]);
+    setOption(23, s.fileCount == FileCount::OneFile);
+    setOption(24, s.fileCount == FileCount::AllFiles);
+    setOption(25, s.channels == Channels::Mono);
+    setOption(26, s.channels == Channels::Stereo);
+    check(1)->setChecked(s.crc);
+    check(2)->setChecked(s.deleteSource);
+}
+
 void Form1::selectOneFile()
 {
     setOption(23, true);
@@ -568,6 +570,11 @@ void Form1::selectOneFile()
 void Form1::setStatus(const QString &text)
 {
     text1_->setPlainText(text);
+}
+
+void Form1::showFailure(const JobError &error)
+{
+    setStatus(Messages::of(error));
 }
 
 void Form1::setListenEnabled(bool enabled)

@@ -72,6 +72,7 @@ public:
     EncoderSettings settings() const override;
     void selectOneFile() override;
     void setStatus(const QString &text) override;
+    void showFailure(const JobError &error) override;
     void setListenEnabled(bool enabled) override;
     void setBusy(bool busy) override;
 
@@ -82,6 +83,10 @@ public:
     QGroupBox *frame(int number) const;
     QPlainTextEdit *text1() const { return text1_; }
     QTimer *timer1() const { return timer1_; }
+
+    // Selects every option as `settings` says: in each group its member,
+    // or none.
+    void setSettings(const EncoderSettings &settings);
 
     // Selects or deselects one option button. Selecting deselects the other
     // buttons of its frame; deselecting may leave the frame with none.

@@ -231,6 +231,22 @@ Parsed parsePlugger(const std::vector<std::string>& args)
     return parsePairForm(args, kPluggerForm);
 }
 
+std::vector<Task> tasksFor(const Request& request, std::vector<std::string>& unmatched)
+{
+    std::vector<Task> tasks;
+    if (request.pair)
+        tasks.push_back(*request.pair);
+    for (std::size_t i = 0; i < request.names.size(); ++i) {
+        const std::string& name = request.names[i];
+        bool none = false;
+        for (const std::string& file : contract::filesForName(name, i >= request.firstLiteral, none))
+            tasks.push_back({file, contract::outputPathFor(file, request.outdir)});
+        if (none)
+            unmatched.push_back(name);
+    }
+    return tasks;
+}
+
 int runProgram(int argc, char** argv, const Program& program, Parsed (*parse)(const std::vector<std::string>&))
 {
     openStandardDescriptors();
@@ -263,22 +279,13 @@ int runProgram(int argc, char** argv, const Program& program, Parsed (*parse)(co
         applyPriority(*request.priority, program.name);
     installCleanupHandlers();
 
-    std::vector<Task> tasks;
-    if (request.pair)
-        tasks.push_back(*request.pair);
     // A pattern that matches nothing is no success, though the others are
     // still encoded.
-    bool allMatched = true;
-    for (std::size_t i = 0; i < request.names.size(); ++i) {
-        const std::string& name = request.names[i];
-        bool unmatched = false;
-        for (const std::string& file : contract::filesForName(name, i >= request.firstLiteral, unmatched))
-            tasks.push_back({file, contract::outputPathFor(file, request.outdir)});
-        if (unmatched) {
-            printLine(stderr, program.name + " : aucun fichier ne correspond à « " + name + " »");
-            allMatched = false;
-        }
-    }
+    std::vector<std::string> unmatched;
+    const std::vector<Task> tasks = tasksFor(request, unmatched);
+    for (const std::string& name : unmatched)
+        printLine(stderr, program.name + " : aucun fichier ne correspond à « " + name + " »");
+    const bool allMatched = unmatched.empty();
     if (tasks.empty()) {
         printLine(stderr, program.name + " : aucun fichier à encoder");
         return 1;

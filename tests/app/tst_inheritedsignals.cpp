@@ -6,6 +6,7 @@
 #include "form1.h"
 #include "inheritedsignals.h"
 #include "mainwindow_support.h"
+#include "optiontable.h"
 #include "messages.h"
 #include "stubfolder.h"
 
@@ -95,7 +96,7 @@ void TestInheritedSignals::jobsReportHowTheEncoderEnded()
     QFETCH(bool, success);
     start(QStringLiteral("/chanson.wav"));
     setenv("STUB_EXIT", exitCode.constData(), 1);
-    QTest::mouseClick(form_->command(1), Qt::LeftButton);
+    QTest::mouseClick(form_->command(Command::Ouvrir), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), 60000);
     const QString noms = folder_->chemin + QStringLiteral("/chanson.mp3");
     QVERIFY(QFileInfo(noms).size() >= 5);
@@ -107,7 +108,7 @@ void TestInheritedSignals::escapeStillStopsTheEncoder()
     start(QStringLiteral("/chanson.wav"));
     setenv("STUB_PROGRESS", "250", 1);
     setenv("STUB_SLEEP_MS", "600000", 1);
-    QTest::mouseClick(form_->command(1), Qt::LeftButton);
+    QTest::mouseClick(form_->command(Command::Ouvrir), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(text(), QStringLiteral("Encodage en cours : 25 %"), 60000);
     QTest::keyClick(form_.get(), Qt::Key_Escape);
     QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), 60000);

@@ -6,6 +6,7 @@
 #include "fileidentity.h"
 #include "form1.h"
 #include "mainwindow_support.h"
+#include "optiontable.h"
 #include "messages.h"
 #include "outputcopies.h"
 #include "stubfolder.h"
@@ -56,7 +57,7 @@ private:
     // Escape, "Quitter" or the close box, as the user gives them.
     void requestStop(Stop how);
     QString text() const { return form_->text1()->toPlainText(); }
-    void clickOuvrir() { QTest::mouseClick(form_->command(1), Qt::LeftButton); }
+    void clickOuvrir() { QTest::mouseClick(form_->command(Command::Ouvrir), Qt::LeftButton); }
 
     std::unique_ptr<StubFolder> folder_;
     std::unique_ptr<Form1> form_;
@@ -96,7 +97,7 @@ void TestJob::startHeldJob(const QString &chosen, const char *permille, bool all
     setenv("STUB_PROGRESS", permille, 1);
     setenv("STUB_SLEEP_MS", "600000", 1);
     start(chosen);
-    form_->setOption(allFiles ? 24 : 23, true);
+    form_->setOption(allFiles ? Option::AllFiles : Option::OneFile, true);
     clickOuvrir();
 }
 
@@ -111,7 +112,7 @@ void TestJob::oneFileShowsProgressAndEscapeStops()
     QTest::keyClick(form_.get(), Qt::Key_Escape);
     QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), kLongWait);
     QCOMPARE(text(), Messages::Interrupted);
-    QVERIFY(!form_->command(3)->isEnabled());
+    QVERIFY(!form_->command(Command::Ecouter)->isEnabled());
     QVERIFY(form_->state().noms.isEmpty());
     QVERIFY(QFileInfo::exists(chosen));
     QVERIFY(!QFileInfo::exists(folder_->chemin + QStringLiteral("/chanson.mp3")));
@@ -132,7 +133,7 @@ void TestJob::allFilesShowsFilesAndPercentage()
     startHeldJob(album + QStringLiteral("/piste01.wav"), "420", true);
     QTRY_COMPARE_WITH_TIMEOUT(text(), QStringLiteral("Encodage en cours : 3 fichiers sur 12, 42 %"), kLongWait);
 
-    QTest::keyClick(form_->command(1), Qt::Key_Escape);
+    QTest::keyClick(form_->command(Command::Ouvrir), Qt::Key_Escape);
     QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), kLongWait);
     QCOMPARE(text(), Messages::Interrupted);
     // The MP3 files finished before the stop stay, and every source.
@@ -148,7 +149,7 @@ void TestJob::requestStop(Stop how)
         QTest::keyClick(form_->text1(), Qt::Key_Escape);
         break;
     case Stop::Quitter:
-        QTest::mouseClick(form_->command(2), Qt::LeftButton);
+        QTest::mouseClick(form_->command(Command::Quitter), Qt::LeftButton);
         break;
     case Stop::CloseBox: {
         // What the window system sends when its close box is pressed.
@@ -232,14 +233,14 @@ void TestJob::otherInputStaysIgnoredDuringAJob()
 {
     startHeldJob(folder_->src + QStringLiteral("/chanson.wav"), "100");
     QTRY_COMPARE_WITH_TIMEOUT(text(), QStringLiteral("Encodage en cours : 10 %"), kLongWait);
-    QTest::mouseClick(form_->option(27), Qt::LeftButton, {}, QPoint(6, 8));
-    QTest::mouseClick(form_->check(1), Qt::LeftButton);
+    QTest::mouseClick(form_->option(Option::Plugger), Qt::LeftButton, {}, QPoint(6, 8));
+    QTest::mouseClick(form_->check(Check::Crc), Qt::LeftButton);
     form_->text1()->setFocus();
     QTest::keyClicks(form_->text1(), QStringLiteral("abc"));
-    QTest::keyClick(form_->command(2), Qt::Key_Space);  // "Quitter" takes the mouse only
-    QTest::mouseClick(form_->command(1), Qt::LeftButton);
-    QVERIFY(!form_->option(27)->isChecked());
-    QVERIFY(!form_->check(1)->isChecked());
+    QTest::keyClick(form_->command(Command::Quitter), Qt::Key_Space);  // "Quitter" takes the mouse only
+    QTest::mouseClick(form_->command(Command::Ouvrir), Qt::LeftButton);
+    QVERIFY(!form_->option(Option::Plugger)->isChecked());
+    QVERIFY(!form_->check(Check::Crc)->isChecked());
     QCOMPARE(text(), QStringLiteral("Encodage en cours : 10 %"));
     QVERIFY(form_->isVisible());
     QVERIFY(form_->isBusy());
@@ -257,13 +258,13 @@ void TestJob::folderWhereOtherFilesFail()
     setenv("STUB_FAIL", "a.wav/c d.wav", 1);
     setenv("STUB_EXIT", "1", 1);
     start(album + QStringLiteral("/b.wav"));
-    form_->setOption(24, true);
+    form_->setOption(Option::AllFiles, true);
 
     clickOuvrir();
     QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), kLongWait);
     const QString noms = folder_->chemin + QStringLiteral("/b.mp3");
     QCOMPARE(text(), Messages::EncodedIn + noms + QStringLiteral(" (fichiers non encodés : a.wav, c d.wav)"));
-    QVERIFY(form_->command(3)->isEnabled());
+    QVERIFY(form_->command(Command::Ecouter)->isEnabled());
     QCOMPARE(form_->state().noms, noms);
 }
 
@@ -276,13 +277,13 @@ void TestJob::chosenFileFails()
     setenv("STUB_FAIL", "b.wav", 1);
     setenv("STUB_EXIT", "1", 1);
     start(album + QStringLiteral("/b.wav"));
-    form_->setOption(24, true);
+    form_->setOption(Option::AllFiles, true);
 
     clickOuvrir();
     QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), kLongWait);
     // The encoder's reason, from its progress channel.
     QCOMPARE(text(), QStringLiteral("Encodage avorté (fichier son illisible)"));
-    QVERIFY(!form_->command(3)->isEnabled());
+    QVERIFY(!form_->command(Command::Ecouter)->isEnabled());
     QCOMPARE(StubFolder::read(folder_->chemin + QStringLiteral("/b.mp3")), QByteArray(200, 'o'));
     QVERIFY(QFileInfo::exists(folder_->chemin + QStringLiteral("/a.mp3")));
 }
@@ -294,11 +295,11 @@ void TestJob::missingEncoderIsNamed()
     const QString chosen = folder_->src + QStringLiteral("/chanson.wav");
     StubFolder::write(chosen);
     start(chosen);
-    form_->setOption(27, true);
+    form_->setOption(Option::Plugger, true);
     clickOuvrir();
     QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), kLongWait);
     QCOMPARE(text(), QStringLiteral("Encodeur introuvable : ") + program);
-    QVERIFY(!form_->command(3)->isEnabled());
+    QVERIFY(!form_->command(Command::Ecouter)->isEnabled());
     // Wider than the box: the whole text in its tooltip.
     QCOMPARE(QTextDocumentFragment::fromHtml(form_->text1()->toolTip()).toPlainText(), text());
 }

@@ -6,6 +6,7 @@
 #include "desktopnotifier.h"
 #include "form1.h"
 #include "mainwindow_support.h"
+#include "optiontable.h"
 #include "messages.h"
 #include "stubfolder.h"
 
@@ -133,14 +134,14 @@ void TestNotification::openWindow(bool allFiles)
     form_->Form_Load(folder_->res.chopped(1));
     form_->show();
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
-    form_->setOption(allFiles ? 24 : 23, true);
+    form_->setOption(allFiles ? Option::AllFiles : Option::OneFile, true);
 }
 
 void TestNotification::startAndLeave(bool allFiles)
 {
     openWindow(allFiles);
     setenv("STUB_WAIT_FILE", QFile::encodeName(folder_->root + QStringLiteral("/go")).constData(), 1);
-    QTest::mouseClick(form_->command(1), Qt::LeftButton);
+    QTest::mouseClick(form_->command(Command::Ouvrir), Qt::LeftButton);
     QVERIFY(form_->isBusy());
     elsewhere_->show();
     elsewhere_->activateWindow();
@@ -209,7 +210,7 @@ void TestNotification::nothingOtherwise()
     offerService();
     if (quiet == Quiet::ActiveWindow) {
         openWindow();
-        QTest::mouseClick(form_->command(1), Qt::LeftButton);
+        QTest::mouseClick(form_->command(Command::Ouvrir), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), 60000);
         QVERIFY(form_->isActiveWindow());
         QVERIFY(form_->text1()->toPlainText().startsWith(Messages::EncodedIn));
@@ -253,7 +254,7 @@ void TestNotification::noBusAtAll()
     letEncoderFinish();
     QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), 60000);
     QVERIFY(form_->text1()->toPlainText().startsWith(Messages::EncodedIn));
-    QVERIFY(form_->command(3)->isEnabled());
+    QVERIFY(form_->command(Command::Ecouter)->isEnabled());
 }
 
 QTEST_MAIN(TestNotification)

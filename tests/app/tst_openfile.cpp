@@ -5,6 +5,7 @@
 
 #include "form1.h"
 #include "mainwindow_support.h"
+#include "optiontable.h"
 #include "messages.h"
 #include "stubfolder.h"
 
@@ -164,7 +165,7 @@ void TestOpenFile::aDroppedSoundIsEncoded()
     QCOMPARE(folder_->runs().size(), 1);
     QVERIFY(QFileInfo::exists(file));
     QCOMPARE(QDir::currentPath(), QFileInfo(file).absolutePath());
-    QVERIFY(form_->command(3)->isEnabled());
+    QVERIFY(form_->command(Command::Ecouter)->isEnabled());
     delete data;
 }
 

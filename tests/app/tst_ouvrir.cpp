@@ -3,6 +3,7 @@
 
 #include "form1.h"
 #include "mainwindow_support.h"
+#include "optiontable.h"
 #include "messages.h"
 #include "soundcheck.h"
 
@@ -57,7 +58,7 @@ private:
     // Clicks "Ouvrir" and waits for the end of the job it starts.
     void clickOuvrir()
     {
-        QTest::mouseClick(form_->command(1), Qt::LeftButton);
+        QTest::mouseClick(form_->command(Command::Ouvrir), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), 60000);
     }
     QString sound(const QString &relative, double seconds = 0.5);
@@ -147,7 +148,7 @@ void TestOuvrir::encodes()
     start({path});
     form_->setOption(encoder, true);
     if (!copy.isEmpty())
-        form_->setOption(24, true);  // all files: a path with a blank forces one file
+        form_->setOption(Option::AllFiles, true);  // all files: a path with a blank forces one file
 
     clickOuvrir();
 
@@ -163,7 +164,7 @@ void TestOuvrir::encodes()
                                                             QFile::encodeName(path).toStdString(),
                                                             soundcheck::sameChannels({440, 440}));
     QVERIFY2(heard.empty(), heard.c_str());
-    QVERIFY(form_->command(3)->isEnabled());
+    QVERIFY(form_->command(Command::Ecouter)->isEnabled());
     QVERIFY(!form_->isBusy());
     QCOMPARE(canonical(QDir::currentPath()), canonical(QFileInfo(path).absolutePath()));
     QVERIFY(QFileInfo::exists(path));
@@ -172,8 +173,8 @@ void TestOuvrir::encodes()
     if (!copy.isEmpty()) {
         expectedFiles << copy;
         QCOMPARE(form_->state().nom, chemin + QLatin1Char('/') + copy);
-        QVERIFY(form_->option(23)->isChecked());
-        QVERIFY(!form_->option(24)->isChecked());
+        QVERIFY(form_->option(Option::OneFile)->isChecked());
+        QVERIFY(!form_->option(Option::AllFiles)->isChecked());
     } else {
         QCOMPARE(form_->state().nom, path);
     }
@@ -181,7 +182,7 @@ void TestOuvrir::encodes()
     QCOMPARE(filesIn(chemin), expectedFiles);
 
     // Closing keeps the MP3 and removes the copy.
-    QTest::mouseClick(form_->command(2), Qt::LeftButton);
+    QTest::mouseClick(form_->command(Command::Quitter), Qt::LeftButton);
     QCOMPARE(filesIn(chemin), QStringList{output});
 }
 
@@ -232,12 +233,12 @@ void TestOuvrir::nameLength()
         QCOMPARE(form_->text1()->toPlainText(),
                  Messages::failedBecause(QStringLiteral(
                      "impossible d'ouvrir le fichier : fichier ou dossier introuvable ; aucun fichier MP3 écrit")));
-        QVERIFY(!form_->command(3)->isEnabled());
+        QVERIFY(!form_->command(Command::Ecouter)->isEnabled());
         QCOMPARE(form_->state().freq, QStringLiteral("-128 "));
     } else {
         QCOMPARE(form_->state().nom, QStringLiteral("/précédent.wav"));
         QCOMPARE(form_->text1()->toPlainText(), Messages::NoFileOpened);
-        QVERIFY(form_->command(3)->isEnabled());
+        QVERIFY(form_->command(Command::Ecouter)->isEnabled());
         QVERIFY(form_->state().freq.isEmpty());
     }
     QVERIFY(form_->state().noms.isEmpty());
@@ -249,7 +250,7 @@ void TestOuvrir::allFilesInTheChosenFolder()
     QVERIFY(!sound(QStringLiteral("album/deux.wav")).isEmpty());
     QVERIFY(!sound(QStringLiteral("autre/trois.wav")).isEmpty());
     start({first});
-    form_->setOption(24, true);
+    form_->setOption(Option::AllFiles, true);
 
     clickOuvrir();
 
@@ -265,21 +266,21 @@ void TestOuvrir::windowIsBusyWhileTheEncoderRuns()
 
     // The click returns with the encoder running: nothing has ended it yet,
     // since its end arrives through the event loop.
-    QTest::mouseClick(form_->command(1), Qt::LeftButton);
+    QTest::mouseClick(form_->command(Command::Ouvrir), Qt::LeftButton);
     QVERIFY(form_->isBusy());
     QVERIFY(!form_->timer1()->isActive());
     QVERIFY(QApplication::overrideCursor() != nullptr);
     QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
-    QTest::mouseClick(form_->option(27), Qt::LeftButton, {}, QPoint(6, 8));
-    QTest::mouseClick(form_->check(1), Qt::LeftButton);
-    QTest::mouseClick(form_->command(1), Qt::LeftButton);
+    QTest::mouseClick(form_->option(Option::Plugger), Qt::LeftButton, {}, QPoint(6, 8));
+    QTest::mouseClick(form_->check(Check::Crc), Qt::LeftButton);
+    QTest::mouseClick(form_->command(Command::Ouvrir), Qt::LeftButton);
 
     QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), 60000);
     // Nothing the user did during the run took effect, then or later.
     QCoreApplication::processEvents();
     QVERIFY(form_->isVisible());
-    QVERIFY(!form_->option(27)->isChecked());
-    QVERIFY(!form_->check(1)->isChecked());
+    QVERIFY(!form_->option(Option::Plugger)->isChecked());
+    QVERIFY(!form_->check(Check::Crc)->isChecked());
     QCOMPARE(dialog_->filters.size(), 1);
     QVERIFY(form_->text1()->toPlainText().startsWith(Messages::EncodedIn));
     // And everything is back as it was.

@@ -5,6 +5,7 @@
 
 #include "form1.h"
 #include "mainwindow_support.h"
+#include "optiontable.h"
 #include "messages.h"
 #include "readmeviewer.h"
 #include "stubfolder.h"
@@ -133,7 +134,7 @@ void TestReadmeViewer::openWindow(QStringList answers)
 
 void TestReadmeViewer::encode(const QString &name)
 {
-    QTest::mouseClick(form_->command(1), Qt::LeftButton);
+    QTest::mouseClick(form_->command(Command::Ouvrir), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), kLongWait);
     QCOMPARE(text(), Messages::EncodedIn + folder_->chemin + QLatin1Char('/') + name);
 }
@@ -153,7 +154,7 @@ void TestReadmeViewer::readmeAlwaysShows()
     QFETCH(bool, ownWindow);
     setOpener(opener);
     openWindow();
-    QTest::mouseClick(form_->command(5), Qt::LeftButton);
+    QTest::mouseClick(form_->command(Command::LisezMoi), Qt::LeftButton);
     if (opener != Opener::Missing)
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record_), kLongWait);
     if (ownWindow) {
@@ -174,7 +175,7 @@ void TestReadmeViewer::ownWindowIsReadOnlyScrollsAndCloses()
 {
     setOpener(Opener::Missing);
     openWindow();
-    QTest::mouseClick(form_->command(5), Qt::LeftButton);
+    QTest::mouseClick(form_->command(Command::LisezMoi), Qt::LeftButton);
     ReadmeViewer *viewer = form_->readmeViewer();
     QVERIFY(viewer != nullptr);
     QVERIFY(QTest::qWaitForWindowExposed(viewer));
@@ -194,10 +195,10 @@ void TestReadmeViewer::ownWindowIsReadOnlyScrollsAndCloses()
     QVERIFY(form_->isVisible());
 
     // Once more, then the main window closes: the read-me goes with it.
-    QTest::mouseClick(form_->command(5), Qt::LeftButton);
+    QTest::mouseClick(form_->command(Command::LisezMoi), Qt::LeftButton);
     QTRY_VERIFY(viewer->isVisible());
     QCOMPARE(form_->readmeViewer(), viewer);  // one read-me window
-    QTest::mouseClick(form_->command(2), Qt::LeftButton);
+    QTest::mouseClick(form_->command(Command::Quitter), Qt::LeftButton);
     QTRY_VERIFY(!form_->isVisible());
     QVERIFY(!viewer->isVisible());
 }
@@ -207,7 +208,7 @@ void TestReadmeViewer::unreadableReadmeGivesItsErrorNumber()
     setOpener(Opener::Missing);
     QVERIFY(QFile::remove(folder_->res + QStringLiteral("lisez.moi")));
     openWindow();
-    QTest::mouseClick(form_->command(5), Qt::LeftButton);
+    QTest::mouseClick(form_->command(Command::LisezMoi), Qt::LeftButton);
     QCOMPARE(text(), QStringLiteral("Erreur N° 2"));
     QVERIFY(!form_->readmeViewer() || !form_->readmeViewer()->isVisible());
 }
@@ -234,7 +235,7 @@ void TestReadmeViewer::listenWithoutAPlayer()
     const QString success = text();
     const QString noms = folder_->chemin + QStringLiteral("/chanson.mp3");
 
-    QTest::mouseClick(form_->command(3), Qt::LeftButton);
+    QTest::mouseClick(form_->command(Command::Ecouter), Qt::LeftButton);
     if (opener != Opener::Missing) {
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record_), kLongWait);
         QCOMPARE(StubFolder::read(record_), QFile::encodeName("/\n" + noms + "\n"));
@@ -245,7 +246,7 @@ void TestReadmeViewer::listenWithoutAPlayer()
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(text(), message.replace(QStringLiteral("{noms}"), noms), kLongWait);
     }
-    QVERIFY(form_->command(3)->isEnabled());
+    QVERIFY(form_->command(Command::Ecouter)->isEnabled());
 }
 
 void TestReadmeViewer::lateNewsGivesWayToANewerJob()
@@ -259,7 +260,7 @@ void TestReadmeViewer::lateNewsGivesWayToANewerJob()
     openWindow({folder_->src + QStringLiteral("/un.wav"), folder_->src + QStringLiteral("/deux.wav")});
     encode(QStringLiteral("un.mp3"));
 
-    QTest::mouseClick(form_->command(3), Qt::LeftButton);
+    QTest::mouseClick(form_->command(Command::Ecouter), Qt::LeftButton);
     encode(QStringLiteral("deux.mp3"));
     StubFolder::write(go);
     // Once the opener is reaped, its end has been handled.

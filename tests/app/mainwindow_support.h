@@ -1,8 +1,7 @@
 #pragma once
 
-// Helpers shared by the main window tests.
-
-#include "sounddialog.h"
+// Sound files for the main window's tests: a WAV writer and a first look
+// at an MP3.
 
 #include <QByteArray>
 #include <QDataStream>
@@ -12,26 +11,6 @@
 #include <QStringList>
 
 #include <cmath>
-#include <functional>
-
-// Answers "Ouvrir" from a script: each call returns the next answer (an
-// empty string is a cancel) and records the filter selected at the start.
-class ScriptedDialog : public SoundDialog {
-public:
-    explicit ScriptedDialog(QStringList answers = {}) : answers(std::move(answers)) {}
-
-    QString chooseFile(const QStringList &shown) override
-    {
-        filters << shown.value(0);
-        if (beforeReturning)
-            beforeReturning();
-        return answers.isEmpty() ? QString() : answers.takeFirst();
-    }
-
-    QStringList answers;
-    QStringList filters;
-    std::function<void()> beforeReturning;
-};
 
 // Writes a 16-bit stereo PCM WAV file of a 440 Hz tone.
 inline bool writeWav(const QString &path, double seconds, int rate = 44100)

@@ -5,8 +5,8 @@
 
 #include "form1.h"
 #include "form2.h"
-#include "mainwindow_support.h"
 #include "optiontable.h"
+#include "scripteddialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

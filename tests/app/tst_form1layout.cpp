@@ -3,8 +3,8 @@
 // is in before start-up touches it.
 
 #include "form1.h"
-#include "mainwindow_support.h"
 #include "optiontable.h"
+#include "scripteddialog.h"
 #include "serifface.h"
 
 #include <QApplication>

@@ -3,10 +3,10 @@
 // box).
 
 #include "form1.h"
-#include "mainwindow_support.h"
-#include "optiontable.h"
 #include "messages.h"
+#include "optiontable.h"
 #include "outputcopies.h"
+#include "scripteddialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

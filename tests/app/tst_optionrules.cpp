@@ -2,8 +2,8 @@
 // options before one tick and after it.
 
 #include "form1.h"
-#include "mainwindow_support.h"
 #include "optiontable.h"
+#include "scripteddialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

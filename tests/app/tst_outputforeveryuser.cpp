@@ -4,10 +4,11 @@
 
 #include "form1.h"
 #include "mainwindow_support.h"
-#include "optiontable.h"
 #include "messages.h"
+#include "optiontable.h"
 #include "outputfolder.h"
 #include "readonlyfolder.h"
+#include "scripteddialog.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,8 +3,9 @@
 
 #include "form1.h"
 #include "mainwindow_support.h"
-#include "optiontable.h"
 #include "messages.h"
+#include "optiontable.h"
+#include "scripteddialog.h"
 #include "soundcheck.h"
 
 #include <QApplication>
@@ -154,7 +155,7 @@ void TestOuvrir::encodes()
 
     const QString chemin = form_->state().chemin;
     const QString noms = chemin + QLatin1Char('/') + output;
-    QCOMPARE(dialog_->filters, QStringList{filter});
+    QCOMPARE(dialog_->firstFilters(), QStringList{filter});
     QCOMPARE(form_->text1()->toPlainText(), Messages::EncodedIn + noms);
     QCOMPARE(form_->state().noms, noms);
     QVERIFY(QFileInfo(noms).size() >= 5);
@@ -200,7 +201,7 @@ void TestOuvrir::cancelAfterSuccess()
     QCOMPARE(form_->state().nom, before.nom);
     QCOMPARE(form_->state().freq, before.freq);
     QCOMPARE(form_->state().prio, before.prio);
-    QCOMPARE(dialog_->filters.size(), 2);
+    QCOMPARE(dialog_->firstFilters().size(), 2);
     // The MP3 of the first run is still there.
     QVERIFY(QFileInfo::exists(before.noms));
 }
@@ -281,7 +282,7 @@ void TestOuvrir::windowIsBusyWhileTheEncoderRuns()
     QVERIFY(form_->isVisible());
     QVERIFY(!form_->option(Option::Plugger)->isChecked());
     QVERIFY(!form_->check(Check::Crc)->isChecked());
-    QCOMPARE(dialog_->filters.size(), 1);
+    QCOMPARE(dialog_->firstFilters().size(), 1);
     QVERIFY(form_->text1()->toPlainText().startsWith(Messages::EncodedIn));
     // And everything is back as it was.
     QVERIFY(form_->timer1()->isActive());

@@ -1,8 +1,7 @@
-# About window, "Ecouter " / "Lisez-moi" commands, icons.
+# About window and icons.
 list(APPEND APP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/form2.h ${CMAKE_CURRENT_LIST_DIR}/form2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/activationwatch.h ${CMAKE_CURRENT_LIST_DIR}/activationwatch.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/sidecommands.h ${CMAKE_CURRENT_LIST_DIR}/sidecommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/screencentre.h ${CMAKE_CURRENT_LIST_DIR}/screencentre.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serifface.h ${CMAKE_CURRENT_LIST_DIR}/serifface.cpp
   ${CMAKE_CURRENT_LIST_DIR}/appicons.h ${CMAKE_CURRENT_LIST_DIR}/appicons.cpp

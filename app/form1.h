@@ -2,6 +2,7 @@
 
 #include "desktopnotifier.h"
 #include "encodingjob.h"
+#include "form1controls.h"
 #include "inputblocker.h"
 #include "jobwindow.h"
 #include "qtencoderprocess.h"
@@ -15,23 +16,20 @@
 #include <QString>
 #include <QWidget>
 
-#include <map>
 #include <memory>
 #include <optional>
 
-class QButtonGroup;
+class FrameCentring;
 class QMimeData;
-class QCheckBox;
-class QGroupBox;
-class QPlainTextEdit;
-class QPushButton;
-class QRadioButton;
 class QTimer;
 
 // The main window: the options frame with its five option groups and two
 // check boxes, the column of command buttons and the status line Text1.
 // Every control carries its name as its object name ("Command1", "Frame3",
-// "Option27", "Text1", "Timer1"). While a job runs the window ignores
+// "Option27", "Text1", "Timer1"); the layout table (form1layout), the
+// painted controls and the palette build them (form1controls), and the
+// option table (optiontable) says which option each stands for. This class
+// holds the events and the commands. While a job runs the window ignores
 // input, but Escape stops the job, and "Quitter" or the close box stop it
 // and then close the window. A sound file dropped onto the window is
 // encoded as if chosen through "Ouvrir".
@@ -72,15 +70,17 @@ public:
     EncoderSettings settings() const override;
     void selectOneFile() override;
     void setStatus(const QString &text) override;
+    void showFailure(const JobError &error) override;
     void setListenEnabled(bool enabled) override;
     void setBusy(bool busy) override;
 
-    // The controls by number: option(1) is Option1 … option(27) is Option27.
-    QRadioButton *option(int number) const;
-    QCheckBox *check(int number) const;
-    QPushButton *command(int number) const;
-    QGroupBox *frame(int number) const;
-    QPlainTextEdit *text1() const { return text1_; }
+    // The controls by number: option(1) is Option1 … option(27) is Option27
+    // (optiontable.h names them).
+    QRadioButton *option(int number) const { return controls_->option(number); }
+    QCheckBox *check(int number) const { return controls_->check(number); }
+    QPushButton *command(int number) const { return controls_->command(number); }
+    QGroupBox *frame(int number) const { return controls_->frame(number); }
+    QPlainTextEdit *text1() const { return controls_->text1(); }
     QTimer *timer1() const { return timer1_; }
 
     // Selects or deselects one option button. Selecting deselects the other
@@ -96,13 +96,15 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void changeEvent(QEvent *event) override;
-    bool event(QEvent *event) override;
 
 private:
-    void buildControls();
-    void centre();
+    void createWindow();
+    void createControls();
+    void createTimer();
+    void createConnections();
     void Form_Unload();
 
+    // One slot a command button.
     void Command1_Click();
     void Command2_Click();
     void Command3_Click();
@@ -127,16 +129,8 @@ private:
     bool closeAfterJob_ = false;
     int jobsStarted_ = 0;
     QPointer<ReadmeViewer> readme_;
-    // The outer size last used for centring; while the window manager has
-    // not yet told the frame's size, it is the client size.
-    QSize centredOuter_;
-    bool awaitingFrame_ = false;
+    FrameCentring *centring_ = nullptr;
 
-    QPlainTextEdit *text1_ = nullptr;
+    std::unique_ptr<Form1Controls> controls_;
     QTimer *timer1_ = nullptr;
-    std::map<int, QRadioButton *> options_;
-    std::map<int, QCheckBox *> checks_;
-    std::map<int, QPushButton *> commands_;
-    std::map<int, QGroupBox *> frames_;
-    std::map<int, QButtonGroup *> groupOf_;  // option number -> the exclusive group of its frame
 };

@@ -1,31 +1,19 @@
 #include "encodingjob.h"
 
-#include "characters.h"
 #include "jobwindow.h"
 #include "messages.h"
 #include "outputcopies.h"
+#include "patterns.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <sys/stat.h>
 
 namespace {
 
 using progressline::Kind;
-
-const QString kBladeEncProgram = QStringLiteral("Bladenc/BladeEnc");
-const QString kPluggerProgram = QStringLiteral("Plugger/Plugger");
-const QString kAllFiles = QStringLiteral("*.wav *.aif");
-
-// The words of switch fragments, each its own argument. Fragments are the
-// program's own texts, never user input, so splitting them is safe.
-QStringList words(const QString &fragments)
-{
-    return fragments.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-}
 
 bool sameFile(const QString &a, const QString &b)
 {
@@ -34,41 +22,14 @@ bool sameFile(const QString &a, const QString &b)
         && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// The MP3 name for a file name: everything from its last "." replaced by
-// ".mp3". Only the name is searched, never the folder; empty when it has no ".".
-QString mp3Name(const QString &fileName)
-{
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : fileName.left(dot) + QStringLiteral(".mp3");
-}
-
-bool isMp3Name(const QString &fileName)
-{
-    return fileName.endsWith(QStringLiteral(".mp3"), Qt::CaseInsensitive);
-}
-
-// Whether the patterns "*.wav *.aif" take a file of this name, as the
-// encoder expands them: whatever the case, ".aif" taking ".aiff" too, hidden
-// names left out.
-bool takenByAllFilesPatterns(const QString &fileName)
-{
-    if (fileName.startsWith(QLatin1Char('.')))
-        return false;
-    for (const char *extension : {".wav", ".aif", ".aiff"}) {
-        if (fileName.endsWith(QLatin1String(extension), Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
-}
-
-// How many files the patterns "*.wav *.aif" give the encoder in `folder`:
-// regular files (through links) ending in .wav, .aif or .aiff whatever the
-// case, hidden ones left out, as the encoder expands them.
+// How many files the patterns of "Tous les fichiers" give the encoder in
+// `folder`, expanded as the encoder expands them.
 int allFilesInputCount(const QString &folder)
 {
-    QDir dir(folder, QString(), QDir::Name, QDir::Files);
-    dir.setNameFilters({QStringLiteral("*.wav"), QStringLiteral("*.aif"), QStringLiteral("*.aiff")});
-    return static_cast<int>(dir.entryList().size());
+    std::size_t count = 0;
+    for (const char *pattern : contract::kAllFilesPatterns)
+        count += contract::expandPattern(QFile::encodeName(folder).toStdString() + '/' + pattern).size();
+    return static_cast<int>(count);
 }
 
 // A directory entry's path with its folder's links resolved, the entry
@@ -100,48 +61,35 @@ void EncodingJob::ConvertToMp3()
     run_ = Run();
     shownProgress_.clear();
     window_.setBusy(true);
-
-    JobState &s = state_;
     window_.setListenEnabled(false);
 
-    const qsizetype slash = s.nom.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0) {
-        fail(Messages::BadPath);
+    // The encoder runs in the program's current folder: the chosen file's,
+    // when "Ouvrir" could make it so.
+    plan_ = JobPlan::make(state_, window_.settings(), QDir::currentPath());
+    if (plan_.pathRefused) {
+        fail(JobError::of(JobError::Kind::BadPath));
         return;
     }
-    s.nom1 = s.nom.mid(slash + 1);
-
-    const bool copied = s.nom.contains(QLatin1Char(' '));
-    if (copied) {
-        qsizetype blank;
-        while ((blank = s.nom1.indexOf(QLatin1Char(' '))) >= 0) {
-            s.nom1.remove(blank, 1);
-            window_.setStatus(Messages::NameChanged);
-        }
-        // A copy never takes an MP3's name: its own MP3 would replace it,
-        // and the clean-up never removes an ".mp3".
-        if (s.nom1.size() > 11 || isMp3Name(s.nom1))
-            ShortenName();
+    state_.nom1 = plan_.state.nom1;
+    for (int i = 0; i < plan_.namingNotices; ++i)
+        window_.setStatus(Messages::NameChanged);
+    if (plan_.oneFile)
         window_.selectOneFile();
-        if (wouldReplace(s.nom, mp3Name(s.nom1)))
+
+    if (plan_.copy) {
+        if (wouldReplace(state_.nom, plan_.outputName))
             return;
-        const QString target = s.chemin + QLatin1Char('/') + s.nom1;
-        // The chosen file may already be the target: copying it onto itself
+        // The chosen file may already be the copy: copying it onto itself
         // would truncate it.
-        if (!sameFile(s.nom, target)) {
+        if (!sameFile(state_.nom, plan_.input)) {
             // The copy runs beside the event loop; the job goes on once it
             // has ended (copyEnded).
             run_.copying = true;
-            copy_.start(s.chemin, s.nom, s.nom1);
+            copy_.start(state_.chemin, state_.nom, state_.nom1);
             return;
         }
-        s.nom = target;
-    } else if (!takenByAllFilesPatterns(s.nom1) && window_.settings().fileCount == FileCount::AllFiles) {
-        // The folder's patterns would leave out the chosen file itself (a
-        // FLAC, say): it is encoded alone.
-        window_.selectOneFile();
     }
-    launch(copied);
+    launch();
 }
 
 void EncodingJob::copyProgressed(int permille)
@@ -155,72 +103,49 @@ void EncodingJob::copyEnded(OutputCopies::Result result)
     if (!running_ || !run_.copying)
         return;
     run_.copying = false;
-    JobState &s = state_;
     // Stopped, or stopped too late to keep the copy from its place: either
     // way the job ends here, and a copy in place is listed for the clean-up.
     if (run_.stopRequested) {
-        fail(Messages::Interrupted);
+        fail(JobError::of(JobError::Kind::Interrupted));
         return;
     }
     switch (result) {
     case OutputCopies::Result::Copied:
         break;
     case OutputCopies::Result::Occupied:
-        fail(Messages::failedBecause(QStringLiteral("« %1 » existe déjà dans %2").arg(s.nom1, s.chemin)));
+        fail(JobError::copyOccupied(state_.nom1, state_.chemin));
         return;
     case OutputCopies::Result::Failed:
     case OutputCopies::Result::Stopped:
-        fail(Messages::failedBecause(QStringLiteral("copie impossible dans %1").arg(s.chemin)));
+        fail(JobError::copyFailed(state_.chemin));
         return;
     }
-    s.nom = s.chemin + QLatin1Char('/') + s.nom1;
-    launch(true);
+    launch();
 }
 
-void EncodingJob::launch(bool copied)
+void EncodingJob::launch()
 {
-    JobState &s = state_;
-    if (s.nom1.size() > 11) {
-        ShortenName();
+    state_.nom = plan_.input;
+    for (int i = 0; i < plan_.launchNotices; ++i)
         window_.setStatus(Messages::NameChanged);
-    }
-
-    const EncoderSettings settings = window_.settings();
-    const EncoderKind kind = settings.encoder.value_or(EncoderKind::BladeEnc);
-
-    // BladeEnc names its output after the file it is handed; without a copy
-    // that is the chosen file itself, not the shortened nom1.
-    const QString carriedName = (kind == EncoderKind::BladeEnc && !copied) ? s.nom.mid(s.nom.lastIndexOf(QLatin1Char('/')) + 1) : s.nom1;
-    const QString outputName = mp3Name(carriedName);
-    if (outputName.isEmpty()) {
-        fail(Messages::BadPath);
+    if (plan_.outputName.isEmpty()) {
+        fail(JobError::of(JobError::Kind::BadPath));
         return;
     }
-    if (!copied && wouldReplace(s.nom, outputName))
+    if (!plan_.copy && wouldReplace(state_.nom, plan_.outputName))
         return;
-    s.noms = s.chemin + QLatin1Char('/') + outputName;
-
-    switch (kind) {
-    case EncoderKind::Plugger:
-        commandLine_ = pluggerForm(settings.priority == Priority::Highest || settings.priority == Priority::Higher);
-        break;
-    case EncoderKind::L3EncEmulation:
-        commandLine_ = l3EncForm();
-        break;
-    case EncoderKind::BladeEnc:
-        run_.allFiles = settings.fileCount != FileCount::OneFile;
-        commandLine_ = bladeEncForm(run_.allFiles);
-        break;
-    }
+    state_ = plan_.state;
+    commandLine_ = plan_.commandLine;
+    run_.allFiles = plan_.allFiles;
 
     // An earlier MP3 of the same name stays until the encoder replaces it;
     // its identity tells afterwards whether this run wrote the file.
-    run_.before = FileIdentity::of(s.noms);
-    run_.folder = QDir::currentPath();
-    run_.chosen = entryKey(run_.folder, s.nom);
+    run_.before = FileIdentity::of(state_.noms);
+    run_.folder = plan_.workingFolder;
+    run_.chosen = entryKey(run_.folder, state_.nom);
     if (run_.allFiles)
         run_.total = allFilesInputCount(run_.folder);
-    process_.start(commandLine_);
+    process_.start(commandLine_, plan_.workingFolder);
 }
 
 bool EncodingJob::wouldReplace(const QString &chosen, const QString &outputName)
@@ -228,7 +153,7 @@ bool EncodingJob::wouldReplace(const QString &chosen, const QString &outputName)
     // An MP3 chosen in the output folder would be its own result.
     if (outputName.isEmpty() || !sameFile(chosen, state_.chemin + QLatin1Char('/') + outputName))
         return false;
-    fail(Messages::failedBecause(QStringLiteral("le MP3 remplacerait le fichier choisi")));
+    fail(JobError::of(JobError::Kind::WouldReplaceChosen));
     return true;
 }
 
@@ -295,11 +220,11 @@ void EncodingJob::encoderFinished(const RunOutcome &outcome)
         return;
     lastRun_ = outcome;
     if (run_.stopRequested) {
-        fail(Messages::Interrupted);
+        fail(JobError::of(JobError::Kind::Interrupted));
         return;
     }
     if (outcome.kind == RunOutcome::Kind::NotStarted) {
-        fail(notStartedText(outcome.code));
+        fail(JobError::notStarted(commandLine_.arguments.value(0), outcome.code));
         return;
     }
     // The MP3 counts only when this run wrote it: a file that was already
@@ -351,83 +276,19 @@ std::optional<QString> EncodingJob::chosenFailure() const
     return std::nullopt;
 }
 
-QString EncodingJob::notStartedText(int error) const
-{
-    const QString program = commandLine_.arguments.value(0);
-    if (error == ENOENT)
-        return Messages::EncoderMissing + program;
-    return Messages::failedBecause(QStringLiteral("impossible de lancer %1, erreur N° %2").arg(program).arg(error));
-}
-
 void EncodingJob::failWith(const std::optional<QString> &reason, const RunOutcome &outcome)
 {
     if (reason && !reason->trimmed().isEmpty())
-        fail(Messages::failedBecause(*reason));
+        fail(JobError::encoderReason(*reason));
     else if (outcome.kind == RunOutcome::Kind::Signalled)
-        fail(Messages::failedBecause(QStringLiteral("encodeur arrêté par le signal %1").arg(outcome.code)));
+        fail(JobError::encoderSignalled(outcome.code));
     else
-        fail(Messages::EncodingFailed);
+        fail(JobError::of(JobError::Kind::EncodingFailed));
 }
 
-void EncodingJob::ShortenName()
+void EncodingJob::fail(const JobError &error)
 {
-    QString &nom1 = state_.nom1;
-    const qsizetype dot = nom1.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        nom1.truncate(dot);
-    if (nom1.size() > 8) {
-        nom1 = Characters::last(nom1, 8) + QStringLiteral(".cor");
-        window_.setStatus(Messages::NameChanged);
-    } else {
-        nom1 += QStringLiteral(".cor");
-    }
-}
-
-CommandLine EncodingJob::bladeEncForm(bool allFiles) const
-{
-    const JobState &s = state_;
-    const QString switches = s.dil + s.freq + s.monster + s.criq + s.prio + QStringLiteral("-quit ");
-    const QString input = allFiles ? kAllFiles : s.nom;
-    CommandLine line;
-    line.text = s.res + kBladeEncProgram + QLatin1Char(' ') + switches + input + QStringLiteral(" -outdir=") + s.chemin;
-    line.arguments << s.res + kBladeEncProgram << words(switches);
-    // The patterns are the encoder's to expand, in its current folder.
-    line.arguments << (allFiles ? words(kAllFiles) : QStringList{s.nom});
-    line.arguments << QStringLiteral("-outdir=") + s.chemin;
-    return line;
-}
-
-CommandLine EncodingJob::l3EncForm()
-{
-    JobState &s = state_;
-    if (!s.monster.isEmpty())
-        s.monster = QStringLiteral("-dm ");
-    const QString switches = s.freqf + s.monster + s.criq;
-    CommandLine line;
-    line.text = s.res + kBladeEncProgram + QLatin1Char(' ') + s.nom + QLatin1Char(' ') + s.noms + QLatin1Char(' ') + switches;
-    line.arguments << s.res + kBladeEncProgram << s.nom << s.noms << words(switches);
-    return line;
-}
-
-CommandLine EncodingJob::pluggerForm(bool higherPriority)
-{
-    JobState &s = state_;
-    if (!s.monster.isEmpty())
-        s.monster = QStringLiteral("-dm ");
-    s.freq = s.freq.left(1) + QStringLiteral("b ") + s.freq.mid(1);
-    if (!s.criq.isEmpty())
-        s.criq = QStringLiteral("-c ");
-    s.prio = higherPriority ? QStringLiteral("-z ") : QString();
-    const QString switches = s.freq + s.monster + s.prio + s.criq;
-    CommandLine line;
-    line.text = s.res + kPluggerProgram + QLatin1Char(' ') + switches + s.nom + QLatin1Char(' ') + s.noms;
-    line.arguments << s.res + kPluggerProgram << words(switches) << s.nom << s.noms;
-    return line;
-}
-
-void EncodingJob::fail(const QString &message)
-{
-    window_.setStatus(message);
+    window_.showFailure(error);
     state_.noms.clear();
     end();
 }

@@ -4,6 +4,8 @@
 #include "commandline.h"
 #include "encoderprocess.h"
 #include "fileidentity.h"
+#include "joberror.h"
+#include "jobplan.h"
 #include "jobstate.h"
 #include "runoutcome.h"
 
@@ -15,10 +17,11 @@
 
 class JobWindow;
 
-// Encodes one chosen sound file: derives the names, copies a path with a
-// blank into the output folder, builds the encoder's command line, runs it
-// and judges the result. The copy and the encoder run while the event loop
-// turns: the window stays busy from the start of the job until ended().
+// Encodes one chosen sound file: plans the job (JobPlan: the names, the
+// copy of a path with a blank into the output folder, the encoder's command
+// line and folder), then runs it and judges the result. The copy and the
+// encoder run while the event loop turns: the window stays busy from the
+// start of the job until ended().
 class EncodingJob : public QObject {
     Q_OBJECT
 public:
@@ -26,6 +29,8 @@ public:
 
     JobState &state() { return state_; }
     const JobState &state() const { return state_; }
+    // The plan of the last job.
+    const JobPlan &plan() const { return plan_; }
     // The last command line handed to the encoder.
     const CommandLine &commandLine() const { return commandLine_; }
     // How the last encoder run ended.
@@ -35,7 +40,6 @@ public:
     // once the job has ended when it needed neither (a bad path, a name
     // the copy cannot take).
     void ConvertToMp3();
-    void ShortenName();
 
     // From ConvertToMp3() until ended().
     bool isRunning() const { return running_; }
@@ -50,14 +54,10 @@ signals:
     void ended();
 
 private:
-    CommandLine bladeEncForm(bool allFiles) const;
-    CommandLine l3EncForm();
-    CommandLine pluggerForm(bool higherPriority);
     void copyProgressed(int permille);
     void copyEnded(OutputCopies::Result result);
-    // Builds the command line for nom (the copy, when `copied`) and starts
-    // the encoder.
-    void launch(bool copied);
+    // Starts the encoder on the plan's input.
+    void launch();
     void encoderReported(const EncoderEvent &event);
     void encoderFinished(const RunOutcome &outcome);
     // The reason the encoder gave for failing the chosen file, if it did.
@@ -68,20 +68,19 @@ private:
     // Ends the job when the MP3 named `outputName` in the output folder
     // would be the chosen file itself.
     bool wouldReplace(const QString &chosen, const QString &outputName);
-    // The status text for an encoder that could not be started.
-    QString notStartedText(int error) const;
     QString progressText() const;
     // Writes a progress text unless it is already shown.
     void showProgress(const QString &text);
     // Ends the job on an encoder run that failed: with the encoder's reason
     // when it gave one, else with what the end tells.
     void failWith(const std::optional<QString> &reason, const RunOutcome &outcome);
-    void fail(const QString &message);
+    void fail(const JobError &error);
     void end();
 
     JobWindow &window_;
     EncoderProcess &process_;
     JobState state_;
+    JobPlan plan_;
     CommandLine commandLine_;
     RunOutcome lastRun_;
     bool running_ = false;
@@ -90,7 +89,7 @@ private:
     struct Run {
         bool copying = false;     // the copy into the output folder runs
         bool allFiles = false;
-        QString folder;           // the encoder's current folder
+        QString folder;           // the encoder's working folder
         QString chosen;           // the chosen file, as isChosen() compares it
         FileIdentity before;      // noms as it stood before the run
         int total = 0;            // inputs in all-files mode

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "encodersettings.h"
+#include "joberror.h"
 
 #include <QString>
 
@@ -15,6 +16,8 @@ public:
     virtual void selectOneFile() = 0;
     // Replace the whole text of the status line Text1.
     virtual void setStatus(const QString &text) = 0;
+    // Tell in the status line why the job failed (Messages::of).
+    virtual void showFailure(const JobError &error) = 0;
     // Enable or disable "Ecouter " (Command3).
     virtual void setListenEnabled(bool enabled) = 0;
     // True from the start of a job to its end: the window keeps painting

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "joberror.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +24,34 @@ inline const QString EncoderMissing = QStringLiteral("Encodeur introuvable : ");
 inline QString failedBecause(const QString &reason)
 {
     return EncodingFailed + QStringLiteral(" (") + reason + QLatin1Char(')');
+}
+
+// What the status line says of a job that failed.
+inline QString of(const JobError &error)
+{
+    switch (error.kind) {
+    case JobError::Kind::BadPath:
+        return BadPath;
+    case JobError::Kind::Interrupted:
+        return Interrupted;
+    case JobError::Kind::WouldReplaceChosen:
+        return failedBecause(QStringLiteral("le MP3 remplacerait le fichier choisi"));
+    case JobError::Kind::CopyOccupied:
+        return failedBecause(QStringLiteral("« %1 » existe déjà dans %2").arg(error.name, error.folder));
+    case JobError::Kind::CopyFailed:
+        return failedBecause(QStringLiteral("copie impossible dans %1").arg(error.folder));
+    case JobError::Kind::EncoderMissing:
+        return EncoderMissing + error.name;
+    case JobError::Kind::EncoderNotStarted:
+        return failedBecause(QStringLiteral("impossible de lancer %1, erreur N° %2").arg(error.name).arg(error.code));
+    case JobError::Kind::EncoderReason:
+        return failedBecause(error.reason);
+    case JobError::Kind::EncoderSignalled:
+        return failedBecause(QStringLiteral("encodeur arrêté par le signal %1").arg(error.code));
+    case JobError::Kind::EncodingFailed:
+        break;
+    }
+    return EncodingFailed;
 }
 
 // While one file is encoded: "Encodage en cours : 42 %".

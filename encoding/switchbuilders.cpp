@@ -1,45 +1,43 @@
 #include "switchbuilders.h"
 
+#include "switches.h"
+
+namespace sw = contract::switches;
+
+QString SwitchFragment(const char *word)
+{
+    return QString::fromLatin1(word) + QLatin1Char(' ');
+}
+
 void BitrateSwitches(const EncoderSettings &settings, JobState &state)
 {
-    // 320 kbit/s is never asked for by name: it is what an unmatched group gives.
-    int kbps = 320;
-    if (settings.bitrateKbps && *settings.bitrateKbps != 320) {
-        for (int rate : kBitratesKbps) {
-            if (rate == *settings.bitrateKbps)
-                kbps = rate;
-        }
-    }
-    state.freq = QStringLiteral("-%1 ").arg(kbps);
-    state.freqf = QStringLiteral("-br %1 ").arg(kbps * 1000);
+    // The highest rate is never asked for by name: it is what an unmatched group gives.
+    const int kbps = settings.bitrateKbps && contract::isValidBitrate(*settings.bitrateKbps)
+                         ? *settings.bitrateKbps
+                         : contract::kBitratesKbps.back();
+    state.freq = QString::fromLatin1(sw::kBitratePrefix) + QString::number(kbps) + QLatin1Char(' ');
+    state.freqf = SwitchFragment(sw::kL3EncRate) + QString::number(kbps * 1000) + QLatin1Char(' ');
 }
 
 void PrioritySwitch(const EncoderSettings &settings, JobState &state)
 {
-    state.prio = QStringLiteral("-prio=");
-    switch (settings.priority.value_or(Priority::Idle)) {
-    case Priority::Highest: state.prio += QStringLiteral("highest "); break;
-    case Priority::Higher: state.prio += QStringLiteral("higher "); break;
-    case Priority::Normal: state.prio += QStringLiteral("normal "); break;
-    case Priority::Lower: state.prio += QStringLiteral("lower "); break;
-    case Priority::Lowest: state.prio += QStringLiteral("lowest "); break;
-    case Priority::Idle: state.prio += QStringLiteral("idle "); break;
-    }
+    state.prio = QString::fromLatin1(sw::kPriorityPrefix)
+        + SwitchFragment(contract::priorityWord(settings.priority.value_or(Priority::Idle)));
 }
 
 void CrcSwitch(const EncoderSettings &settings, JobState &state)
 {
-    state.criq = settings.crc ? QStringLiteral("-crc ") : QString();
+    state.criq = settings.crc ? SwitchFragment(sw::kCrc) : QString();
 }
 
 void MonoSwitch(const EncoderSettings &settings, JobState &state)
 {
-    state.monster = settings.channels == Channels::Mono ? QStringLiteral("-mono ") : QString();
+    state.monster = settings.channels == Channels::Mono ? SwitchFragment(sw::kMono) : QString();
 }
 
 void DeleteSwitch(const EncoderSettings &settings, JobState &state)
 {
-    state.dil = settings.deleteSource ? QStringLiteral("-delete ") : QString();
+    state.dil = settings.deleteSource ? SwitchFragment(sw::kDelete) : QString();
 }
 
 void BuildAllSwitches(const EncoderSettings &settings, JobState &state)

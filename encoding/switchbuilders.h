@@ -13,3 +13,6 @@ void DeleteSwitch(const EncoderSettings &settings, JobState &state);     // dil
 
 // The five in the order "Ouvrir" runs them.
 void BuildAllSwitches(const EncoderSettings &settings, JobState &state);
+
+// A switch of contract/switches.h as a fragment: the word and a blank.
+QString SwitchFragment(const char *word);

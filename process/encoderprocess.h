@@ -15,10 +15,13 @@ public:
     using QObject::QObject;
 
     // Starts the command line, program first, each argument passed as it is
-    // (no shell). Every start is answered by exactly one finished(), never
-    // before start() has returned; a program that cannot be started ends as
-    // RunOutcome::Kind::NotStarted. Ignored while a run is in progress.
-    virtual void start(const CommandLine &commandLine) = 0;
+    // (no shell), in `workingFolder` (the program's current folder when
+    // empty): the encoder expands its patterns there and names what it
+    // found relative to it. Every start is answered by exactly one
+    // finished(), never before start() has returned; a program that cannot
+    // be started ends as RunOutcome::Kind::NotStarted. Ignored while a run
+    // is in progress.
+    virtual void start(const CommandLine &commandLine, const QString &workingFolder) = 0;
 
     // Asks the running encoder to stop. Nothing happens when none runs.
     virtual void stop() = 0;

@@ -57,7 +57,7 @@ QtEncoderProcess::~QtEncoderProcess()
     delete process_;
 }
 
-void QtEncoderProcess::start(const CommandLine &commandLine)
+void QtEncoderProcess::start(const CommandLine &commandLine, const QString &workingFolder)
 {
     if (running_)
         return;
@@ -100,6 +100,7 @@ void QtEncoderProcess::start(const CommandLine &commandLine)
     process_ = process;
     process->setProgram(program);
     process->setArguments(arguments.mid(1));
+    process->setWorkingDirectory(workingFolder);
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->setStandardInputFile(QProcess::nullDevice());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

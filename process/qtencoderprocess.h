@@ -11,7 +11,7 @@ class QProcess;
 class QSocketNotifier;
 
 // An encoder run as a child process through QProcess. The child runs in the
-// current folder with the program's environment plus ENCODEUR_PROGRESS_FD,
+// folder it is given with the program's environment plus ENCODEUR_PROGRESS_FD,
 // the write end of a pipe whose lines this object reads as they come; its
 // standard input is /dev/null, its output and errors go where the program's
 // go. It starts with default signal dispositions and nothing blocked,
@@ -26,7 +26,7 @@ public:
     // SIGKILL after the grace period), without emitting anything.
     ~QtEncoderProcess() override;
 
-    void start(const CommandLine &commandLine) override;
+    void start(const CommandLine &commandLine, const QString &workingFolder) override;
     void stop() override;
     bool isRunning() const override { return running_; }
 

@@ -1,11 +1,14 @@
 #include "cli.h"
 
+#include "bitrates.h"
 #include "console.h"
-#include "inputs.h"
 #include "makefolder.h"
 #include "oserror.h"
+#include "outputnames.h"
+#include "patterns.h"
 #include "progresschannel.h"
 #include "safeoutput.h"
+#include "switches.h"
 
 #include <fcntl.h>
 #include <lame/lame.h>
@@ -20,6 +23,8 @@
 
 namespace enc {
 namespace {
+
+namespace sw = contract::switches;
 
 // Parses a whole decimal number; no sign, no blanks, nothing after it.
 bool parseNumber(const std::string& text, long& value)
@@ -36,7 +41,7 @@ bool parseNumber(const std::string& text, long& value)
 std::optional<int> bitrate(const std::string& text, long perKbps)
 {
     long value = 0;
-    if (!parseNumber(text, value) || value % perKbps != 0 || !isValidBitrate(static_cast<int>(value / perKbps)))
+    if (!parseNumber(text, value) || value % perKbps != 0 || !contract::isValidBitrate(static_cast<int>(value / perKbps)))
         return std::nullopt;
     return static_cast<int>(value / perKbps);
 }
@@ -44,7 +49,7 @@ std::optional<int> bitrate(const std::string& text, long perKbps)
 UsageError badBitrate(const std::string& text, long perKbps)
 {
     return {"débit « " + text + " » non reconnu (" + (perKbps == 1 ? "kbit/s" : "bit/s") + " : " +
-            bitrateList(perKbps) + ")"};
+            contract::bitrateList(perKbps) + ")"};
 }
 
 UsageError unknownSwitch(const std::string& arg)
@@ -57,10 +62,18 @@ bool isSwitch(const std::string& arg)
     return arg.size() > 1 && arg.front() == '-';
 }
 
+// What follows `prefix` in a switch that starts with it ("-prio=idle").
+std::optional<std::string> valueAfter(const std::string& arg, std::string_view prefix)
+{
+    if (arg.rfind(prefix, 0) != 0)
+        return std::nullopt;
+    return arg.substr(prefix.size());
+}
+
 // The arguments before "--": the only ones that can be switches.
 std::vector<std::string>::const_iterator switchesEnd(const std::vector<std::string>& args)
 {
-    return std::find(args.begin(), args.end(), "--");
+    return std::find(args.begin(), args.end(), sw::kEndOfSwitches);
 }
 
 // The forms with one input and one output, which differ in the words of
@@ -75,11 +88,12 @@ struct PairForm {
 };
 
 // L3Enc style: INPUT OUTPUT -br BITS_PER_SECOND [-dm] [-crc]
-constexpr PairForm kL3EncForm{"-br", 1000, "-crc", nullptr,
+constexpr PairForm kL3EncForm{sw::kL3EncRate, 1000, sw::kCrc, nullptr,
                               "il faut un fichier d'entrée, un fichier de sortie et -br BITS_PAR_SECONDE",
                               "il faut un fichier d'entrée, un fichier de sortie et -br BITS_PAR_SECONDE"};
 // Plugger: -b KBPS [-dm] [-z] [-c] INPUT OUTPUT
-constexpr PairForm kPluggerForm{"-b", 1, "-c", "-z", "le débit -b KBPS est obligatoire",
+constexpr PairForm kPluggerForm{sw::kPluggerRate, 1, sw::kPluggerCrc, sw::kPluggerHigher,
+                                "le débit -b KBPS est obligatoire",
                                 "il faut un fichier d'entrée et un fichier de sortie"};
 
 Parsed parsePairForm(const std::vector<std::string>& args, const PairForm& form)
@@ -92,7 +106,7 @@ Parsed parsePairForm(const std::vector<std::string>& args, const PairForm& form)
         const std::string& arg = args[i];
         if (switchesEnded || !isSwitch(arg)) {
             files.push_back(arg);
-        } else if (arg == "--") {
+        } else if (arg == sw::kEndOfSwitches) {
             switchesEnded = true;
         } else if (arg == form.rateSwitch) {
             if (i + 1 >= args.size())
@@ -102,7 +116,7 @@ Parsed parsePairForm(const std::vector<std::string>& args, const PairForm& form)
                 return badBitrate(args[i], form.perKbps);
             r.settings.kbps = *kbps;
             haveRate = true;
-        } else if (arg == "-dm") {
+        } else if (arg == sw::kMix) {
             r.settings.mono = true;
         } else if (arg == form.crcSwitch) {
             r.settings.crc = true;
@@ -128,25 +142,24 @@ Parsed parseBladeEncForm(const std::vector<std::string>& args)
     for (const std::string& arg : args) {
         if (switchesEnded || !isSwitch(arg)) {
             r.names.push_back(arg);
-        } else if (arg == "--") {
+        } else if (arg == sw::kEndOfSwitches) {
             switchesEnded = true;
             r.firstLiteral = r.names.size();
-        } else if (arg == "-delete") {
+        } else if (arg == sw::kDelete) {
             r.deleteSources = true;
-        } else if (arg == "-mono") {
+        } else if (arg == sw::kMono) {
             r.settings.mono = true;
-        } else if (arg == "-crc") {
+        } else if (arg == sw::kCrc) {
             r.settings.crc = true;
-        } else if (arg == "-quit") {
+        } else if (arg == sw::kQuit) {
             // accepted for the front end's sake; changes nothing
-        } else if (arg.rfind("-prio=", 0) == 0) {
-            const auto level = parsePriority(arg.substr(6));
+        } else if (const auto word = valueAfter(arg, sw::kPriorityPrefix)) {
+            const auto level = contract::priorityFromWord(*word);
             if (!level)
-                return UsageError{"niveau de priorité « " + arg.substr(6) +
-                                  " » inconnu (highest, higher, normal, lower, lowest ou idle)"};
+                return UsageError{"niveau de priorité « " + *word + " » inconnu (" + contract::priorityWordList() + ")"};
             r.priority = *level;
-        } else if (arg.rfind("-outdir=", 0) == 0) {
-            r.outdir = arg.substr(8);
+        } else if (const auto folder = valueAfter(arg, sw::kOutdirPrefix)) {
+            r.outdir = *folder;
             if (r.outdir.empty())
                 return UsageError{"dossier manquant après -outdir="};
         } else if (arg[1] >= '0' && arg[1] <= '9') {
@@ -179,7 +192,7 @@ void openStandardDescriptors()
 Parsed parseBladeEnc(const std::vector<std::string>& args)
 {
     const auto end = switchesEnd(args);
-    if (std::find(args.begin(), end, "-br") != end)
+    if (std::find(args.begin(), end, sw::kL3EncRate) != end)
         return parsePairForm(args, kL3EncForm);
     return parseBladeEncForm(args);
 }
@@ -187,6 +200,22 @@ Parsed parseBladeEnc(const std::vector<std::string>& args)
 Parsed parsePlugger(const std::vector<std::string>& args)
 {
     return parsePairForm(args, kPluggerForm);
+}
+
+std::vector<Task> tasksFor(const Request& request, std::vector<std::string>& unmatched)
+{
+    std::vector<Task> tasks;
+    if (request.pair)
+        tasks.push_back(*request.pair);
+    for (std::size_t i = 0; i < request.names.size(); ++i) {
+        const std::string& name = request.names[i];
+        bool none = false;
+        for (const std::string& file : contract::filesForName(name, i >= request.firstLiteral, none))
+            tasks.push_back({file, contract::outputPathFor(file, request.outdir)});
+        if (none)
+            unmatched.push_back(name);
+    }
+    return tasks;
 }
 
 int runProgram(int argc, char** argv, const Program& program, Parsed (*parse)(const std::vector<std::string>&))
@@ -223,22 +252,13 @@ int runProgram(int argc, char** argv, const Program& program, Parsed (*parse)(co
         applyPriority(*request.priority, program.name);
     installCleanupHandlers();
 
-    std::vector<Task> tasks;
-    if (request.pair)
-        tasks.push_back(*request.pair);
     // A pattern that matches nothing is no success, though the others are
     // still encoded.
-    bool allMatched = true;
-    for (std::size_t i = 0; i < request.names.size(); ++i) {
-        const std::string& name = request.names[i];
-        bool unmatched = false;
-        for (const std::string& file : filesForName(name, i >= request.firstLiteral, unmatched))
-            tasks.push_back({file, outputPathFor(file, request.outdir)});
-        if (unmatched) {
-            printLine(stderr, program.name + " : aucun fichier ne correspond à « " + name + " »");
-            allMatched = false;
-        }
-    }
+    std::vector<std::string> unmatched;
+    const std::vector<Task> tasks = tasksFor(request, unmatched);
+    for (const std::string& name : unmatched)
+        printLine(stderr, program.name + " : aucun fichier ne correspond à « " + name + " »");
+    const bool allMatched = unmatched.empty();
     if (tasks.empty()) {
         printLine(stderr, program.name + " : aucun fichier à encoder");
         return 1;

@@ -38,6 +38,11 @@ Parsed parseBladeEnc(const std::vector<std::string>& args);
 // Plugger: -b KBPS [-dm] [-z] [-c] INPUT OUTPUT.
 Parsed parsePlugger(const std::vector<std::string>& args);
 
+// The tasks a request stands for: its pair, or for each name its files
+// (patterns expanded in the current folder), each with its MP3 in `outdir`
+// or beside it. The patterns that matched nothing go to `unmatched`.
+std::vector<Task> tasksFor(const Request& request, std::vector<std::string>& unmatched);
+
 // What tells one program from the other in its texts.
 struct Program {
     std::string name;     // in messages

@@ -19,7 +19,6 @@
 namespace enc {
 namespace {
 
-constexpr std::array<int, 14> kBitrates{32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
 // Frames encoded at a time when the sound is encoded whole.
 constexpr long kChunkFrames = 8192;
 
@@ -47,19 +46,6 @@ LameEncoder::Settings lameSettings(const EncodeSettings& settings, const Downmix
 }
 
 } // namespace
-
-bool isValidBitrate(int kbps)
-{
-    return std::find(kBitrates.begin(), kBitrates.end(), kbps) != kBitrates.end();
-}
-
-std::string bitrateList(long factor)
-{
-    std::string list;
-    for (int rate : kBitrates)
-        list += (list.empty() ? "" : ", ") + std::to_string(rate * factor);
-    return list;
-}
 
 EncodeResult EncodeResult::failure(std::string reason)
 {

@@ -12,12 +12,6 @@
 
 namespace enc {
 
-// The fourteen MPEG-1 Layer III bitrates, in kbit/s (the ones the programs
-// offer, whatever the rate of the MP3).
-bool isValidBitrate(int kbps);
-// The rates, in order, for messages: "32, 40, …, 320", each times `factor`.
-std::string bitrateList(long factor = 1);
-
 // How the MP3 is checked before it is put in place.
 enum class Check {
     Frames, // a walk over its frames: clean, complete, the whole length

@@ -12,25 +12,15 @@ namespace enc {
 namespace {
 
 struct Level {
-    const char* word;
     Priority level;
     int nice;
 };
 constexpr Level kLevels[] = {
-    {"highest", Priority::Highest, -10}, {"higher", Priority::Higher, -5}, {"normal", Priority::Normal, 0},
-    {"lower", Priority::Lower, 5},       {"lowest", Priority::Lowest, 10}, {"idle", Priority::Idle, 19},
+    {Priority::Highest, -10}, {Priority::Higher, -5}, {Priority::Normal, 0},
+    {Priority::Lower, 5},     {Priority::Lowest, 10}, {Priority::Idle, 19},
 };
 
 } // namespace
-
-std::optional<Priority> parsePriority(const std::string& word)
-{
-    for (const auto& l : kLevels) {
-        if (word == l.word)
-            return l.level;
-    }
-    return std::nullopt;
-}
 
 void applyPriority(Priority level, const std::string& program)
 {
@@ -43,8 +33,8 @@ void applyPriority(Priority level, const std::string& program)
             const std::string why = err == EACCES || err == EPERM
                                         ? "seul l'administrateur peut monter la priorité d'un programme"
                                         : describeError(err);
-            printLine(stderr, program + " : priorité « " + l.word + " » refusée par le système (" + why +
-                                  ") ; l'encodage continue à la priorité actuelle.");
+            printLine(stderr, program + " : priorité « " + contract::priorityWord(level) + " » refusée par le système (" +
+                                  why + ") ; l'encodage continue à la priorité actuelle.");
         }
         return;
     }

@@ -1,15 +1,14 @@
 // The encoder's own scheduling priority.
 #pragma once
 
-#include <optional>
+#include "priorities.h"
+
 #include <string>
 
 namespace enc {
 
-enum class Priority { Highest, Higher, Normal, Lower, Lowest, Idle };
-
-// "highest", "higher", "normal", "lower", "lowest" or "idle".
-std::optional<Priority> parsePriority(const std::string& word);
+// The levels and their words are the window's too.
+using contract::Priority;
 
 // Sets the process's nice value for the level. Must run before any worker
 // thread starts (threads inherit it). When the system refuses (raising the

@@ -1,9 +1,9 @@
 #pragma once
 
-// Helpers shared by the main window tests.
+// Sound files for the main window's tests: a WAV writer and the sound
+// of an MP3 compared with it.
 
 #include "soundcheck.h"
-#include "sounddialog.h"
 #include "soundfixture.h"
 
 #include <QFile>
@@ -11,27 +11,7 @@
 #include <QStringList>
 
 #include <exception>
-#include <functional>
 #include <string>
-
-// Answers "Ouvrir" from a script: each call returns the next answer (an
-// empty string is a cancel) and records the filter selected at the start.
-class ScriptedDialog : public SoundDialog {
-public:
-    explicit ScriptedDialog(QStringList answers = {}) : answers(std::move(answers)) {}
-
-    QString chooseFile(const QStringList &shown) override
-    {
-        filters << shown.value(0);
-        if (beforeReturning)
-            beforeReturning();
-        return answers.isEmpty() ? QString() : answers.takeFirst();
-    }
-
-    QStringList answers;
-    QStringList filters;
-    std::function<void()> beforeReturning;
-};
 
 // Writes a 16-bit stereo PCM WAV file of a 440 Hz tone on both channels.
 inline bool writeWav(const QString &path, double seconds, int rate = 44100)

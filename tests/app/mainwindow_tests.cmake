@@ -2,7 +2,7 @@
 
 function(encodeur_mainwindow_test name)
   add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp ${CMAKE_CURRENT_LIST_DIR}/mainwindow_support.h)
-  target_link_libraries(${name} PRIVATE encodeurapp Qt6::Test soundcheck)
+  target_link_libraries(${name} PRIVATE encodeurapp windowsupport Qt6::Test soundcheck)
   add_test(NAME app.${name} COMMAND ${name})
   set_tests_properties(app.${name} PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endfunction()
@@ -16,24 +16,17 @@ encodeur_mainwindow_test(tst_filesounddialog)
 
 # Following and stopping a job, with the stub encoder as both programs.
 encodeur_mainwindow_test(tst_job)
-target_include_directories(tst_job PRIVATE ${CMAKE_SOURCE_DIR}/tests/core)
-target_compile_definitions(tst_job PRIVATE STUB_ENCODER="$<TARGET_FILE:stubencoder>")
-add_dependencies(tst_job stubencoder)
 
 # A file given on the command line or dropped onto the window; the command
 # line runs the program itself over the stub encoder.
 encodeur_mainwindow_test(tst_openfile)
-target_include_directories(tst_openfile PRIVATE ${CMAKE_SOURCE_DIR}/tests/core)
-target_compile_definitions(tst_openfile PRIVATE STUB_ENCODER="$<TARGET_FILE:stubencoder>"
-                                                 PROGRAM_PATH="$<TARGET_FILE:encodeur-mp3>")
-add_dependencies(tst_openfile stubencoder encodeur-mp3)
+target_compile_definitions(tst_openfile PRIVATE PROGRAM_PATH="$<TARGET_FILE:encodeur-mp3>")
+add_dependencies(tst_openfile encodeur-mp3)
 
 # "Lisez-moi" and "Ecouter " with a stand-in xdg-open on the test's PATH.
 encodeur_mainwindow_test(tst_readmeviewer)
-target_include_directories(tst_readmeviewer PRIVATE ${CMAKE_SOURCE_DIR}/tests/core)
-target_compile_definitions(tst_readmeviewer PRIVATE STUB_ENCODER="$<TARGET_FILE:stubencoder>"
-                                                     ARGRECORDER_PATH="$<TARGET_FILE:argrecorder>")
-add_dependencies(tst_readmeviewer stubencoder argrecorder)
+target_compile_definitions(tst_readmeviewer PRIVATE ARGRECORDER_PATH="$<TARGET_FILE:argrecorder>")
+add_dependencies(tst_readmeviewer argrecorder)
 
 # "Ouvrir" end to end needs the two encoder programs in the application folder.
 if(TARGET BladeEnc AND TARGET Plugger)
@@ -45,16 +38,12 @@ if(TARGET BladeEnc AND TARGET Plugger)
   encodeur_mainwindow_test(tst_outputforeveryuser)
   add_dependencies(tst_outputforeveryuser BladeEnc Plugger)
   target_compile_definitions(tst_outputforeveryuser PRIVATE ENCODERS_DIR="${APP_DIR}")
-  target_include_directories(tst_outputforeveryuser PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../support)
 endif()
 
 # The notification at the end of a job: on a private session bus where the
 # test plays the notification service, and once more with no bus at all.
 add_executable(tst_notification ${CMAKE_CURRENT_LIST_DIR}/tst_notification.cpp ${CMAKE_CURRENT_LIST_DIR}/mainwindow_support.h)
-target_link_libraries(tst_notification PRIVATE encodeurapp Qt6::Test Qt6::DBus soundcheck)
-target_include_directories(tst_notification PRIVATE ${CMAKE_SOURCE_DIR}/tests/core)
-target_compile_definitions(tst_notification PRIVATE STUB_ENCODER="$<TARGET_FILE:stubencoder>")
-add_dependencies(tst_notification stubencoder)
+target_link_libraries(tst_notification PRIVATE encodeurapp windowsupport Qt6::Test Qt6::DBus soundcheck)
 find_program(DBUS_RUN_SESSION dbus-run-session REQUIRED)
 add_test(NAME app.tst_notification COMMAND ${DBUS_RUN_SESSION} -- $<TARGET_FILE:tst_notification>)
 add_test(NAME app.tst_notification.nobus COMMAND tst_notification noBusAtAll)
@@ -65,10 +54,6 @@ set_tests_properties(app.tst_notification.nobus PROPERTIES
 # Start-up with SIGCHLD ignored and signals blocked, as some launchers leave
 # a program.
 encodeur_mainwindow_test(tst_inheritedsignals)
-target_include_directories(tst_inheritedsignals PRIVATE ${CMAKE_SOURCE_DIR}/tests/core)
-target_compile_definitions(tst_inheritedsignals PRIVATE STUB_ENCODER="$<TARGET_FILE:stubencoder>")
-add_dependencies(tst_inheritedsignals stubencoder)
-
 # The program's command line (--help, --version, usage errors), run without
 # a display.
 encodeur_mainwindow_test(tst_commandline)

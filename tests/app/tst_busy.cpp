@@ -5,7 +5,8 @@
 
 #include "form1.h"
 #include "form2.h"
-#include "mainwindow_support.h"
+#include "optiontable.h"
+#include "scripteddialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -49,26 +50,26 @@ void TestBusy::send(Form1 &form, Input input)
 {
     switch (input) {
     case Input::ClickOption:
-        QTest::mouseClick(form.option(27), Qt::LeftButton, {}, QPoint(6, 8));
+        QTest::mouseClick(form.option(Option::Plugger), Qt::LeftButton, {}, QPoint(6, 8));
         break;
     case Input::SpaceOnCheckBox:
-        form.check(1)->setFocus();
-        QTest::keyClick(form.check(1), Qt::Key_Space);
+        form.check(Check::Crc)->setFocus();
+        QTest::keyClick(form.check(Check::Crc), Qt::Key_Space);
         break;
     case Input::TypeInText1:
         form.text1()->setFocus();
         QTest::keyClicks(form.text1(), QStringLiteral("abc"));
         break;
     case Input::TabKey:
-        form.command(1)->setFocus();
-        QTest::keyClick(form.command(1), Qt::Key_Tab);
+        form.command(Command::Ouvrir)->setFocus();
+        QTest::keyClick(form.command(Command::Ouvrir), Qt::Key_Tab);
         break;
     case Input::SpaceOnQuitter:
-        form.command(2)->setFocus();
-        QTest::keyClick(form.command(2), Qt::Key_Space);
+        form.command(Command::Quitter)->setFocus();
+        QTest::keyClick(form.command(Command::Quitter), Qt::Key_Space);
         break;
     case Input::ClickAbout:
-        QTest::mouseClick(form.command(4), Qt::LeftButton);
+        QTest::mouseClick(form.command(Command::APropos), Qt::LeftButton);
         break;
     case Input::WheelOnText1: {
         form.setStatus(QString(400, QLatin1Char('x')));
@@ -85,13 +86,13 @@ bool TestBusy::tookEffect(Form1 &form, Input input)
 {
     switch (input) {
     case Input::ClickOption:
-        return form.option(27)->isChecked();
+        return form.option(Option::Plugger)->isChecked();
     case Input::SpaceOnCheckBox:
-        return form.check(1)->isChecked();
+        return form.check(Check::Crc)->isChecked();
     case Input::TypeInText1:
         return form.text1()->toPlainText().contains(QLatin1String("abc"));
     case Input::TabKey:
-        return QApplication::focusWidget() != form.command(1);
+        return QApplication::focusWidget() != form.command(Command::Ouvrir);
     case Input::SpaceOnQuitter:
         return !form.isVisible();
     case Input::ClickAbout:

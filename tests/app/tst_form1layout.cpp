@@ -3,7 +3,8 @@
 // is in before start-up touches it.
 
 #include "form1.h"
-#include "mainwindow_support.h"
+#include "optiontable.h"
+#include "scripteddialog.h"
 #include "serifface.h"
 
 #include <QApplication>
@@ -244,7 +245,7 @@ void TestForm1Layout::tabOrderFollowsTabIndex()
     // Walk the focus chain from "Ouvrir" through every control that takes
     // the focus by Tab.
     QStringList order;
-    QWidget *start = form_->command(1);
+    QWidget *start = form_->command(Command::Ouvrir);
     QWidget *widget = start;
     do {
         if (widget->window() == form_.get() && (widget->focusPolicy() & Qt::TabFocus) && !widget->objectName().isEmpty())
@@ -298,7 +299,7 @@ void TestForm1Layout::stateBeforeStartUp()
     QVERIFY(!form.text1()->isReadOnly());
     QCOMPARE(form.text1()->lineWrapMode(), QPlainTextEdit::NoWrap);
     QCOMPARE(form.text1()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    QCOMPARE(form.focusWidget(), form.command(1));
+    QCOMPARE(form.focusWidget(), form.command(Command::Ouvrir));
     QVERIFY(form.state().res.isEmpty());
     QVERIFY(form.state().chemin.isEmpty());
 }
@@ -326,7 +327,7 @@ void TestForm1Layout::cannotBeMaximized()
     form.showMaximized();
     QCoreApplication::processEvents();
     QVERIFY(!(form.windowState() & Qt::WindowMaximized));
-    QCOMPARE(form.command(1)->geometry(), QRect(408, 8, 97, 33));
+    QCOMPARE(form.command(Command::Ouvrir)->geometry(), QRect(408, 8, 97, 33));
 }
 
 void TestForm1Layout::framesAreExclusiveGroups_data()
@@ -373,15 +374,15 @@ void TestForm1Layout::checkBoxesAreIndependent()
     Form1 form(std::make_unique<ScriptedDialog>());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QTest::mouseClick(form.check(1), Qt::LeftButton);
-    QVERIFY(form.check(1)->isChecked());
-    QVERIFY(!form.check(2)->isChecked());
-    QTest::mouseClick(form.check(2), Qt::LeftButton);
-    QVERIFY(form.check(1)->isChecked());
-    QVERIFY(form.check(2)->isChecked());
-    QTest::mouseClick(form.check(1), Qt::LeftButton);
-    QVERIFY(!form.check(1)->isChecked());
-    QVERIFY(form.check(2)->isChecked());
+    QTest::mouseClick(form.check(Check::Crc), Qt::LeftButton);
+    QVERIFY(form.check(Check::Crc)->isChecked());
+    QVERIFY(!form.check(Check::DeleteSource)->isChecked());
+    QTest::mouseClick(form.check(Check::DeleteSource), Qt::LeftButton);
+    QVERIFY(form.check(Check::Crc)->isChecked());
+    QVERIFY(form.check(Check::DeleteSource)->isChecked());
+    QTest::mouseClick(form.check(Check::Crc), Qt::LeftButton);
+    QVERIFY(!form.check(Check::Crc)->isChecked());
+    QVERIFY(form.check(Check::DeleteSource)->isChecked());
 }
 
 void TestForm1Layout::longMessageStaysOnOneLine()
@@ -433,7 +434,7 @@ void TestForm1Layout::disabledEcouterIsGreyed()
     Form1 form(std::make_unique<ScriptedDialog>());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QPushButton *ecouter = form.command(3);
+    QPushButton *ecouter = form.command(Command::Ecouter);
     const QPalette standard = QApplication::style()->standardPalette();
     const QColor enabledText = standard.color(QPalette::Active, QPalette::ButtonText);
     const QColor disabledText = standard.color(QPalette::Disabled, QPalette::ButtonText);

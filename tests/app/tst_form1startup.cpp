@@ -3,9 +3,10 @@
 // box).
 
 #include "form1.h"
-#include "mainwindow_support.h"
 #include "messages.h"
+#include "optiontable.h"
 #include "outputcopies.h"
+#include "scripteddialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -98,8 +99,8 @@ void TestForm1StartUp::startUp()
     const QList<int> defaults = {9, 15, 20, 23, 26};
     for (int n = 1; n <= 27; ++n)
         QVERIFY2(form.option(n)->isChecked() == defaults.contains(n), qPrintable(QString::number(n)));
-    QVERIFY(!form.check(1)->isChecked());
-    QVERIFY(!form.check(2)->isChecked());
+    QVERIFY(!form.check(Check::Crc)->isChecked());
+    QVERIFY(!form.check(Check::DeleteSource)->isChecked());
 
     const EncoderSettings settings = form.settings();
     QCOMPARE(settings.bitrateKbps, std::optional<int>(128));
@@ -112,7 +113,7 @@ void TestForm1StartUp::startUp()
     for (const QString *member : {&state.nom, &state.nom1, &state.dil, &state.freq, &state.criq, &state.prio,
                                   &state.monster, &state.noms, &state.freqf})
         QVERIFY(member->isEmpty());
-    QVERIFY(form.command(3)->isEnabled());
+    QVERIFY(form.command(Command::Ecouter)->isEnabled());
 }
 
 void TestForm1StartUp::secondStartLeavesTheFolderAlone()
@@ -177,7 +178,7 @@ void TestForm1StartUp::shutDownCleansTheOutputFolder()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     switch (closeBy) {
     case CloseBy::Quitter:
-        QTest::mouseClick(form.command(2), Qt::LeftButton);
+        QTest::mouseClick(form.command(Command::Quitter), Qt::LeftButton);
         break;
     case CloseBy::CloseBox: {
         // What the window system sends when its close box is pressed.
@@ -204,7 +205,7 @@ void TestForm1StartUp::shutDownWithoutOutputFolderCloses()
     QVERIFY(QDir(form.state().chemin).removeRecursively());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QTest::mouseClick(form.command(2), Qt::LeftButton);
+    QTest::mouseClick(form.command(Command::Quitter), Qt::LeftButton);
     QVERIFY(!form.isVisible());
     QVERIFY(!QFileInfo::exists(form.state().chemin));
 }

@@ -5,9 +5,9 @@
 
 #include "form1.h"
 #include "inheritedsignals.h"
-#include "mainwindow_support.h"
 #include "messages.h"
-#include "stubfolder.h"
+#include "optiontable.h"
+#include "stubwindow.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -45,10 +45,9 @@ private slots:
 
 private:
     void start(const QString &chosen);
-    QString text() const { return form_->text1()->toPlainText(); }
+    QString text() const { return window_->text(); }
 
-    std::unique_ptr<StubFolder> folder_;
-    std::unique_ptr<Form1> form_;
+    std::unique_ptr<StubWindow> window_;
 };
 
 void TestInheritedSignals::initTestCase()
@@ -58,18 +57,14 @@ void TestInheritedSignals::initTestCase()
 
 void TestInheritedSignals::cleanup()
 {
-    form_.reset();
-    folder_.reset();
+    window_.reset();
 }
 
 void TestInheritedSignals::start(const QString &chosen)
 {
-    folder_ = std::make_unique<StubFolder>();
-    StubFolder::write(folder_->src + chosen);
-    form_ = std::make_unique<Form1>(std::make_unique<ScriptedDialog>(QStringList{folder_->src + chosen}));
-    form_->Form_Load(folder_->res.chopped(1));
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    window_ = std::make_unique<StubWindow>();
+    StubFolder::write(window_->folder.src + chosen);
+    window_->open({window_->folder.src + chosen});
 }
 
 void TestInheritedSignals::startedAsALauncherLeftIt()
@@ -95,9 +90,9 @@ void TestInheritedSignals::jobsReportHowTheEncoderEnded()
     QFETCH(bool, success);
     start(QStringLiteral("/chanson.wav"));
     setenv("STUB_EXIT", exitCode.constData(), 1);
-    QTest::mouseClick(form_->command(1), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), 60000);
-    const QString noms = folder_->chemin + QStringLiteral("/chanson.mp3");
+    QTest::mouseClick(window_->form->command(Command::Ouvrir), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->form->isBusy(), 60000);
+    const QString noms = window_->folder.chemin + QStringLiteral("/chanson.mp3");
     QVERIFY(QFileInfo(noms).size() >= 5);
     QCOMPARE(text(), success ? Messages::EncodedIn + noms : Messages::EncodingFailed);
 }
@@ -107,10 +102,10 @@ void TestInheritedSignals::escapeStillStopsTheEncoder()
     start(QStringLiteral("/chanson.wav"));
     setenv("STUB_PROGRESS", "250", 1);
     setenv("STUB_SLEEP_MS", "600000", 1);
-    QTest::mouseClick(form_->command(1), Qt::LeftButton);
+    QTest::mouseClick(window_->form->command(Command::Ouvrir), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(text(), QStringLiteral("Encodage en cours : 25 %"), 60000);
-    QTest::keyClick(form_.get(), Qt::Key_Escape);
-    QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), 60000);
+    QTest::keyClick(window_->form.get(), Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->form->isBusy(), 60000);
     QCOMPARE(text(), Messages::Interrupted);
 }
 

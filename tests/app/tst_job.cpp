@@ -5,10 +5,10 @@
 
 #include "fileidentity.h"
 #include "form1.h"
-#include "mainwindow_support.h"
 #include "messages.h"
+#include "optiontable.h"
 #include "outputcopies.h"
-#include "stubfolder.h"
+#include "stubwindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,8 +25,6 @@
 namespace {
 
 enum class Stop { Escape, Quitter, CloseBox };
-
-constexpr int kLongWait = 60000;  // only a broken test waits this long
 
 }  // namespace
 
@@ -55,12 +53,10 @@ private:
     void startHeldJob(const QString &chosen, const char *permille, bool allFiles = false);
     // Escape, "Quitter" or the close box, as the user gives them.
     void requestStop(Stop how);
-    QString text() const { return form_->text1()->toPlainText(); }
-    void clickOuvrir() { QTest::mouseClick(form_->command(1), Qt::LeftButton); }
+    QString text() const { return window_->text(); }
+    void clickOuvrir() { QTest::mouseClick(window_->form->command(Command::Ouvrir), Qt::LeftButton); }
 
-    std::unique_ptr<StubFolder> folder_;
-    std::unique_ptr<Form1> form_;
-    QString previousFolder_;
+    std::unique_ptr<StubWindow> window_;
 };
 
 void TestJob::initTestCase()
@@ -70,23 +66,17 @@ void TestJob::initTestCase()
 
 void TestJob::init()
 {
-    previousFolder_ = QDir::currentPath();
-    folder_ = std::make_unique<StubFolder>();
+    window_ = std::make_unique<StubWindow>();
 }
 
 void TestJob::cleanup()
 {
-    form_.reset();
-    QDir::setCurrent(previousFolder_);
-    folder_.reset();
+    window_.reset();
 }
 
 void TestJob::start(const QString &chosen)
 {
-    form_ = std::make_unique<Form1>(std::make_unique<ScriptedDialog>(QStringList{chosen}));
-    form_->Form_Load(folder_->res.chopped(1));
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    window_->open({chosen});
 }
 
 void TestJob::startHeldJob(const QString &chosen, const char *permille, bool allFiles)
@@ -96,47 +86,47 @@ void TestJob::startHeldJob(const QString &chosen, const char *permille, bool all
     setenv("STUB_PROGRESS", permille, 1);
     setenv("STUB_SLEEP_MS", "600000", 1);
     start(chosen);
-    form_->setOption(allFiles ? 24 : 23, true);
+    window_->form->setOption(allFiles ? Option::AllFiles : Option::OneFile, true);
     clickOuvrir();
 }
 
 void TestJob::oneFileShowsProgressAndEscapeStops()
 {
-    const QString chosen = folder_->src + QStringLiteral("/chanson.wav");
+    const QString chosen = window_->folder.src + QStringLiteral("/chanson.wav");
     startHeldJob(chosen, "420");
-    QVERIFY(form_->isBusy());
+    QVERIFY(window_->form->isBusy());
     QTRY_COMPARE_WITH_TIMEOUT(text(), QStringLiteral("Encodage en cours : 42 %"), kLongWait);
-    QVERIFY(form_->isBusy());
+    QVERIFY(window_->form->isBusy());
 
-    QTest::keyClick(form_.get(), Qt::Key_Escape);
-    QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), kLongWait);
+    QTest::keyClick(window_->form.get(), Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->form->isBusy(), kLongWait);
     QCOMPARE(text(), Messages::Interrupted);
-    QVERIFY(!form_->command(3)->isEnabled());
-    QVERIFY(form_->state().noms.isEmpty());
+    QVERIFY(!window_->form->command(Command::Ecouter)->isEnabled());
+    QVERIFY(window_->form->state().noms.isEmpty());
     QVERIFY(QFileInfo::exists(chosen));
-    QVERIFY(!QFileInfo::exists(folder_->chemin + QStringLiteral("/chanson.mp3")));
-    QVERIFY(form_->isVisible());
-    QVERIFY(form_->timer1()->isActive());
+    QVERIFY(!QFileInfo::exists(window_->folder.chemin + QStringLiteral("/chanson.mp3")));
+    QVERIFY(window_->form->isVisible());
+    QVERIFY(window_->form->timer1()->isActive());
 
     // Escape without a job changes nothing.
-    QTest::keyClick(form_.get(), Qt::Key_Escape);
+    QTest::keyClick(window_->form.get(), Qt::Key_Escape);
     QCOMPARE(text(), Messages::Interrupted);
 }
 
 void TestJob::allFilesShowsFilesAndPercentage()
 {
-    const QString album = folder_->src + QStringLiteral("/album");
+    const QString album = window_->folder.src + QStringLiteral("/album");
     for (int i = 1; i <= 12; ++i)
         StubFolder::write(album + QStringLiteral("/piste%1.wav").arg(i, 2, 10, QLatin1Char('0')));
     setenv("STUB_EARLY", "3", 1);
     startHeldJob(album + QStringLiteral("/piste01.wav"), "420", true);
     QTRY_COMPARE_WITH_TIMEOUT(text(), QStringLiteral("Encodage en cours : 3 fichiers sur 12, 42 %"), kLongWait);
 
-    QTest::keyClick(form_->command(1), Qt::Key_Escape);
-    QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), kLongWait);
+    QTest::keyClick(window_->form->command(Command::Ouvrir), Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->form->isBusy(), kLongWait);
     QCOMPARE(text(), Messages::Interrupted);
     // The MP3 files finished before the stop stay, and every source.
-    QCOMPARE(QDir(folder_->chemin).entryList(QDir::Files, QDir::Name),
+    QCOMPARE(QDir(window_->folder.chemin).entryList(QDir::Files, QDir::Name),
              QStringList({"piste01.mp3", "piste02.mp3", "piste03.mp3"}));
     QCOMPARE(QDir(album).entryList(QDir::Files).size(), 12);
 }
@@ -145,15 +135,15 @@ void TestJob::requestStop(Stop how)
 {
     switch (how) {
     case Stop::Escape:
-        QTest::keyClick(form_->text1(), Qt::Key_Escape);
+        QTest::keyClick(window_->form->text1(), Qt::Key_Escape);
         break;
     case Stop::Quitter:
-        QTest::mouseClick(form_->command(2), Qt::LeftButton);
+        QTest::mouseClick(window_->form->command(Command::Quitter), Qt::LeftButton);
         break;
     case Stop::CloseBox: {
         // What the window system sends when its close box is pressed.
         QCloseEvent event;
-        QCoreApplication::sendEvent(form_->windowHandle(), &event);
+        QCoreApplication::sendEvent(window_->form->windowHandle(), &event);
         break;
     }
     }
@@ -171,26 +161,26 @@ void TestJob::stopDuringAJob()
 {
     QFETCH(Stop, how);
     // A blank in the path: the job copies the file into the output folder.
-    const QString chosen = folder_->src + QStringLiteral("/Mes Sons/chanson.wav");
-    StubFolder::write(folder_->chemin + QStringLiteral("/garde.wav"), "the user's");
+    const QString chosen = window_->folder.src + QStringLiteral("/Mes Sons/chanson.wav");
+    StubFolder::write(window_->folder.chemin + QStringLiteral("/garde.wav"), "the user's");
     startHeldJob(chosen, "100");
     QTRY_COMPARE_WITH_TIMEOUT(text(), QStringLiteral("Encodage en cours : 10 %"), kLongWait);
-    QVERIFY(QFileInfo::exists(folder_->chemin + QStringLiteral("/chanson.wav")));
+    QVERIFY(QFileInfo::exists(window_->folder.chemin + QStringLiteral("/chanson.wav")));
 
     requestStop(how);
     // No question asked: the job ends, then the window closes.
-    QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), kLongWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->form->isBusy(), kLongWait);
     QCOMPARE(text(), Messages::Interrupted);
     QVERIFY(QFileInfo::exists(chosen));
-    QVERIFY(!QFileInfo::exists(folder_->chemin + QStringLiteral("/chanson.mp3")));
-    QCOMPARE(StubFolder::read(folder_->chemin + QStringLiteral("/garde.wav")), QByteArray("the user's"));
+    QVERIFY(!QFileInfo::exists(window_->folder.chemin + QStringLiteral("/chanson.mp3")));
+    QCOMPARE(StubFolder::read(window_->folder.chemin + QStringLiteral("/garde.wav")), QByteArray("the user's"));
     if (how == Stop::Escape) {
-        QVERIFY(form_->isVisible());
-        QVERIFY(QFileInfo::exists(folder_->chemin + QStringLiteral("/chanson.wav")));
+        QVERIFY(window_->form->isVisible());
+        QVERIFY(QFileInfo::exists(window_->folder.chemin + QStringLiteral("/chanson.wav")));
     } else {
         // Closed with the usual clean-up: the copy is gone.
-        QTRY_VERIFY(!form_->isVisible());
-        QVERIFY(!QFileInfo::exists(folder_->chemin + QStringLiteral("/chanson.wav")));
+        QTRY_VERIFY(!window_->form->isVisible());
+        QVERIFY(!QFileInfo::exists(window_->folder.chemin + QStringLiteral("/chanson.wav")));
     }
 }
 
@@ -204,7 +194,7 @@ void TestJob::stopDuringACopy()
     QFETCH(Stop, how);
     // A blank in the path, and a file so large that the copy runs long
     // after its progress shows: the window still takes the stop.
-    const QString chosen = folder_->src + QStringLiteral("/Mes Sons/chanson.wav");
+    const QString chosen = window_->folder.src + QStringLiteral("/Mes Sons/chanson.wav");
     StubFolder::write(chosen, "RIFF");
     QVERIFY(QFile::resize(chosen, qint64(4) << 30));
     const FileIdentity before = FileIdentity::of(chosen);
@@ -212,95 +202,95 @@ void TestJob::stopDuringACopy()
     clickOuvrir();
     QTRY_VERIFY_WITH_TIMEOUT(text().startsWith(QStringLiteral("Copie en cours : ")), kLongWait);
     QVERIFY(text().endsWith(QStringLiteral(" %")));
-    QVERIFY(form_->isBusy());
+    QVERIFY(window_->form->isBusy());
 
     requestStop(how);
-    QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), kLongWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->form->isBusy(), kLongWait);
     QCOMPARE(text(), Messages::Interrupted);
-    QVERIFY(folder_->runs().isEmpty());
+    QVERIFY(window_->folder.runs().isEmpty());
     QCOMPARE(FileIdentity::of(chosen), before);
     // No partial copy, no temporary file, nothing listed.
-    QCOMPARE(QDir(folder_->chemin).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+    QCOMPARE(QDir(window_->folder.chemin).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              QStringList());
     if (how == Stop::Escape)
-        QVERIFY(form_->isVisible());
+        QVERIFY(window_->form->isVisible());
     else
-        QTRY_VERIFY(!form_->isVisible());
+        QTRY_VERIFY(!window_->form->isVisible());
 }
 
 void TestJob::otherInputStaysIgnoredDuringAJob()
 {
-    startHeldJob(folder_->src + QStringLiteral("/chanson.wav"), "100");
+    startHeldJob(window_->folder.src + QStringLiteral("/chanson.wav"), "100");
     QTRY_COMPARE_WITH_TIMEOUT(text(), QStringLiteral("Encodage en cours : 10 %"), kLongWait);
-    QTest::mouseClick(form_->option(27), Qt::LeftButton, {}, QPoint(6, 8));
-    QTest::mouseClick(form_->check(1), Qt::LeftButton);
-    form_->text1()->setFocus();
-    QTest::keyClicks(form_->text1(), QStringLiteral("abc"));
-    QTest::keyClick(form_->command(2), Qt::Key_Space);  // "Quitter" takes the mouse only
-    QTest::mouseClick(form_->command(1), Qt::LeftButton);
-    QVERIFY(!form_->option(27)->isChecked());
-    QVERIFY(!form_->check(1)->isChecked());
+    QTest::mouseClick(window_->form->option(Option::Plugger), Qt::LeftButton, {}, QPoint(6, 8));
+    QTest::mouseClick(window_->form->check(Check::Crc), Qt::LeftButton);
+    window_->form->text1()->setFocus();
+    QTest::keyClicks(window_->form->text1(), QStringLiteral("abc"));
+    QTest::keyClick(window_->form->command(Command::Quitter), Qt::Key_Space);  // "Quitter" takes the mouse only
+    QTest::mouseClick(window_->form->command(Command::Ouvrir), Qt::LeftButton);
+    QVERIFY(!window_->form->option(Option::Plugger)->isChecked());
+    QVERIFY(!window_->form->check(Check::Crc)->isChecked());
     QCOMPARE(text(), QStringLiteral("Encodage en cours : 10 %"));
-    QVERIFY(form_->isVisible());
-    QVERIFY(form_->isBusy());
+    QVERIFY(window_->form->isVisible());
+    QVERIFY(window_->form->isBusy());
 
-    QTest::keyClick(form_.get(), Qt::Key_Escape);
-    QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), kLongWait);
-    QCOMPARE(folder_->runs().size(), 1);
+    QTest::keyClick(window_->form.get(), Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->form->isBusy(), kLongWait);
+    QCOMPARE(window_->folder.runs().size(), 1);
 }
 
 void TestJob::folderWhereOtherFilesFail()
 {
-    const QString album = folder_->src + QStringLiteral("/album");
+    const QString album = window_->folder.src + QStringLiteral("/album");
     for (const char *name : {"a.wav", "b.wav", "c d.wav", "e.wav"})
         StubFolder::write(album + QLatin1Char('/') + QString::fromLatin1(name));
     setenv("STUB_FAIL", "a.wav/c d.wav", 1);
     setenv("STUB_EXIT", "1", 1);
     start(album + QStringLiteral("/b.wav"));
-    form_->setOption(24, true);
+    window_->form->setOption(Option::AllFiles, true);
 
     clickOuvrir();
-    QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), kLongWait);
-    const QString noms = folder_->chemin + QStringLiteral("/b.mp3");
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->form->isBusy(), kLongWait);
+    const QString noms = window_->folder.chemin + QStringLiteral("/b.mp3");
     QCOMPARE(text(), Messages::EncodedIn + noms + QStringLiteral(" (fichiers non encodés : a.wav, c d.wav)"));
-    QVERIFY(form_->command(3)->isEnabled());
-    QCOMPARE(form_->state().noms, noms);
+    QVERIFY(window_->form->command(Command::Ecouter)->isEnabled());
+    QCOMPARE(window_->form->state().noms, noms);
 }
 
 void TestJob::chosenFileFails()
 {
-    const QString album = folder_->src + QStringLiteral("/album");
+    const QString album = window_->folder.src + QStringLiteral("/album");
     for (const char *name : {"a.wav", "b.wav"})
         StubFolder::write(album + QLatin1Char('/') + QString::fromLatin1(name));
-    StubFolder::write(folder_->chemin + QStringLiteral("/b.mp3"), QByteArray(200, 'o'));  // an earlier result
+    StubFolder::write(window_->folder.chemin + QStringLiteral("/b.mp3"), QByteArray(200, 'o'));  // an earlier result
     setenv("STUB_FAIL", "b.wav", 1);
     setenv("STUB_EXIT", "1", 1);
     start(album + QStringLiteral("/b.wav"));
-    form_->setOption(24, true);
+    window_->form->setOption(Option::AllFiles, true);
 
     clickOuvrir();
-    QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), kLongWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->form->isBusy(), kLongWait);
     // The encoder's reason, from its progress channel.
     QCOMPARE(text(), QStringLiteral("Encodage avorté (fichier son illisible)"));
-    QVERIFY(!form_->command(3)->isEnabled());
-    QCOMPARE(StubFolder::read(folder_->chemin + QStringLiteral("/b.mp3")), QByteArray(200, 'o'));
-    QVERIFY(QFileInfo::exists(folder_->chemin + QStringLiteral("/a.mp3")));
+    QVERIFY(!window_->form->command(Command::Ecouter)->isEnabled());
+    QCOMPARE(StubFolder::read(window_->folder.chemin + QStringLiteral("/b.mp3")), QByteArray(200, 'o'));
+    QVERIFY(QFileInfo::exists(window_->folder.chemin + QStringLiteral("/a.mp3")));
 }
 
 void TestJob::missingEncoderIsNamed()
 {
-    const QString program = folder_->res + QStringLiteral("Plugger/Plugger");
+    const QString program = window_->folder.res + QStringLiteral("Plugger/Plugger");
     QVERIFY(QFile::remove(program));
-    const QString chosen = folder_->src + QStringLiteral("/chanson.wav");
+    const QString chosen = window_->folder.src + QStringLiteral("/chanson.wav");
     StubFolder::write(chosen);
     start(chosen);
-    form_->setOption(27, true);
+    window_->form->setOption(Option::Plugger, true);
     clickOuvrir();
-    QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), kLongWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->form->isBusy(), kLongWait);
     QCOMPARE(text(), QStringLiteral("Encodeur introuvable : ") + program);
-    QVERIFY(!form_->command(3)->isEnabled());
+    QVERIFY(!window_->form->command(Command::Ecouter)->isEnabled());
     // Wider than the box: the whole text in its tooltip.
-    QCOMPARE(QTextDocumentFragment::fromHtml(form_->text1()->toolTip()).toPlainText(), text());
+    QCOMPARE(QTextDocumentFragment::fromHtml(window_->form->text1()->toolTip()).toPlainText(), text());
 }
 
 QTEST_MAIN(TestJob)

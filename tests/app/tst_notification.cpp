@@ -5,9 +5,9 @@
 
 #include "desktopnotifier.h"
 #include "form1.h"
-#include "mainwindow_support.h"
 #include "messages.h"
-#include "stubfolder.h"
+#include "optiontable.h"
+#include "stubwindow.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -70,17 +70,15 @@ private:
     // Starts a job on chosen_ and makes another window the active one
     // while the encoder waits; letEncoderFinish() lets it end.
     void startAndLeave(bool allFiles = false);
-    void letEncoderFinish() { StubFolder::write(folder_->root + QStringLiteral("/go")); }
+    void letEncoderFinish() { StubFolder::write(window_->folder.root + QStringLiteral("/go")); }
     // Sends a last notification straight through the notifier and waits
     // for it: what came before it on the bus has arrived by then.
     void probe();
 
-    std::unique_ptr<StubFolder> folder_;
-    std::unique_ptr<Form1> form_;
+    std::unique_ptr<StubWindow> window_;
     std::unique_ptr<QWidget> elsewhere_;
     std::unique_ptr<FakeNotifications> service_;
     std::unique_ptr<QDBusConnection> serviceBus_;
-    QString previousFolder_;
     QString chosen_;  // the sound file "Ouvrir" is answered with
 };
 
@@ -92,17 +90,16 @@ void TestNotification::initTestCase()
 
 void TestNotification::init()
 {
-    previousFolder_ = QDir::currentPath();
-    folder_ = std::make_unique<StubFolder>();
+    window_ = std::make_unique<StubWindow>();
     elsewhere_ = std::make_unique<QWidget>();
     elsewhere_->setWindowTitle(QStringLiteral("another program"));
-    chosen_ = folder_->src + QStringLiteral("/chanson.wav");
+    chosen_ = window_->folder.src + QStringLiteral("/chanson.wav");
     StubFolder::write(chosen_);
 }
 
 void TestNotification::cleanup()
 {
-    form_.reset();
+    window_->form.reset();
     elsewhere_.reset();
     if (serviceBus_) {
         serviceBus_->unregisterObject(Path);
@@ -111,8 +108,7 @@ void TestNotification::cleanup()
         serviceBus_.reset();
     }
     service_.reset();
-    QDir::setCurrent(previousFolder_);
-    folder_.reset();
+    window_.reset();
 }
 
 void TestNotification::offerService()
@@ -129,23 +125,20 @@ void TestNotification::offerService()
 
 void TestNotification::openWindow(bool allFiles)
 {
-    form_ = std::make_unique<Form1>(std::make_unique<ScriptedDialog>(QStringList{chosen_}));
-    form_->Form_Load(folder_->res.chopped(1));
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
-    form_->setOption(allFiles ? 24 : 23, true);
+    window_->open({chosen_});
+    window_->form->setOption(allFiles ? Option::AllFiles : Option::OneFile, true);
 }
 
 void TestNotification::startAndLeave(bool allFiles)
 {
     openWindow(allFiles);
-    setenv("STUB_WAIT_FILE", QFile::encodeName(folder_->root + QStringLiteral("/go")).constData(), 1);
-    QTest::mouseClick(form_->command(1), Qt::LeftButton);
-    QVERIFY(form_->isBusy());
+    setenv("STUB_WAIT_FILE", QFile::encodeName(window_->folder.root + QStringLiteral("/go")).constData(), 1);
+    QTest::mouseClick(window_->form->command(Command::Ouvrir), Qt::LeftButton);
+    QVERIFY(window_->form->isBusy());
     elsewhere_->show();
     elsewhere_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(elsewhere_.get()));
-    QVERIFY(!form_->isActiveWindow());
+    QVERIFY(!window_->form->isActiveWindow());
 }
 
 void TestNotification::probe()
@@ -170,7 +163,7 @@ void TestNotification::toldWhenTheWindowIsNotActive()
         QSKIP("needs a session bus (run under dbus-run-session)");
     QFETCH(Ending, ending);
     offerService();
-    StubFolder::write(folder_->src + QStringLiteral("/autre.wav"));
+    StubFolder::write(window_->folder.src + QStringLiteral("/autre.wav"));
     if (ending == Ending::Failure)
         setenv("STUB_EXIT", "1", 1);
     if (ending == Ending::OthersFailed) {
@@ -180,8 +173,8 @@ void TestNotification::toldWhenTheWindowIsNotActive()
     startAndLeave(ending == Ending::OthersFailed);
     letEncoderFinish();
 
-    QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), 60000);
-    const QString outcome = form_->text1()->toPlainText();
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->form->isBusy(), 60000);
+    const QString outcome = window_->form->text1()->toPlainText();
     QCOMPARE(outcome.startsWith(Messages::EncodedIn), ending != Ending::Failure);
     QTRY_COMPARE_WITH_TIMEOUT(service_->received.size(), 1, 30000);
     const Notification &told = service_->received.first();
@@ -209,21 +202,21 @@ void TestNotification::nothingOtherwise()
     offerService();
     if (quiet == Quiet::ActiveWindow) {
         openWindow();
-        QTest::mouseClick(form_->command(1), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), 60000);
-        QVERIFY(form_->isActiveWindow());
-        QVERIFY(form_->text1()->toPlainText().startsWith(Messages::EncodedIn));
+        QTest::mouseClick(window_->form->command(Command::Ouvrir), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window_->form->isBusy(), 60000);
+        QVERIFY(window_->form->isActiveWindow());
+        QVERIFY(window_->form->text1()->toPlainText().startsWith(Messages::EncodedIn));
     } else if (quiet == Quiet::StoppedByEscape) {
         startAndLeave();
         QTest::keyClick(elsewhere_.get(), Qt::Key_Escape);
-        QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), 60000);
-        QVERIFY(!form_->isActiveWindow());
-        QCOMPARE(form_->text1()->toPlainText(), Messages::Interrupted);
+        QTRY_VERIFY_WITH_TIMEOUT(!window_->form->isBusy(), 60000);
+        QVERIFY(!window_->form->isActiveWindow());
+        QCOMPARE(window_->form->text1()->toPlainText(), Messages::Interrupted);
     } else {
         startAndLeave();
-        form_->close();  // the close box, say: the job is stopped, then the window closes
-        QTRY_VERIFY_WITH_TIMEOUT(!form_->isVisible(), 60000);
-        QCOMPARE(form_->text1()->toPlainText(), Messages::Interrupted);
+        window_->form->close();  // the close box, say: the job is stopped, then the window closes
+        QTRY_VERIFY_WITH_TIMEOUT(!window_->form->isVisible(), 60000);
+        QCOMPARE(window_->form->text1()->toPlainText(), Messages::Interrupted);
     }
     probe();
     QCOMPARE(service_->received.size(), 1);
@@ -237,11 +230,11 @@ void TestNotification::noServiceNoError()
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
     startAndLeave();
     letEncoderFinish();
-    QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), 60000);
-    QVERIFY(form_->text1()->toPlainText().startsWith(Messages::EncodedIn));
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->form->isBusy(), 60000);
+    QVERIFY(window_->form->text1()->toPlainText().startsWith(Messages::EncodedIn));
     // Time for an answer from the bus, were one to cause trouble.
     QTest::qWait(300);
-    QVERIFY(form_->isVisible());
+    QVERIFY(window_->form->isVisible());
 }
 
 void TestNotification::noBusAtAll()
@@ -251,9 +244,9 @@ void TestNotification::noBusAtAll()
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
     startAndLeave();
     letEncoderFinish();
-    QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), 60000);
-    QVERIFY(form_->text1()->toPlainText().startsWith(Messages::EncodedIn));
-    QVERIFY(form_->command(3)->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->form->isBusy(), 60000);
+    QVERIFY(window_->form->text1()->toPlainText().startsWith(Messages::EncodedIn));
+    QVERIFY(window_->form->command(Command::Ecouter)->isEnabled());
 }
 
 QTEST_MAIN(TestNotification)

@@ -4,9 +4,9 @@
 // stand. The encoders are the stub.
 
 #include "form1.h"
-#include "mainwindow_support.h"
 #include "messages.h"
-#include "stubfolder.h"
+#include "optiontable.h"
+#include "stubwindow.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -24,8 +24,6 @@
 #include <csignal>
 
 namespace {
-
-constexpr int kLongWait = 60000;  // only a broken test waits this long
 
 // What a drag carries.
 enum class Carries { File, TwoFiles, Folder, WebAddress, TextOnly };
@@ -63,13 +61,11 @@ private:
     // Drags `data` onto the window at `where` (window coordinates) and
     // drops it there, as the window system would.
     DropOutcome drop(QMimeData *data, QPoint where, Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction);
-    QPoint centreOf(QWidget *widget) const { return widget->mapTo(form_.get(), widget->rect().center()); }
-    QString text() const { return form_->text1()->toPlainText(); }
+    QPoint centreOf(QWidget *widget) const { return widget->mapTo(window_->form.get(), widget->rect().center()); }
+    QString text() const { return window_->text(); }
 
-    std::unique_ptr<StubFolder> folder_;
-    std::unique_ptr<Form1> form_;
+    std::unique_ptr<StubWindow> window_;
     std::unique_ptr<QProcess> program_;  // the program started with a file
-    QString previousFolder_;
 };
 
 void TestOpenFile::initTestCase()
@@ -79,8 +75,7 @@ void TestOpenFile::initTestCase()
 
 void TestOpenFile::init()
 {
-    previousFolder_ = QDir::currentPath();
-    folder_ = std::make_unique<StubFolder>();
+    window_ = std::make_unique<StubWindow>();
 }
 
 void TestOpenFile::cleanup()
@@ -90,23 +85,18 @@ void TestOpenFile::cleanup()
         program_->waitForFinished(kLongWait);
     }
     program_.reset();
-    form_.reset();
-    QDir::setCurrent(previousFolder_);
-    folder_.reset();
+    window_.reset();
 }
 
 void TestOpenFile::openWindow()
 {
-    form_ = std::make_unique<Form1>(std::make_unique<ScriptedDialog>());
-    form_->Form_Load(folder_->res.chopped(1));
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    window_->open({}, StubWindow::Wait::Exposed);
 }
 
 DropOutcome TestOpenFile::drop(QMimeData *data, QPoint where, Qt::DropActions actions)
 {
     DropOutcome outcome;
-    QWindow *window = form_->windowHandle();
+    QWindow *window = window_->form->windowHandle();
     QDragEnterEvent enter(where, actions, data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window, &enter);
     outcome.enterAccepted = enter.isAccepted();
@@ -143,15 +133,15 @@ void TestOpenFile::aDroppedSoundIsEncoded()
     QFETCH(int, encoder);
     QFETCH(QString, target);
     QFETCH(QString, noms);
-    const QString file = folder_->src + QLatin1Char('/') + name;
+    const QString file = window_->folder.src + QLatin1Char('/') + name;
     StubFolder::write(file);
     openWindow();
-    form_->setOption(encoder, true);
-    form_->setStatus(QStringLiteral("avant"));
+    window_->form->setOption(encoder, true);
+    window_->form->setStatus(QStringLiteral("avant"));
 
     auto *data = new QMimeData;
     data->setUrls({QUrl::fromLocalFile(file)});
-    QWidget *onto = target == QLatin1String("Form1") ? form_.get() : form_->findChild<QWidget *>(target);
+    QWidget *onto = target == QLatin1String("Form1") ? window_->form.get() : window_->form->findChild<QWidget *>(target);
     QVERIFY(onto != nullptr);
     const DropOutcome outcome = drop(data, target == QLatin1String("Form1") ? QPoint(3, 3) : centreOf(onto));
     QVERIFY(outcome.enterAccepted);
@@ -159,12 +149,12 @@ void TestOpenFile::aDroppedSoundIsEncoded()
     // Taken as a copy: the sender keeps its file.
     QCOMPARE(outcome.action, Qt::CopyAction);
 
-    QTRY_COMPARE_WITH_TIMEOUT(text(), Messages::EncodedIn + folder_->chemin + QLatin1Char('/') + noms, kLongWait);
-    QVERIFY(!form_->isBusy());
-    QCOMPARE(folder_->runs().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(text(), Messages::EncodedIn + window_->folder.chemin + QLatin1Char('/') + noms, kLongWait);
+    QVERIFY(!window_->form->isBusy());
+    QCOMPARE(window_->folder.runs().size(), 1);
     QVERIFY(QFileInfo::exists(file));
     QCOMPARE(QDir::currentPath(), QFileInfo(file).absolutePath());
-    QVERIFY(form_->command(3)->isEnabled());
+    QVERIFY(window_->form->command(Command::Ecouter)->isEnabled());
     delete data;
 }
 
@@ -191,15 +181,15 @@ void TestOpenFile::otherDropsAreRefused()
     QFETCH(QString, name);
     QFETCH(int, encoder);
     QFETCH(bool, copyOffered);
-    const QString file = folder_->src + QLatin1Char('/') + name;
+    const QString file = window_->folder.src + QLatin1Char('/') + name;
     if (carries == Carries::Folder)
         QVERIFY(QDir().mkpath(file));
     else if (name != QLatin1String("parti.wav"))
         StubFolder::write(file);
-    StubFolder::write(folder_->src + QStringLiteral("/autre.wav"));
+    StubFolder::write(window_->folder.src + QStringLiteral("/autre.wav"));
     openWindow();
-    form_->setOption(encoder, true);
-    form_->setStatus(QStringLiteral("avant"));
+    window_->form->setOption(encoder, true);
+    window_->form->setStatus(QStringLiteral("avant"));
 
     QMimeData data;
     switch (carries) {
@@ -208,7 +198,7 @@ void TestOpenFile::otherDropsAreRefused()
         data.setUrls({QUrl::fromLocalFile(file)});
         break;
     case Carries::TwoFiles:
-        data.setUrls({QUrl::fromLocalFile(file), QUrl::fromLocalFile(folder_->src + QStringLiteral("/autre.wav"))});
+        data.setUrls({QUrl::fromLocalFile(file), QUrl::fromLocalFile(window_->folder.src + QStringLiteral("/autre.wav"))});
         break;
     case Carries::WebAddress:
         data.setUrls({QUrl(QStringLiteral("https://example.org/a.wav"))});
@@ -217,45 +207,45 @@ void TestOpenFile::otherDropsAreRefused()
         data.setText(file);
         break;
     }
-    for (QWidget *onto : {static_cast<QWidget *>(form_->frame(1)), static_cast<QWidget *>(form_->text1())}) {
+    for (QWidget *onto : {static_cast<QWidget *>(window_->form->frame(1)), static_cast<QWidget *>(window_->form->text1())}) {
         const DropOutcome outcome = drop(&data, centreOf(onto), copyOffered ? Qt::CopyAction | Qt::MoveAction
                                                                             : Qt::MoveAction);
         QVERIFY(!outcome.enterAccepted);
     }
     // A drop that comes without its drag is refused just the same.
-    QDropEvent dropped(centreOf(form_->frame(1)), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(form_.get(), &dropped);
+    QDropEvent dropped(centreOf(window_->form->frame(1)), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window_->form.get(), &dropped);
     QVERIFY(!dropped.isAccepted());
     QTest::qWait(50);
     QCOMPARE(text(), QStringLiteral("avant"));
-    QVERIFY(!form_->isBusy());
-    QVERIFY(folder_->runs().isEmpty());
+    QVERIFY(!window_->form->isBusy());
+    QVERIFY(window_->folder.runs().isEmpty());
 }
 
 void TestOpenFile::nothingIsTakenDuringAJob()
 {
-    const QString first = folder_->src + QStringLiteral("/premier.wav");
-    const QString second = folder_->src + QStringLiteral("/second.wav");
+    const QString first = window_->folder.src + QStringLiteral("/premier.wav");
+    const QString second = window_->folder.src + QStringLiteral("/second.wav");
     StubFolder::write(first);
     StubFolder::write(second);
     setenv("STUB_PROGRESS", "100", 1);
-    setenv("STUB_WAIT_FILE", QFile::encodeName(folder_->root + QStringLiteral("/go")).constData(), 1);
+    setenv("STUB_WAIT_FILE", QFile::encodeName(window_->folder.root + QStringLiteral("/go")).constData(), 1);
     openWindow();
-    form_->openFile(first);
+    window_->form->openFile(first);
     QTRY_COMPARE_WITH_TIMEOUT(text(), QStringLiteral("Encodage en cours : 10 %"), kLongWait);
 
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(second)});
-    const DropOutcome outcome = drop(&data, centreOf(form_->frame(1)));
+    const DropOutcome outcome = drop(&data, centreOf(window_->form->frame(1)));
     QVERIFY(!outcome.enterAccepted);
-    form_->openFile(second);  // as a second command line would, were it routed here
+    window_->form->openFile(second);  // as a second command line would, were it routed here
     QCOMPARE(text(), QStringLiteral("Encodage en cours : 10 %"));
 
-    StubFolder::write(folder_->root + QStringLiteral("/go"));
-    QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), kLongWait);
-    QCOMPARE(text(), Messages::EncodedIn + folder_->chemin + QStringLiteral("/premier.mp3"));
-    QCOMPARE(folder_->runs().size(), 1);
-    QVERIFY(!QFileInfo::exists(folder_->chemin + QStringLiteral("/second.mp3")));
+    StubFolder::write(window_->folder.root + QStringLiteral("/go"));
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->form->isBusy(), kLongWait);
+    QCOMPARE(text(), Messages::EncodedIn + window_->folder.chemin + QStringLiteral("/premier.mp3"));
+    QCOMPARE(window_->folder.runs().size(), 1);
+    QVERIFY(!QFileInfo::exists(window_->folder.chemin + QStringLiteral("/second.mp3")));
 }
 
 void TestOpenFile::theCommandLinesFileIsEncodedAtStart_data()
@@ -285,46 +275,46 @@ void TestOpenFile::theCommandLinesFileIsEncodedAtStart()
     QFETCH(QString, chosen);
     QFETCH(QString, input);
     QFETCH(QString, noms);
-    input.replace(QStringLiteral("{src}"), folder_->src).replace(QStringLiteral("{chemin}"), folder_->chemin);
-    const QString file = folder_->src + QLatin1Char('/') + chosen;
+    input.replace(QStringLiteral("{src}"), window_->folder.src).replace(QStringLiteral("{chemin}"), window_->folder.chemin);
+    const QString file = window_->folder.src + QLatin1Char('/') + chosen;
     StubFolder::write(file);
-    StubFolder::write(folder_->src + QStringLiteral("/autre.wav"));
+    StubFolder::write(window_->folder.src + QStringLiteral("/autre.wav"));
     for (QString &argument : arguments)
-        argument.replace(QStringLiteral("{src}"), folder_->src);
+        argument.replace(QStringLiteral("{src}"), window_->folder.src);
     startProgram(arguments);
     QProcess &started = *program_;
 
     // Encoded at once, with the start-up options (BladeEnc, 128 kbit/s, Basse).
-    const QString mp3 = folder_->chemin + QLatin1Char('/') + noms;
+    const QString mp3 = window_->folder.chemin + QLatin1Char('/') + noms;
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(mp3).size() == 100, kLongWait);
     QCOMPARE(started.state(), QProcess::Running);
-    const QList<QStringList> runs = folder_->runs();
+    const QList<QStringList> runs = window_->folder.runs();
     QCOMPARE(runs.size(), 1);
     const QStringList run = runs.first();
-    QCOMPARE(run.value(0), folder_->res + QStringLiteral("Bladenc/BladeEnc"));
+    QCOMPARE(run.value(0), window_->folder.res + QStringLiteral("Bladenc/BladeEnc"));
     QVERIFY(run.contains(QStringLiteral("-128")));
     QVERIFY(run.contains(QStringLiteral("-prio=lower")));
     QVERIFY2(run.contains(input), qPrintable(run.join(QLatin1Char('|'))));
     // The encoder runs in the file's folder.
     QVERIFY(run.contains(QStringLiteral("cwd=") + QFileInfo(file).absolutePath()));
-    QVERIFY(!QFileInfo::exists(folder_->chemin + QStringLiteral("/autre.mp3")));
+    QVERIFY(!QFileInfo::exists(window_->folder.chemin + QStringLiteral("/autre.mp3")));
 }
 
 void TestOpenFile::startProgram(const QStringList &arguments)
 {
-    const QString program = folder_->res + QStringLiteral("encodeur-mp3");
+    const QString program = window_->folder.res + QStringLiteral("encodeur-mp3");
     QVERIFY(QFile::copy(QStringLiteral(PROGRAM_PATH), program));
     QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     program_ = std::make_unique<QProcess>();
     QProcess &started = *program_;
     started.setProgram(program);
     started.setArguments(arguments);
-    started.setWorkingDirectory(folder_->src);
+    started.setWorkingDirectory(window_->folder.src);
     started.setProcessChannelMode(QProcess::ForwardedChannels);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("HOME"), folder_->root);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder_->root + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("HOME"), window_->folder.root);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), window_->folder.root + QStringLiteral("/config"));
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
     started.setProcessEnvironment(environment);
     started.start();
@@ -345,16 +335,16 @@ void TestOpenFile::aSignalToEndClosesLikeTheCloseBox_data()
 void TestOpenFile::aSignalToEndClosesLikeTheCloseBox()
 {
     QFETCH(int, signalNumber);
-    const QString file = folder_->src + QStringLiteral("/ma chanson.wav");
+    const QString file = window_->folder.src + QStringLiteral("/ma chanson.wav");
     StubFolder::write(file);
     // The stub waits for a file that never comes: only a stop ends it.
-    setenv("STUB_WAIT_FILE", QFile::encodeName(folder_->root + QStringLiteral("/jamais")).constData(), 1);
+    setenv("STUB_WAIT_FILE", QFile::encodeName(window_->folder.root + QStringLiteral("/jamais")).constData(), 1);
     startProgram({file});
     QProcess &started = *program_;
     const auto outputFiles = [this] {
-        return QDir(folder_->chemin, QString(), QDir::Name, QDir::Files | QDir::Hidden).entryList();
+        return QDir(window_->folder.chemin, QString(), QDir::Name, QDir::Files | QDir::Hidden).entryList();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(folder_->runs().size() == 1, kLongWait);
+    QTRY_VERIFY_WITH_TIMEOUT(window_->folder.runs().size() == 1, kLongWait);
     QVERIFY2(!outputFiles().isEmpty(), "no copy in the output folder");
 
     ::kill(static_cast<pid_t>(started.processId()), signalNumber);
@@ -364,7 +354,7 @@ void TestOpenFile::aSignalToEndClosesLikeTheCloseBox()
     QCOMPARE(outputFiles(), QStringList());
     QVERIFY(QFileInfo::exists(file));
     // No encoder left running with nobody to read it.
-    const QString stub = QFileInfo(folder_->res + QStringLiteral("Bladenc/BladeEnc")).canonicalFilePath();
+    const QString stub = QFileInfo(window_->folder.res + QStringLiteral("Bladenc/BladeEnc")).canonicalFilePath();
     const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &pid : processes)
         QVERIFY2(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() != stub, "the encoder still runs");

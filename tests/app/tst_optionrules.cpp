@@ -2,7 +2,8 @@
 // options before one tick and after it.
 
 #include "form1.h"
-#include "mainwindow_support.h"
+#include "optiontable.h"
+#include "scripteddialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,10 +14,11 @@
 
 namespace {
 
-constexpr int BladeEnc = 15, L3Enc = 16, Plugger = 27;
+using namespace Option;
+constexpr int L3Enc = L3EncEmulation;
 constexpr int None = 0;
-constexpr int PlusHaute = 17, Haute = 18, Normale = 19, Basse = 20, PlusBasse = 21, Ralenti = 22;
-constexpr int UnSeul = 23, Tous = 24;
+constexpr int PlusHaute = Highest, Haute = Higher, Normale = Normal, Basse = Lower, PlusBasse = Lowest, Ralenti = Idle;
+constexpr int UnSeul = OneFile, Tous = AllFiles;
 
 // The selected member of the options first..last, or None.
 int selected(const Form1 &form, int first, int last)
@@ -56,9 +58,9 @@ void TestOptionRules::initTestCase()
 void TestOptionRules::setUp(Form1 &form, int encoder, int priority, int fileCount, bool deleteSource)
 {
     // Options that no rule touches, away from their defaults.
-    form.setOption(3, true);   // 48 KBps
-    form.setOption(25, true);  // Mono
-    form.check(1)->setChecked(true);
+    form.setOption(Option::bitrate(48), true);
+    form.setOption(Mono, true);
+    form.check(Check::Crc)->setChecked(true);
 
     if (encoder != None)
         form.setOption(encoder, true);
@@ -66,7 +68,7 @@ void TestOptionRules::setUp(Form1 &form, int encoder, int priority, int fileCoun
         form.setOption(priority, true);
     if (fileCount != None)
         form.setOption(fileCount, true);
-    form.check(2)->setChecked(deleteSource);
+    form.check(Check::DeleteSource)->setChecked(deleteSource);
 }
 
 void TestOptionRules::oneTick_data()
@@ -118,18 +120,18 @@ void TestOptionRules::oneTick()
 
     QCOMPARE(selected(form, PlusHaute, Ralenti), priorityAfter);
     QCOMPARE(selected(form, UnSeul, Tous), fileCountAfter);
-    QCOMPARE(form.check(2)->isChecked(), deleteSourceAfter);
+    QCOMPARE(form.check(Check::DeleteSource)->isChecked(), deleteSourceAfter);
     // Never changed by a tick: the encoder, the bitrate, the channels, CRC.
-    QCOMPARE(selected(form, 15, 16) + (form.option(Plugger)->isChecked() ? Plugger : 0), encoder);
-    QCOMPARE(selected(form, 1, 14), 3);
-    QCOMPARE(selected(form, 25, 26), 25);
-    QVERIFY(form.check(1)->isChecked());
+    QCOMPARE(selected(form, BladeEnc, L3Enc) + (form.option(Plugger)->isChecked() ? Plugger : 0), encoder);
+    QCOMPARE(selected(form, Option::bitrate(32), Option::bitrate(320)), Option::bitrate(48));
+    QCOMPARE(selected(form, Mono, Stereo), Mono);
+    QVERIFY(form.check(Check::Crc)->isChecked());
 
     // What one tick leaves, the next keeps.
     form.Timer1_Timer();
     QCOMPARE(selected(form, PlusHaute, Ralenti), priorityAfter);
     QCOMPARE(selected(form, UnSeul, Tous), fileCountAfter);
-    QCOMPARE(form.check(2)->isChecked(), deleteSourceAfter);
+    QCOMPARE(form.check(Check::DeleteSource)->isChecked(), deleteSourceAfter);
 }
 
 void TestOptionRules::timerRunsTheRules()

@@ -5,8 +5,10 @@
 #include "form1.h"
 #include "mainwindow_support.h"
 #include "messages.h"
+#include "optiontable.h"
 #include "outputfolder.h"
 #include "readonlyfolder.h"
+#include "scripteddialog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -189,7 +191,7 @@ void TestOutputForEveryUser::encodesAndCleansUpInTheMusicFolder()
     const QString chemin = music_ + QStringLiteral("/Mp3");
     QCOMPARE(form.windowTitle(), caption(chemin));
 
-    QTest::mouseClick(form.command(1), Qt::LeftButton);
+    QTest::mouseClick(form.command(Command::Ouvrir), Qt::LeftButton);
     const QString noms = chemin + QStringLiteral("/achanson.mp3");
     QTRY_COMPARE_WITH_TIMEOUT(form.text1()->toPlainText(), Messages::EncodedIn + noms, 60000);
     const std::string heard = unlikeTheWav(noms, source);
@@ -199,7 +201,7 @@ void TestOutputForEveryUser::encodesAndCleansUpInTheMusicFolder()
     QCOMPARE(entries(app), QStringList({"Bladenc", "Plugger"}));
 
     // Closing cleans the music folder's Mp3, where the copy went.
-    QTest::mouseClick(form.command(2), Qt::LeftButton);
+    QTest::mouseClick(form.command(Command::Quitter), Qt::LeftButton);
     QVERIFY(!form.isVisible());
     QCOMPARE(entries(chemin), QStringList({"achanson.mp3"}));
     QVERIFY(QFileInfo::exists(source));

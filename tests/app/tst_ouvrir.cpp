@@ -4,6 +4,9 @@
 #include "form1.h"
 #include "mainwindow_support.h"
 #include "messages.h"
+#include "optiontable.h"
+#include "scripteddialog.h"
+#include "soundcheck.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -56,7 +59,7 @@ private:
     // Clicks "Ouvrir" and waits for the end of the job it starts.
     void clickOuvrir()
     {
-        QTest::mouseClick(form_->command(1), Qt::LeftButton);
+        QTest::mouseClick(form_->command(Command::Ouvrir), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), 60000);
     }
     QString sound(const QString &relative, double seconds = 0.5);
@@ -146,13 +149,13 @@ void TestOuvrir::encodes()
     start({path});
     form_->setOption(encoder, true);
     if (!copy.isEmpty())
-        form_->setOption(24, true);  // all files: a path with a blank forces one file
+        form_->setOption(Option::AllFiles, true);  // all files: a path with a blank forces one file
 
     clickOuvrir();
 
     const QString chemin = form_->state().chemin;
     const QString noms = chemin + QLatin1Char('/') + output;
-    QCOMPARE(dialog_->filters, QStringList{filter});
+    QCOMPARE(dialog_->firstFilters(), QStringList{filter});
     QCOMPARE(form_->text1()->toPlainText(), Messages::EncodedIn + noms);
     QCOMPARE(form_->state().noms, noms);
     QVERIFY(QFileInfo(noms).size() >= 5);
@@ -160,7 +163,7 @@ void TestOuvrir::encodes()
     // at the same level on both channels.
     const std::string heard = unlikeTheWav(noms, path);
     QVERIFY2(heard.empty(), heard.c_str());
-    QVERIFY(form_->command(3)->isEnabled());
+    QVERIFY(form_->command(Command::Ecouter)->isEnabled());
     QVERIFY(!form_->isBusy());
     QCOMPARE(canonical(QDir::currentPath()), canonical(QFileInfo(path).absolutePath()));
     QVERIFY(QFileInfo::exists(path));
@@ -169,8 +172,8 @@ void TestOuvrir::encodes()
     if (!copy.isEmpty()) {
         expectedFiles << copy;
         QCOMPARE(form_->state().nom, chemin + QLatin1Char('/') + copy);
-        QVERIFY(form_->option(23)->isChecked());
-        QVERIFY(!form_->option(24)->isChecked());
+        QVERIFY(form_->option(Option::OneFile)->isChecked());
+        QVERIFY(!form_->option(Option::AllFiles)->isChecked());
     } else {
         QCOMPARE(form_->state().nom, path);
     }
@@ -178,7 +181,7 @@ void TestOuvrir::encodes()
     QCOMPARE(filesIn(chemin), expectedFiles);
 
     // Closing keeps the MP3 and removes the copy.
-    QTest::mouseClick(form_->command(2), Qt::LeftButton);
+    QTest::mouseClick(form_->command(Command::Quitter), Qt::LeftButton);
     QCOMPARE(filesIn(chemin), QStringList{output});
 }
 
@@ -196,7 +199,7 @@ void TestOuvrir::cancelAfterSuccess()
     QCOMPARE(form_->state().nom, before.nom);
     QCOMPARE(form_->state().freq, before.freq);
     QCOMPARE(form_->state().prio, before.prio);
-    QCOMPARE(dialog_->filters.size(), 2);
+    QCOMPARE(dialog_->firstFilters().size(), 2);
     // The MP3 of the first run is still there.
     QVERIFY(QFileInfo::exists(before.noms));
 }
@@ -229,12 +232,12 @@ void TestOuvrir::nameLength()
         QCOMPARE(form_->text1()->toPlainText(),
                  Messages::failedBecause(QStringLiteral(
                      "impossible d'ouvrir le fichier : fichier ou dossier introuvable ; aucun fichier MP3 écrit")));
-        QVERIFY(!form_->command(3)->isEnabled());
+        QVERIFY(!form_->command(Command::Ecouter)->isEnabled());
         QCOMPARE(form_->state().freq, QStringLiteral("-128 "));
     } else {
         QCOMPARE(form_->state().nom, QStringLiteral("/précédent.wav"));
         QCOMPARE(form_->text1()->toPlainText(), Messages::NoFileOpened);
-        QVERIFY(form_->command(3)->isEnabled());
+        QVERIFY(form_->command(Command::Ecouter)->isEnabled());
         QVERIFY(form_->state().freq.isEmpty());
     }
     QVERIFY(form_->state().noms.isEmpty());
@@ -246,7 +249,7 @@ void TestOuvrir::allFilesInTheChosenFolder()
     QVERIFY(!sound(QStringLiteral("album/deux.wav")).isEmpty());
     QVERIFY(!sound(QStringLiteral("autre/trois.wav")).isEmpty());
     start({first});
-    form_->setOption(24, true);
+    form_->setOption(Option::AllFiles, true);
 
     clickOuvrir();
 
@@ -262,22 +265,22 @@ void TestOuvrir::windowIsBusyWhileTheEncoderRuns()
 
     // The click returns with the encoder running: nothing has ended it yet,
     // since its end arrives through the event loop.
-    QTest::mouseClick(form_->command(1), Qt::LeftButton);
+    QTest::mouseClick(form_->command(Command::Ouvrir), Qt::LeftButton);
     QVERIFY(form_->isBusy());
     QVERIFY(!form_->timer1()->isActive());
     QVERIFY(QApplication::overrideCursor() != nullptr);
     QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
-    QTest::mouseClick(form_->option(27), Qt::LeftButton, {}, QPoint(6, 8));
-    QTest::mouseClick(form_->check(1), Qt::LeftButton);
-    QTest::mouseClick(form_->command(1), Qt::LeftButton);
+    QTest::mouseClick(form_->option(Option::Plugger), Qt::LeftButton, {}, QPoint(6, 8));
+    QTest::mouseClick(form_->check(Check::Crc), Qt::LeftButton);
+    QTest::mouseClick(form_->command(Command::Ouvrir), Qt::LeftButton);
 
     QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), 60000);
     // Nothing the user did during the run took effect, then or later.
     QCoreApplication::processEvents();
     QVERIFY(form_->isVisible());
-    QVERIFY(!form_->option(27)->isChecked());
-    QVERIFY(!form_->check(1)->isChecked());
-    QCOMPARE(dialog_->filters.size(), 1);
+    QVERIFY(!form_->option(Option::Plugger)->isChecked());
+    QVERIFY(!form_->check(Check::Crc)->isChecked());
+    QCOMPARE(dialog_->firstFilters().size(), 1);
     QVERIFY(form_->text1()->toPlainText().startsWith(Messages::EncodedIn));
     // And everything is back as it was.
     QVERIFY(form_->timer1()->isActive());

@@ -4,10 +4,10 @@
 // could open the MP3.
 
 #include "form1.h"
-#include "mainwindow_support.h"
 #include "messages.h"
+#include "optiontable.h"
 #include "readmeviewer.h"
-#include "stubfolder.h"
+#include "stubwindow.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -18,8 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr int kLongWait = 60000;  // only a broken test waits this long
 
 // The read-me of the test's application folder: accents, and more lines
 // than the window shows at once.
@@ -72,13 +70,11 @@ private:
     void openWindow(QStringList answers = {});
     // Encodes a file through "Ouvrir" and waits for the end.
     void encode(const QString &name);
-    QString text() const { return form_->text1()->toPlainText(); }
+    QString text() const { return window_->text(); }
 
-    std::unique_ptr<StubFolder> folder_;
-    std::unique_ptr<Form1> form_;
+    std::unique_ptr<StubWindow> window_;
     QByteArray path_;
     QString record_;
-    QString previousFolder_;
 };
 
 void TestReadmeViewer::initTestCase()
@@ -94,10 +90,9 @@ void TestReadmeViewer::cleanupTestCase()
 
 void TestReadmeViewer::init()
 {
-    previousFolder_ = QDir::currentPath();
-    folder_ = std::make_unique<StubFolder>();
-    StubFolder::write(folder_->res + QStringLiteral("lisez.moi"), readmeText());
-    record_ = folder_->root + QStringLiteral("/record");
+    window_ = std::make_unique<StubWindow>();
+    StubFolder::write(window_->folder.res + QStringLiteral("lisez.moi"), readmeText());
+    record_ = window_->folder.root + QStringLiteral("/record");
     qputenv("RECORD_TO", QFile::encodeName(record_));
     qunsetenv("RECORDER_EXIT");
     qunsetenv("RECORDER_WAIT_FOR");
@@ -105,15 +100,13 @@ void TestReadmeViewer::init()
 
 void TestReadmeViewer::cleanup()
 {
-    form_.reset();
-    QDir::setCurrent(previousFolder_);
-    folder_.reset();
+    window_.reset();
     qputenv("PATH", path_);
 }
 
 void TestReadmeViewer::setOpener(Opener opener)
 {
-    const QString bin = folder_->root + QStringLiteral("/bin");
+    const QString bin = window_->folder.root + QStringLiteral("/bin");
     QVERIFY(QDir().mkpath(bin));
     if (opener != Opener::Missing) {
         QVERIFY(QFile::link(QStringLiteral(ARGRECORDER_PATH), bin + QStringLiteral("/xdg-open")));
@@ -125,17 +118,14 @@ void TestReadmeViewer::setOpener(Opener opener)
 
 void TestReadmeViewer::openWindow(QStringList answers)
 {
-    form_ = std::make_unique<Form1>(std::make_unique<ScriptedDialog>(std::move(answers)));
-    form_->Form_Load(folder_->res.chopped(1));
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    window_->open(std::move(answers));
 }
 
 void TestReadmeViewer::encode(const QString &name)
 {
-    QTest::mouseClick(form_->command(1), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), kLongWait);
-    QCOMPARE(text(), Messages::EncodedIn + folder_->chemin + QLatin1Char('/') + name);
+    QTest::mouseClick(window_->form->command(Command::Ouvrir), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->form->isBusy(), kLongWait);
+    QCOMPARE(text(), Messages::EncodedIn + window_->folder.chemin + QLatin1Char('/') + name);
 }
 
 void TestReadmeViewer::readmeAlwaysShows_data()
@@ -153,18 +143,18 @@ void TestReadmeViewer::readmeAlwaysShows()
     QFETCH(bool, ownWindow);
     setOpener(opener);
     openWindow();
-    QTest::mouseClick(form_->command(5), Qt::LeftButton);
+    QTest::mouseClick(window_->form->command(Command::LisezMoi), Qt::LeftButton);
     if (opener != Opener::Missing)
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record_), kLongWait);
     if (ownWindow) {
-        QTRY_VERIFY_WITH_TIMEOUT(form_->readmeViewer() && form_->readmeViewer()->isVisible(), kLongWait);
-        ReadmeViewer *viewer = form_->readmeViewer();
+        QTRY_VERIFY_WITH_TIMEOUT(window_->form->readmeViewer() && window_->form->readmeViewer()->isVisible(), kLongWait);
+        ReadmeViewer *viewer = window_->form->readmeViewer();
         QCOMPARE(viewer->windowTitle(), QStringLiteral("Lisez-moi - Encodeur MP3"));
         QCOMPARE(viewer->text()->toPlainText().toUtf8(), readmeText());
         QVERIFY(!viewer->isModal());
     } else {
         QTest::qWait(200);
-        QVERIFY(!form_->readmeViewer());
+        QVERIFY(!window_->form->readmeViewer());
     }
     // No message either way.
     QCOMPARE(text(), Messages::Welcome);
@@ -174,8 +164,8 @@ void TestReadmeViewer::ownWindowIsReadOnlyScrollsAndCloses()
 {
     setOpener(Opener::Missing);
     openWindow();
-    QTest::mouseClick(form_->command(5), Qt::LeftButton);
-    ReadmeViewer *viewer = form_->readmeViewer();
+    QTest::mouseClick(window_->form->command(Command::LisezMoi), Qt::LeftButton);
+    ReadmeViewer *viewer = window_->form->readmeViewer();
     QVERIFY(viewer != nullptr);
     QVERIFY(QTest::qWaitForWindowExposed(viewer));
     QPlainTextEdit *shown = viewer->text();
@@ -191,25 +181,25 @@ void TestReadmeViewer::ownWindowIsReadOnlyScrollsAndCloses()
 
     QTest::mouseClick(viewer->closeButton(), Qt::LeftButton);
     QTRY_VERIFY(!viewer->isVisible());
-    QVERIFY(form_->isVisible());
+    QVERIFY(window_->form->isVisible());
 
     // Once more, then the main window closes: the read-me goes with it.
-    QTest::mouseClick(form_->command(5), Qt::LeftButton);
+    QTest::mouseClick(window_->form->command(Command::LisezMoi), Qt::LeftButton);
     QTRY_VERIFY(viewer->isVisible());
-    QCOMPARE(form_->readmeViewer(), viewer);  // one read-me window
-    QTest::mouseClick(form_->command(2), Qt::LeftButton);
-    QTRY_VERIFY(!form_->isVisible());
+    QCOMPARE(window_->form->readmeViewer(), viewer);  // one read-me window
+    QTest::mouseClick(window_->form->command(Command::Quitter), Qt::LeftButton);
+    QTRY_VERIFY(!window_->form->isVisible());
     QVERIFY(!viewer->isVisible());
 }
 
 void TestReadmeViewer::unreadableReadmeGivesItsErrorNumber()
 {
     setOpener(Opener::Missing);
-    QVERIFY(QFile::remove(folder_->res + QStringLiteral("lisez.moi")));
+    QVERIFY(QFile::remove(window_->folder.res + QStringLiteral("lisez.moi")));
     openWindow();
-    QTest::mouseClick(form_->command(5), Qt::LeftButton);
+    QTest::mouseClick(window_->form->command(Command::LisezMoi), Qt::LeftButton);
     QCOMPARE(text(), QStringLiteral("Erreur N° 2"));
-    QVERIFY(!form_->readmeViewer() || !form_->readmeViewer()->isVisible());
+    QVERIFY(!window_->form->readmeViewer() || !window_->form->readmeViewer()->isVisible());
 }
 
 void TestReadmeViewer::listenWithoutAPlayer_data()
@@ -226,15 +216,15 @@ void TestReadmeViewer::listenWithoutAPlayer()
 {
     QFETCH(Opener, opener);
     QFETCH(QString, message);
-    const QString chosen = folder_->src + QStringLiteral("/chanson.wav");
+    const QString chosen = window_->folder.src + QStringLiteral("/chanson.wav");
     StubFolder::write(chosen);
     setOpener(opener);
     openWindow({chosen});
     encode(QStringLiteral("chanson.mp3"));
     const QString success = text();
-    const QString noms = folder_->chemin + QStringLiteral("/chanson.mp3");
+    const QString noms = window_->folder.chemin + QStringLiteral("/chanson.mp3");
 
-    QTest::mouseClick(form_->command(3), Qt::LeftButton);
+    QTest::mouseClick(window_->form->command(Command::Ecouter), Qt::LeftButton);
     if (opener != Opener::Missing) {
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record_), kLongWait);
         QCOMPARE(StubFolder::read(record_), QFile::encodeName("/\n" + noms + "\n"));
@@ -245,27 +235,27 @@ void TestReadmeViewer::listenWithoutAPlayer()
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(text(), message.replace(QStringLiteral("{noms}"), noms), kLongWait);
     }
-    QVERIFY(form_->command(3)->isEnabled());
+    QVERIFY(window_->form->command(Command::Ecouter)->isEnabled());
 }
 
 void TestReadmeViewer::lateNewsGivesWayToANewerJob()
 {
     // An opener that gives up only once the test says so.
-    const QString go = folder_->root + QStringLiteral("/go");
+    const QString go = window_->folder.root + QStringLiteral("/go");
     setOpener(Opener::FindsNoProgram);
     qputenv("RECORDER_WAIT_FOR", QFile::encodeName(go));
     for (const char *name : {"/un.wav", "/deux.wav"})
-        StubFolder::write(folder_->src + QLatin1String(name));
-    openWindow({folder_->src + QStringLiteral("/un.wav"), folder_->src + QStringLiteral("/deux.wav")});
+        StubFolder::write(window_->folder.src + QLatin1String(name));
+    openWindow({window_->folder.src + QStringLiteral("/un.wav"), window_->folder.src + QStringLiteral("/deux.wav")});
     encode(QStringLiteral("un.mp3"));
 
-    QTest::mouseClick(form_->command(3), Qt::LeftButton);
+    QTest::mouseClick(window_->form->command(Command::Ecouter), Qt::LeftButton);
     encode(QStringLiteral("deux.mp3"));
     StubFolder::write(go);
     // Once the opener is reaped, its end has been handled.
     QTRY_COMPARE_WITH_TIMEOUT(childProcesses(), 0, kLongWait);
     QTest::qWait(50);
-    QCOMPARE(text(), Messages::EncodedIn + folder_->chemin + QStringLiteral("/deux.mp3"));
+    QCOMPARE(text(), Messages::EncodedIn + window_->folder.chemin + QStringLiteral("/deux.mp3"));
 }
 
 QTEST_MAIN(TestReadmeViewer)

@@ -66,11 +66,11 @@ public:
         });
     }
 
-    // Starts the line and waits for its end.
-    RunOutcome run(const QStringList &arguments)
+    // Starts the line in `folder` (the current one when empty) and waits for its end.
+    RunOutcome run(const QStringList &arguments, const QString &folder = QString())
     {
         finishedCount = 0;
-        process.start({QString(), arguments});
+        process.start({QString(), arguments}, folder);
         EXPECT_TRUE(process.isRunning());
         EXPECT_EQ(finishedCount, 0);  // never before start() has returned
         EXPECT_TRUE(waitUntil([this] { return finishedCount > 0; }));
@@ -150,10 +150,10 @@ TEST_F(EncoderProcessTest, ReportsExitStatusAndSignal)
 TEST_F(EncoderProcessTest, ChildGetsTheFolderTheEnvironmentNullInputAndOnlyTheChannel)
 {
     Recorder r;
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(folder.src);
-    r.run({plugger(), "in.wav", "out.mp3"});
-    QDir::setCurrent(previous);
+    // The folder it is given, not the program's current one.
+    const QString current = QDir::currentPath();
+    r.run({plugger(), "in.wav", "out.mp3"}, folder.src);
+    EXPECT_EQ(QDir::currentPath(), current);
     const auto runs = folder.runs();  // logged through the inherited STUB_LOG
     ASSERT_EQ(runs.size(), 1);
     EXPECT_TRUE(runs[0].contains("cwd=" + folder.src));
@@ -285,7 +285,7 @@ TEST_F(EncoderProcessTest, DestroyedWhileRunningStopsTheChild)
     setenv("STUB_SLEEP_MS", "60000", 1);
     {
         QtEncoderProcess process;
-        process.start({QString(), {plugger(), "in.wav", folder.root + "/x.mp3"}});
+        process.start({QString(), {plugger(), "in.wav", folder.root + "/x.mp3"}}, QString());
         ASSERT_TRUE(waitUntil([&] { return folder.runs().size() == 1; }));
     }
     EXPECT_EQ(zombieChildren(), 0);
@@ -298,7 +298,7 @@ TEST_F(EncoderProcessTest, RunningEncodersSeesAnEncoderByItsName)
 {
     setenv("STUB_SLEEP_MS", "60000", 1);
     QtEncoderProcess process;
-    process.start({QString(), {bladeEnc(), "in.wav"}});
+    process.start({QString(), {bladeEnc(), "in.wav"}}, QString());
     ASSERT_TRUE(waitUntil([&] { return folder.runs().size() == 1; }));
     EXPECT_TRUE(RunningEncoders::any());
     process.stop();

@@ -771,6 +771,24 @@ TEST_F(Following, AllFilesCountsTheFilesTheEncoderIsDoneWith)
     EXPECT_EQ(t.window.status(), "Encodage en cours : 3 fichiers sur 12, 42 %");
 }
 
+// The encoder is handed the folder it runs in: the program's current folder
+// at the start (the chosen file's, which "Ouvrir" makes current), also when
+// it reads a copy in the output folder.
+TEST_F(Following, TheEncoderRunsInTheFolderCurrentAtTheStart)
+{
+    startAllFiles(2);
+    EXPECT_EQ(t.fake().workingFolders, QStringList{t.folder.src});
+    t.fake().finish({RunOutcome::Kind::Exited, 1});
+
+    const QString chosen = t.folder.src + "/Mes Sons/un deux.wav";
+    StubFolder::write(chosen);
+    QDir::setCurrent(t.folder.src + "/Mes Sons");
+    t.encode(chosen);
+    ASSERT_TRUE(waitUntil([this] { return t.fake().starts.size() == 2; }));
+    EXPECT_EQ(t.fake().starts.last().arguments.value(4), t.folder.chemin + "/undeux.wav");
+    EXPECT_EQ(t.fake().workingFolders.last(), t.folder.src + "/Mes Sons");
+}
+
 TEST_F(Following, TheTotalNeverFallsBelowTheInputsNamed)
 {
     startAllFiles(2);

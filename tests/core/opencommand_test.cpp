@@ -3,7 +3,7 @@
 #include "messages.h"
 #include "opencommand.h"
 #include "qtencoderprocess.h"
-#include "sounddialog.h"
+#include "scripteddialog.h"
 #include "stubfolder.h"
 #include "waitfor.h"
 
@@ -13,17 +13,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-class ScriptedDialog : public SoundDialog {
-public:
-    QString answer;
-    QList<QStringList> shown;  // the filters of each dialog
-    QString chooseFile(const QStringList &filters) override
-    {
-        shown << filters;
-        return answer;
-    }
-};
 
 class OpenFixture : public ::testing::Test {
 protected:
@@ -58,7 +47,7 @@ TEST_F(OpenFixture, ShortOrCancelledNamesEncodeNothing)
         job.state().noms = "/earlier/success.mp3";
         job.state().nom = "/earlier/file.wav";
         job.state().freq = "untouched";
-        dialog.answer = answer;
+        dialog.answers = {answer};
         run();
         EXPECT_EQ(window.status(), Messages::NoFileOpened) << answer;
         EXPECT_TRUE(job.state().noms.isEmpty()) << answer;
@@ -76,9 +65,10 @@ TEST_F(OpenFixture, SevenUnitsAreEnough)
     int runs = 0;
     for (const char *answer : {"/ab.wav", "/\U0001F3B5.wav"}) {
         window.busyChanges.clear();
-        dialog.answer = QString::fromUtf8(answer);
+        const QString chosen = QString::fromUtf8(answer);
+        dialog.answers = {chosen};
         run();
-        EXPECT_EQ(job.state().nom, dialog.answer);
+        EXPECT_EQ(job.state().nom, chosen);
         EXPECT_EQ(job.state().freq, "-128 ");
         EXPECT_EQ(folder.runs().size(), ++runs);
         EXPECT_EQ(window.busyChanges, (QList<bool>{true, false}));
@@ -88,7 +78,7 @@ TEST_F(OpenFixture, SevenUnitsAreEnough)
 TEST_F(OpenFixture, StatusIsEmptiedBeforeTheDialog)
 {
     window.statuses << "old";
-    dialog.answer = "";
+    dialog.answers = {""};
     run();
     ASSERT_GE(window.statuses.size(), 3);
     EXPECT_EQ(window.statuses[1], QString());
@@ -163,7 +153,7 @@ TEST_F(OpenFixture, OpeningAFileIsTheDialogsPathWithoutTheDialog)
     // The same file through the dialog and through open(): the same runs.
     const QString chosen = folder.src + "/Mes Sons/ma chanson.wav";
     StubFolder::write(chosen);
-    dialog.answer = chosen;
+    dialog.answers = {chosen};
     run();
     const QString byDialog = window.status();
     window.statuses.clear();
@@ -191,7 +181,7 @@ TEST_F(OpenFixture, ChosenFolderBecomesCurrentAndTheEncoderRunsThere)
     window.current.fileCount = FileCount::AllFiles;
     const QString other = folder.root + "/autre_dossier";
     StubFolder::write(other + "/chanson.wav");
-    dialog.answer = other + "/chanson.wav";
+    dialog.answers = {other + "/chanson.wav"};
     run();
     EXPECT_EQ(QDir::currentPath(), other);
     const auto runs = folder.runs();

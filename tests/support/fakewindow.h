@@ -1,6 +1,7 @@
 #pragma once
 
 #include "jobwindow.h"
+#include "messages.h"
 
 #include <QStringList>
 
@@ -15,6 +16,7 @@ class FakeWindow : public JobWindow {
 public:
     EncoderSettings current;
     QStringList statuses;          // every text written, in order
+    QList<JobError> failures;      // every failure told, in order (also among the texts)
     bool listenEnabled = true;
     int oneFileSelections = 0;
     QList<bool> busyChanges;
@@ -31,6 +33,11 @@ public:
         statuses << text;
         if (onStatus)
             onStatus(text);
+    }
+    void showFailure(const JobError &error) override
+    {
+        failures << error;
+        setStatus(Messages::of(error));
     }
     void setListenEnabled(bool enabled) override { listenEnabled = enabled; }
     void setBusy(bool busy) override { busyChanges << busy; }

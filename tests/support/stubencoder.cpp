@@ -1,7 +1,8 @@
 // A stand-in encoder for the job's and the window's tests. It appends its
 // arguments, its current folder, its standard input and the descriptors it
 // inherited to $STUB_LOG, works out the output files the way the real
-// encoders do (expanding patterns in its current folder), and writes
+// encoders do (contract/: names, patterns expanded in its current folder,
+// MP3 names), and writes
 // $STUB_BYTES bytes to each (default 100), through a temporary file renamed
 // into place. When ENCODEUR_PROGRESS_FD names a descriptor it writes the
 // progress lines there. Environment:
@@ -17,7 +18,10 @@
 //                      as an encoder that knows no progress channel
 //   STUB_EXIT          exit status (default 0)
 //   STUB_SIGNAL        a signal the stub sends itself at the end
+#include "outputnames.h"
+#include "patterns.h"
 #include "progressline.h"
+#include "switches.h"
 
 #include <chrono>
 #include <csignal>
@@ -26,7 +30,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
-#include <glob.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -52,25 +55,9 @@ std::string baseName(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string toMp3(const std::string &name)
-{
-    const auto dot = name.rfind('.');
-    return (dot == std::string::npos ? name : name.substr(0, dot)) + ".mp3";
-}
-
 bool endsWith(const std::string &text, const std::string &end)
 {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-void expand(const std::string &pattern, std::vector<std::string> &into)
-{
-    glob_t found{};
-    if (glob(pattern.c_str(), 0, nullptr, &found) == 0) {
-        for (size_t i = 0; i < found.gl_pathc; ++i)
-            into.emplace_back(found.gl_pathv[i]);
-    }
-    globfree(&found);
 }
 
 // The descriptors open in this process, as "0,1,2,…".
@@ -168,24 +155,26 @@ int main(int argc, char **argv)
     std::vector<Task> tasks;
     bool l3enc = false;
     for (const auto &a : args)
-        l3enc = l3enc || a == "-br";
+        l3enc = l3enc || a == contract::switches::kL3EncRate;
     if (endsWith(args[0], "Plugger")) {
         tasks.push_back({args.at(args.size() - 2), args.back()});
     } else if (l3enc) {
         tasks.push_back({args.at(1), args.at(2)});
     } else {
+        const std::string outdirPrefix = contract::switches::kOutdirPrefix;
         std::string outdir;
         std::vector<std::string> inputs;
         for (size_t i = 1; i < args.size(); ++i) {
-            if (args[i].rfind("-outdir=", 0) == 0)
-                outdir = args[i].substr(8);
-            else if (args[i].find_first_of("*?") != std::string::npos)
-                expand(args[i], inputs);
-            else if (args[i][0] != '-')
-                inputs.push_back(args[i]);
+            if (args[i].rfind(outdirPrefix, 0) == 0) {
+                outdir = args[i].substr(outdirPrefix.size());
+            } else if (args[i][0] != '-') {
+                bool unmatched = false;
+                for (const std::string &file : contract::filesForName(args[i], false, unmatched))
+                    inputs.push_back(file);
+            }
         }
         for (const auto &input : inputs)
-            tasks.push_back({input, outdir + "/" + toMp3(baseName(input))});
+            tasks.push_back({input, contract::outputPathFor(input, outdir)});
     }
 
     const long bytes = envNumber("STUB_BYTES", 100);

@@ -12,12 +12,14 @@
 class FakeEncoderProcess : public EncoderProcess {
 public:
     QList<CommandLine> starts;
+    QStringList workingFolders;  // of each start
     int stops = 0;
     std::function<void()> onStart;
 
-    void start(const CommandLine &commandLine) override
+    void start(const CommandLine &commandLine, const QString &workingFolder) override
     {
         starts << commandLine;
+        workingFolders << workingFolder;
         running_ = true;
         if (onStart)
             onStart();

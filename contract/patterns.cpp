@@ -1,4 +1,4 @@
-#include "inputs.h"
+#include "patterns.h"
 
 #include <dirent.h>
 #include <fnmatch.h>
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace enc {
+namespace contract {
 namespace {
 
 bool endsWithAif(const std::string& pattern)
@@ -19,18 +19,35 @@ bool endsWithAif(const std::string& pattern)
                       [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
 }
 
-bool matches(const std::string& pattern, const char* name)
-{
-    if (fnmatch(pattern.c_str(), name, FNM_CASEFOLD | FNM_PERIOD) == 0)
-        return true;
-    return endsWithAif(pattern) && fnmatch((pattern + "f").c_str(), name, FNM_CASEFOLD | FNM_PERIOD) == 0;
-}
-
 } // namespace
 
 bool isPattern(const std::string& name)
 {
     return name.find_first_of("*?[") != std::string::npos;
+}
+
+bool patternTakes(const std::string& pattern, const std::string& fileName)
+{
+    if (fnmatch(pattern.c_str(), fileName.c_str(), FNM_CASEFOLD | FNM_PERIOD) == 0)
+        return true;
+    return endsWithAif(pattern) && fnmatch((pattern + "f").c_str(), fileName.c_str(), FNM_CASEFOLD | FNM_PERIOD) == 0;
+}
+
+bool allFilesPatternsTake(const std::string& fileName)
+{
+    return std::any_of(kAllFilesPatterns.begin(), kAllFilesPatterns.end(),
+                       [&](const char* pattern) { return patternTakes(pattern, fileName); });
+}
+
+std::vector<std::string> filesForName(const std::string& name, bool literal, bool& unmatched)
+{
+    unmatched = false;
+    struct stat st {};
+    if (literal || !isPattern(name) || ::lstat(name.c_str(), &st) == 0)
+        return {name};
+    auto found = expandPattern(name);
+    unmatched = found.empty();
+    return found;
 }
 
 std::vector<std::string> expandPattern(const std::string& pattern)
@@ -45,7 +62,7 @@ std::vector<std::string> expandPattern(const std::string& pattern)
     if (!dir)
         return found;
     while (const dirent* entry = readdir(dir)) {
-        if (!matches(namePattern, entry->d_name))
+        if (!patternTakes(namePattern, entry->d_name))
             continue;
         const std::string path = prefix + entry->d_name;
         struct stat st {};
@@ -57,29 +74,4 @@ std::vector<std::string> expandPattern(const std::string& pattern)
     return found;
 }
 
-std::vector<std::string> filesForName(const std::string& name, bool literal, bool& unmatched)
-{
-    unmatched = false;
-    struct stat st {};
-    if (literal || !isPattern(name) || ::lstat(name.c_str(), &st) == 0)
-        return {name};
-    auto found = expandPattern(name);
-    unmatched = found.empty();
-    return found;
-}
-
-std::string outputPathFor(const std::string& input, const std::string& outdir)
-{
-    const auto slash = input.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : input.substr(0, slash + 1);
-    std::string name = input.substr(folder.size());
-    const auto dot = name.rfind('.');
-    if (dot != std::string::npos)
-        name.erase(dot);
-    name += ".mp3";
-    if (outdir.empty())
-        return folder + name;
-    return outdir.back() == '/' ? outdir + name : outdir + "/" + name;
-}
-
-} // namespace enc
+} // namespace contract

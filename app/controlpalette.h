@@ -1,0 +1,23 @@
+#pragma once
+
+#include "form1layout.h"
+
+#include <QColor>
+
+class QWidget;
+
+// The colours of the main window and its controls, as the layout gives them.
+namespace ControlPalette {
+
+// A layout colour, &H00BBGGRR&.
+QColor fromBgr(int bgr);
+
+// The window's own background.
+void paintWindow(QWidget &window);
+
+// Gives a control its own colours for every role it paints with, so that
+// nothing is inherited from the coloured frame it sits in: a System cell
+// takes the style's standard colour.
+void paintControl(QWidget &widget, Form1Layout::Kind kind, int background, int foreground);
+
+}  // namespace ControlPalette

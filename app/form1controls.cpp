@@ -1,0 +1,113 @@
+#include "form1controls.h"
+
+#include "controlpalette.h"
+#include "form1layout.h"
+#include "plainfacebutton.h"
+#include "serifface.h"
+#include "wrappingcheckbox.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <vector>
+
+using Form1Layout::Kind;
+
+Form1Controls::Form1Controls(QWidget &window)
+{
+    // The layout names the window itself "Form1".
+    std::map<QString, QWidget *> containers{{QStringLiteral("Form1"), &window}};
+    std::vector<std::pair<int, QWidget *>> tabOrder;
+
+    for (const Form1Layout::Control &c : Form1Layout::controls()) {
+        QWidget *container = containers.at(QString::fromLatin1(c.container));
+        const QString caption = QString::fromUtf8(c.caption);
+        const int number = Form1Layout::numberOf(c.name);
+        QWidget *widget = nullptr;
+        switch (c.kind) {
+        case Kind::Button: {
+            auto *button = c.background == Form1Layout::System ? new QPushButton(caption, container)
+                                                               : new PlainFaceButton(caption, container);
+            button->setAutoDefault(false);
+            button->setDefault(false);
+            commands_[number] = button;
+            widget = button;
+            break;
+        }
+        case Kind::TextBox: {
+            text1_ = new QPlainTextEdit(container);
+            text1_->setLineWrapMode(QPlainTextEdit::NoWrap);
+            text1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            text1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            text1_->setReadOnly(false);
+            text1_->setTabChangesFocus(true);
+            text1_->document()->setDocumentMargin(1);
+            // A drop onto the message box is the window's, not text to insert.
+            text1_->setAcceptDrops(false);
+            text1_->viewport()->setAcceptDrops(false);
+            widget = text1_;
+            break;
+        }
+        case Kind::Frame: {
+            auto *frame = new QGroupBox(caption, container);
+            frames_[number] = frame;
+            containers[QString::fromLatin1(c.name)] = frame;
+            widget = frame;
+            break;
+        }
+        case Kind::Option: {
+            auto *button = new QRadioButton(caption, container);
+            // One exclusive group a frame.
+            auto *group = container->findChild<QButtonGroup *>(QString(), Qt::FindDirectChildrenOnly);
+            if (group == nullptr)
+                group = new QButtonGroup(container);
+            group->addButton(button, number);
+            groupOf_[number] = group;
+            options_[number] = button;
+            widget = button;
+            break;
+        }
+        case Kind::Check: {
+            auto *box = new WrappingCheckBox(caption, container);
+            checks_[number] = box;
+            widget = box;
+            break;
+        }
+        }
+        widget->setObjectName(QString::fromLatin1(c.name));
+        const int pixel = Form1Layout::TwipsPerPixel;
+        widget->setGeometry(c.left / pixel, c.top / pixel, c.width / pixel, c.height / pixel);
+        widget->setFont(serifFace(c.fontPixels));
+        ControlPalette::paintControl(*widget, c.kind, c.background, c.foreground);
+        if (c.kind == Kind::Frame)
+            widget->setFocusPolicy(Qt::NoFocus);
+        else
+            tabOrder.emplace_back(c.tabIndex, widget);
+    }
+
+    std::sort(tabOrder.begin(), tabOrder.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (std::size_t i = 1; i < tabOrder.size(); ++i)
+        QWidget::setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
+}
+
+void Form1Controls::setOption(int number, bool selected)
+{
+    QRadioButton *button = option(number);
+    if (selected) {
+        button->setChecked(true);
+        return;
+    }
+    if (!button->isChecked())
+        return;
+    // An exclusive group refuses to lose its last selection; lift the rule
+    // for the one write.
+    QButtonGroup *group = groupOf_.at(number);
+    group->setExclusive(false);
+    button->setChecked(false);
+    group->setExclusive(true);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <span>
+
+// The main window's layout: every control with its place, caption, colours,
+// font and place in the tab order, containers before what they hold.
+namespace Form1Layout {
+
+enum class Kind { Button, TextBox, Frame, Option, Check };
+
+// Colours are written as in the layout, &H00BBGGRR&; System takes the
+// desktop's colour for that element.
+inline constexpr int System = -1;
+// The window's own background.
+inline constexpr int WindowBackground = 0x00400040;
+
+// Positions and sizes are in twips, 15 a pixel.
+inline constexpr int TwipsPerPixel = 15;
+
+// One control. Its name ends in its number ("Option27"), by which the
+// window finds it.
+struct Control {
+    const char *name;
+    Kind kind;
+    const char *container;  // "Form1" or a frame
+    const char *caption;    // UTF-8
+    int left, top, width, height;  // from the client area of the container
+    int background, foreground;
+    int fontPixels;
+    int tabIndex;
+};
+
+std::span<const Control> controls();
+
+// The number at the end of a control name ("Option27" gives 27).
+int numberOf(const char *name);
+
+}  // namespace Form1Layout

@@ -168,6 +168,12 @@ void EncodingJob::copyEnded(OutputCopies::Result result)
     case OutputCopies::Result::Occupied:
         fail(Messages::failedBecause(QStringLiteral("« %1 » existe déjà dans %2").arg(s.nom1, s.chemin)));
         return;
+    case OutputCopies::Result::ForeignFile:
+        fail(Messages::failedBecause(Messages::foreignFile(s.nom1, s.chemin)));
+        return;
+    case OutputCopies::Result::ForeignList:
+        fail(Messages::failedBecause(Messages::foreignList(OutputCopies::listName(), s.chemin)));
+        return;
     case OutputCopies::Result::Failed:
     case OutputCopies::Result::Stopped:
         fail(Messages::failedBecause(QStringLiteral("copie impossible dans %1").arg(s.chemin)));
@@ -434,6 +440,7 @@ void EncodingJob::fail(const QString &message)
 
 void EncodingJob::end()
 {
+    copy_.release();
     running_ = false;
     window_.setBusy(false);
     emit ended();

@@ -24,6 +24,18 @@ inline QString failedBecause(const QString &reason)
     return EncodingFailed + QStringLiteral(" (") + reason + QLatin1Char(')');
 }
 
+// Why a copy into the output folder cannot be made when another user's
+// file stands at its name: "« chanson.wav » dans /tmp/Mp3 appartient à un
+// autre utilisateur"; or when the folder's copies list is another user's.
+inline QString foreignFile(const QString &name, const QString &folder)
+{
+    return QStringLiteral("« %1 » dans %2 appartient à un autre utilisateur").arg(name, folder);
+}
+inline QString foreignList(const QString &listName, const QString &folder)
+{
+    return QStringLiteral("la liste des copies « %1 » dans %2 appartient à un autre utilisateur").arg(listName, folder);
+}
+
 // While one file is encoded: "Encodage en cours : 42 %".
 inline QString progress(int permille)
 {

@@ -8,6 +8,7 @@ function(encodeur_mainwindow_test name)
 endfunction()
 
 encodeur_mainwindow_test(tst_outputfolder)
+target_include_directories(tst_outputfolder PRIVATE ${CMAKE_SOURCE_DIR}/tests/core)
 encodeur_mainwindow_test(tst_form1layout)
 encodeur_mainwindow_test(tst_form1startup)
 encodeur_mainwindow_test(tst_optionrules)
@@ -19,6 +20,12 @@ encodeur_mainwindow_test(tst_job)
 target_include_directories(tst_job PRIVATE ${CMAKE_SOURCE_DIR}/tests/core)
 target_compile_definitions(tst_job PRIVATE STUB_ENCODER="$<TARGET_FILE:stubencoder>")
 add_dependencies(tst_job stubencoder)
+
+# An output folder shared with another window or other users.
+encodeur_mainwindow_test(tst_sharedoutput)
+target_include_directories(tst_sharedoutput PRIVATE ${CMAKE_SOURCE_DIR}/tests/core)
+target_compile_definitions(tst_sharedoutput PRIVATE STUB_ENCODER="$<TARGET_FILE:stubencoder>")
+add_dependencies(tst_sharedoutput stubencoder)
 
 # A file given on the command line or dropped onto the window; the command
 # line runs the program itself over the stub encoder.

@@ -13,7 +13,9 @@
 #include <QVBoxLayout>
 
 #include <cerrno>
+#include <algorithm>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -64,31 +66,55 @@ ReadmeViewer::ReadmeViewer(QWidget *parent) : QDialog(parent)
     close_->setFocus();
 }
 
+QString ReadmeViewer::leftOutNote(qint64 left)
+{
+    return QStringLiteral("\n[… suite non affichée : %1 octets de plus. Ce fichier est trop long pour cette "
+                          "fenêtre, qui en montre au plus %2 octets.]\n")
+        .arg(left)
+        .arg(MaxBytes);
+}
+
 int ReadmeViewer::load(const QString &path)
 {
     // Read through the system, so that a failure keeps its error number.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: opening a pipe would wait for a writer for ever.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return errno;
+    struct stat st {};
+    int error = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : !S_ISREG(st.st_mode) ? EINVAL : 0;
     QByteArray bytes;
-    char block[1 << 16];
-    int error = 0;
-    for (;;) {
-        const ssize_t got = ::read(fd, block, sizeof block);
-        if (got > 0)
-            bytes.append(block, got);
-        else if (got == 0)
-            break;
-        else if (errno != EINTR) {
-            error = errno;
-            break;
+    bool more = false;
+    if (error == 0) {
+        bytes.resize(MaxBytes + 1);
+        qint64 got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n > 0)
+                got += n;
+            else if (n == 0)
+                break;
+            else if (errno != EINTR) {
+                error = errno;
+                break;
+            }
         }
+        more = got > MaxBytes;
+        bytes.truncate(std::min<qint64>(got, MaxBytes));
     }
     ::close(fd);
     if (error != 0)
         return error;
+    QString note;
+    if (more) {
+        // Cut at the end of a line, and say how much is left out.
+        const qsizetype lineEnd = bytes.lastIndexOf('\n');
+        if (lineEnd >= 0)
+            bytes.truncate(lineEnd + 1);
+        note = leftOutNote(std::max<qint64>(st.st_size - bytes.size(), 1));
+    }
     QStringDecoder decoder(QStringDecoder::Utf8);
-    text_->setPlainText(decoder(bytes));
+    text_->setPlainText(decoder(bytes) + note);
     text_->moveCursor(QTextCursor::Start);
     return 0;
 }

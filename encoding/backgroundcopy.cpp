@@ -21,6 +21,7 @@ void BackgroundCopy::start(const QString &chemin, const QString &source, const Q
         return;
     running_ = true;
     stopRequested_ = false;
+    release();
     result_ = OutputCopies::Result::Failed;
     thread_ = QThread::create([this, chemin, source, name] {
         int shownPercent = -1;
@@ -36,7 +37,7 @@ void BackgroundCopy::start(const QString &chemin, const QString &source, const Q
             }
             return !stopRequested_.load();
         };
-        result_ = OutputCopies(chemin).make(source, name, progress);
+        result_ = OutputCopies(chemin).make(source, name, progress, &held_);
     });
     // Emitted on the copy's thread, delivered on this one after every
     // progress report.

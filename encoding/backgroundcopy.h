@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filelock.h"
 #include "outputcopies.h"
 
 #include <QObject>
@@ -33,6 +34,12 @@ public:
     // From start() until finished() has been emitted.
     bool isRunning() const { return running_; }
 
+    // A finished copy stays locked shared for the job that uses it, so that
+    // no clean-up (of another window either) removes it meanwhile, until
+    // release() or the next start().
+    bool holdsCopy() const { return held_.isValid(); }
+    void release() { held_ = FileLock(); }
+
 signals:
     // How far the copy has got, 0 to 1000: 0 first, then each time the
     // whole percent changes.
@@ -46,4 +53,5 @@ private:
     bool running_ = false;
     std::atomic<bool> stopRequested_ = false;
     OutputCopies::Result result_ = OutputCopies::Result::Failed;  // written by the thread
+    FileLock held_;                                                // written by the thread
 };

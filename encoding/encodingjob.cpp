@@ -113,7 +113,13 @@ void EncodingJob::copyEnded(OutputCopies::Result result)
     case OutputCopies::Result::Copied:
         break;
     case OutputCopies::Result::Occupied:
-        fail(JobError::copyOccupied(state_.nom1, state_.chemin));
+        fail(JobError::copyRefused(JobError::Kind::CopyOccupied, state_.nom1, state_.chemin));
+        return;
+    case OutputCopies::Result::ForeignFile:
+        fail(JobError::copyRefused(JobError::Kind::CopyForeignFile, state_.nom1, state_.chemin));
+        return;
+    case OutputCopies::Result::ForeignList:
+        fail(JobError::copyRefused(JobError::Kind::CopyForeignList, OutputCopies::listName(), state_.chemin));
         return;
     case OutputCopies::Result::Failed:
     case OutputCopies::Result::Stopped:
@@ -295,6 +301,7 @@ void EncodingJob::fail(const JobError &error)
 
 void EncodingJob::end()
 {
+    copy_.release();
     running_ = false;
     window_.setBusy(false);
     emit ended();

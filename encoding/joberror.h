@@ -12,6 +12,8 @@ struct JobError {
         Interrupted,         // stopped on request
         WouldReplaceChosen,  // the MP3 would be the chosen file itself
         CopyOccupied,        // `name` in `folder` is not a copy of the program's
+        CopyForeignFile,     // `name` in `folder` belongs to another user
+        CopyForeignList,     // the copies list `name` in `folder` belongs to another user, or others may write it
         CopyFailed,          // the copy into `folder` could not be made
         EncoderMissing,      // no program at `name` (`code` is ENOENT)
         EncoderNotStarted,   // `name` could not be started: `code` is the system's error number
@@ -33,9 +35,10 @@ struct JobError {
         error.kind = kind;
         return error;
     }
-    static JobError copyOccupied(const QString &name, const QString &folder)
+    // Occupied, ForeignFile or ForeignList: what stands in the copy's way.
+    static JobError copyRefused(Kind kind, const QString &name, const QString &folder)
     {
-        JobError error = of(Kind::CopyOccupied);
+        JobError error = of(kind);
         error.name = name;
         error.folder = folder;
         return error;

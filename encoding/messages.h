@@ -26,6 +26,18 @@ inline QString failedBecause(const QString &reason)
     return EncodingFailed + QStringLiteral(" (") + reason + QLatin1Char(')');
 }
 
+// Why a copy into the output folder cannot be made when another user's
+// file stands at its name: "« chanson.wav » dans /tmp/Mp3 appartient à un
+// autre utilisateur"; or when the folder's copies list is another user's.
+inline QString foreignFile(const QString &name, const QString &folder)
+{
+    return QStringLiteral("« %1 » dans %2 appartient à un autre utilisateur").arg(name, folder);
+}
+inline QString foreignList(const QString &listName, const QString &folder)
+{
+    return QStringLiteral("la liste des copies « %1 » dans %2 appartient à un autre utilisateur").arg(listName, folder);
+}
+
 // What the status line says of a job that failed.
 inline QString of(const JobError &error)
 {
@@ -38,6 +50,10 @@ inline QString of(const JobError &error)
         return failedBecause(QStringLiteral("le MP3 remplacerait le fichier choisi"));
     case JobError::Kind::CopyOccupied:
         return failedBecause(QStringLiteral("« %1 » existe déjà dans %2").arg(error.name, error.folder));
+    case JobError::Kind::CopyForeignFile:
+        return failedBecause(foreignFile(error.name, error.folder));
+    case JobError::Kind::CopyForeignList:
+        return failedBecause(foreignList(error.name, error.folder));
     case JobError::Kind::CopyFailed:
         return failedBecause(QStringLiteral("copie impossible dans %1").arg(error.folder));
     case JobError::Kind::EncoderMissing:

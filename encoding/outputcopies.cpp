@@ -1,41 +1,44 @@
 #include "outputcopies.h"
 
+#include "filelock.h"
+#include "folderhandle.h"
 #include "progressline.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
 
-#include <cstdio>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// What says that a file is still the copy that was made. The entry's own
-// change time is left out: renaming the copy into place changes it.
-bool sameCopy(const FileIdentity &now, const FileIdentity &made)
+const QByteArray TemporaryHead = ".encodage-";
+const QByteArray TemporaryTail = ".part";
+
+bool isTemporary(const QByteArray &name)
 {
-    return now.regular() && now.device == made.device && now.inode == made.inode && now.size == made.size
-        && now.modifiedNs == made.modifiedNs;
+    return name.size() > TemporaryHead.size() + TemporaryTail.size() && name.startsWith(TemporaryHead)
+        && name.endsWith(TemporaryTail);
 }
 
-QString temporaryTemplate(const QString &chemin, const char *what)
+// Whether the entry `now` is still the copy listed as `made`: the user's own
+// regular file, same file, same size, same times. The status-change time
+// moves with any rename, link or write and no user can set it back, so a
+// file the user put at the copy's name never matches, even with the copy's
+// size and modification time. An entry without it (written before the copy
+// took its name) matches nothing.
+bool isListedCopy(const FileIdentity &now, const FileIdentity &made)
 {
-    return chemin + QStringLiteral("/.encodage-") + QLatin1String(what) + QStringLiteral("-XXXXXX.part");
+    return now.regular() && now.ownedByUser() && made.changedNs != 0 && now.sameState(made);
 }
 
-// Moves a finished temporary file over `target`. rename() replaces the
-// entry itself, a link included, and never writes through it.
-bool commit(QTemporaryFile &file, const QString &target)
+// Writes all of `bytes` to `fd` and onto the disk.
+bool writeAll(int fd, const QByteArray &bytes)
 {
-    if (!file.flush() || ::fsync(file.handle()) != 0)
-        return false;
-    file.close();
-    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
-        return false;
-    file.setAutoRemove(false);
-    return true;
+    QFile file;
+    return file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle) && file.write(bytes) == bytes.size()
+        && file.flush() && ::fsync(fd) == 0;
 }
 
 }  // namespace
@@ -50,38 +53,71 @@ const QString &OutputCopies::listName()
 
 bool OutputCopies::isTemporaryName(const QString &name)
 {
-    static const QString head = QStringLiteral(".encodage-");
-    static const QString tail = QStringLiteral(".part");
-    return name.size() > head.size() + tail.size() && name.startsWith(head) && name.endsWith(tail);
+    return isTemporary(QFile::encodeName(name));
 }
 
 bool OutputCopies::isCopy(const QString &name) const
 {
-    const QMap<QString, FileIdentity> entries = read();
-    const auto entry = entries.constFind(name);
-    return entry != entries.cend() && sameCopy(FileIdentity::of(pathOf(name)), *entry);
+    const FolderHandle folder(chemin_);
+    if (!folder.isOpen())
+        return false;
+    const List list = read(folder.fd());
+    const auto entry = list.entries.constFind(name);
+    return list.trusted && entry != list.entries.cend()
+        && isListedCopy(FileIdentity::at(folder.fd(), QFile::encodeName(name)), *entry);
 }
 
-OutputCopies::Result OutputCopies::make(const QString &source, const QString &name, const Progress &progress)
+OutputCopies::Result OutputCopies::make(const QString &source, const QString &name, const Progress &progress,
+                                        FileLock *hold)
 {
-    if (chemin_.isEmpty() || name.isEmpty() || name.contains(QLatin1Char('/')))
+    if (name.isEmpty() || name.contains(QLatin1Char('/')))
         return Result::Failed;
-    const QString target = pathOf(name);
-    if (FileIdentity::of(target).type != FileIdentity::Type::Missing && !isCopy(name))
-        return Result::Occupied;
+    FolderHandle folder(chemin_);
+    if (!folder.isOpen())
+        return Result::Failed;
+    const QByteArray target = QFile::encodeName(name);
+    // What stands at the name, told before a byte is copied and checked
+    // again once the copy is done: nothing, or an earlier copy.
+    const auto refusal = [&](const List &list) -> std::optional<Result> {
+        if (list.foreign)
+            return Result::ForeignList;
+        const FileIdentity standing = FileIdentity::at(folder.fd(), target);
+        if (standing.type == FileIdentity::Type::Missing)
+            return std::nullopt;
+        if (!standing.ownedByUser())
+            return Result::ForeignFile;
+        const auto entry = list.entries.constFind(name);
+        if (!list.trusted || entry == list.entries.cend() || !isListedCopy(standing, *entry))
+            return Result::Occupied;
+        // An earlier copy, which a job may be using.
+        const auto unchanged = [&](const FileIdentity &now) { return now.sameState(standing); };
+        if (!FileLock::tryExclusive(folder.fd(), target, unchanged).isValid())
+            return Result::Occupied;
+        return std::nullopt;
+    };
+    if (const auto refused = refusal(read(folder.fd())))
+        return *refused;
 
-    // A FIFO or a device would block or never end: only regular files.
-    if (!QFileInfo(source).isFile())
+    // A FIFO or a device would block or never end: only regular files,
+    // opened without waiting for a writer.
+    QFile input;
+    const int inputFd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (inputFd < 0)
         return Result::Failed;
-    QFile input(source);
-    if (!input.open(QIODevice::ReadOnly))
+    struct stat st {};
+    if (::fstat(inputFd, &st) != 0 || !S_ISREG(st.st_mode)
+        || !input.open(inputFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(inputFd);
         return Result::Failed;
-    const qint64 total = input.size();
+    }
+    const qint64 total = st.st_size;
     const auto goOn = [&](qint64 copied) { return !progress || progress(copied, total); };
-    QTemporaryFile copy(temporaryTemplate(chemin_, "copie"));
     if (!goOn(0))
         return Result::Stopped;
-    if (!copy.open())
+    // Held locked from its creation, removed with its holder on any way out.
+    FileLock copy = FileLock::createTemporary(folder.fd(), "copie");
+    QFile output;
+    if (!copy.isValid() || !output.open(copy.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
         return Result::Failed;
     QByteArray block(1 << 20, Qt::Uninitialized);
     qint64 copied = 0;
@@ -91,105 +127,165 @@ OutputCopies::Result OutputCopies::make(const QString &source, const QString &na
             return Result::Failed;
         if (got == 0)
             break;
-        if (copy.write(block.constData(), got) != got)
+        if (output.write(block.constData(), got) != got)
             return Result::Failed;
         copied += got;
         if (!goOn(copied))
-            return Result::Stopped;  // the temporary file goes with `copy`
+            return Result::Stopped;
     }
-    if (!copy.flush() || ::fsync(copy.handle()) != 0)
+    if (!output.flush() || ::fsync(copy.fd()) != 0)
         return Result::Failed;
     // The last moment a stop leaves nothing behind.
     if (!goOn(copied))
         return Result::Stopped;
 
-    // Listed before it takes its name: no copy is ever unlisted.
-    QMap<QString, FileIdentity> entries = read();
-    entries.insert(name, FileIdentity::of(copy.fileName()));
-    if (!write(entries))
+    // The name is taken under the folder's lock: no other window reads or
+    // writes the list in between.
+    if (!folder.lock())
         return Result::Failed;
-    if (!commit(copy, target)) {
-        entries.remove(name);
-        write(entries);
-        return Result::Failed;
+    List list = read(folder.fd());
+    if (const auto refused = refusal(list))
+        return *refused;
+    const FileIdentity earlier = FileIdentity::at(folder.fd(), target);
+    if (earlier.type != FileIdentity::Type::Missing) {
+        // The program's earlier copy, removed first unless a job uses it.
+        FileLock previous = FileLock::tryExclusive(folder.fd(), target,
+                                                   [&](const FileIdentity &now) { return now.sameState(earlier); });
+        if (!previous.isValid() || !previous.removeName())
+            return Result::Occupied;
     }
+    // Listed before it takes its name, so no copy is ever unlisted; the entry
+    // is complete once the name is taken, which changes the file's status.
+    FileIdentity pending = copy.identity();
+    pending.changedNs = 0;
+    list.entries.insert(name, pending);
+    if (!write(folder.fd(), list.entries))
+        return Result::Failed;
+    const FileLock::Placed placed = copy.placeAs(target);
+    if (placed != FileLock::Placed::Done) {
+        // Something appeared at the name meanwhile: it stays.
+        list.entries.remove(name);
+        write(folder.fd(), list.entries);
+        if (placed == FileLock::Placed::Failed)
+            return Result::Failed;
+        return FileIdentity::at(folder.fd(), target).ownedByUser() ? Result::Occupied : Result::ForeignFile;
+    }
+    list.entries.insert(name, copy.identity());
+    write(folder.fd(), list.entries);
+    if (hold && copy.share())
+        *hold = std::move(copy);
     return Result::Copied;
 }
 
-void OutputCopies::cleanUp(bool encoderRunning)
+void OutputCopies::cleanUp()
 {
-    if (chemin_.isEmpty())
+    FolderHandle folder(chemin_);
+    if (!folder.isOpen())
         return;
-    QMap<QString, FileIdentity> entries = read();
-    for (auto entry = entries.begin(); entry != entries.end();) {
-        const QString path = pathOf(entry.key());
-        if (sameCopy(FileIdentity::of(path), entry.value()) && !QFile::remove(path)) {
-            ++entry;  // kept for the next close
-            continue;
+    // Without the folder's lock the list is left as it is, and every copy
+    // with it.
+    if (folder.lock()) {
+        const List list = read(folder.fd());
+        QMap<QString, FileIdentity> kept = list.entries;
+        for (auto entry = kept.begin(); entry != kept.end();) {
+            const FileIdentity made = entry.value();
+            const auto stillTheCopy = [&](const FileIdentity &now) { return isListedCopy(now, made); };
+            const QByteArray name = QFile::encodeName(entry.key());
+            if (stillTheCopy(FileIdentity::at(folder.fd(), name))) {
+                // A copy a job holds is in use: it stays listed for a later close.
+                FileLock copy = FileLock::tryExclusive(folder.fd(), name, stillTheCopy);
+                if (!copy.isValid() || !copy.removeName()) {
+                    ++entry;
+                    continue;
+                }
+            }
+            entry = kept.erase(entry);
         }
-        entry = entries.erase(entry);
+        const QByteArray listFile = QFile::encodeName(listName());
+        if (list.trusted && kept.isEmpty()) {
+            if (FileIdentity::at(folder.fd(), listFile).sameState(list.identity))
+                ::unlinkat(folder.fd(), listFile.constData(), 0);
+        } else if (list.trusted && kept != list.entries) {
+            write(folder.fd(), kept);
+        }
     }
-    if (entries.isEmpty()) {
-        if (FileIdentity::of(pathOf(listName())).regular())
-            QFile::remove(pathOf(listName()));
-    } else {
-        write(entries);
-    }
-    if (!encoderRunning)
-        removeTemporaryFiles();
+    removeTemporaryFiles(folder);
 }
 
-void OutputCopies::removeTemporaryFiles() const
+void OutputCopies::removeTemporaryFiles(const FolderHandle &folder) const
 {
-    const QDir folder(chemin_, QString(), QDir::Name, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString &name : folder.entryList()) {
-        if (isTemporaryName(name) && FileIdentity::of(pathOf(name)).regular())
-            QFile::remove(pathOf(name));
-    }
-}
-
-// One line a copy: device, inode, size, last change, name (escaped as in
-// the progress lines), separated by tabs.
-QMap<QString, FileIdentity> OutputCopies::read() const
-{
-    QMap<QString, FileIdentity> entries;
-    const QString path = pathOf(listName());
-    // A link standing at the list's name is not the program's list.
-    if (chemin_.isEmpty() || !FileIdentity::of(path).regular())
-        return entries;
-    QFile list(path);
-    if (!list.open(QIODevice::ReadOnly))
-        return entries;
-    for (const QByteArray &line : list.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split('\t');
-        if (fields.size() != 5)
+    for (const QByteArray &name : folder.names()) {
+        if (!isTemporary(name))
             continue;
-        bool ok[4] = {};
+        // Its maker holds it while it works: a file locked elsewhere stays.
+        FileLock temporary = FileLock::tryExclusive(folder.fd(), name, [](const FileIdentity &) { return true; });
+        if (temporary.isValid())
+            temporary.removeName();
+    }
+}
+
+// One line a copy: device, inode, size, last write, last status change,
+// name (escaped as in the progress lines), separated by tabs.
+OutputCopies::List OutputCopies::read(int folder) const
+{
+    List list;
+    const QByteArray name = QFile::encodeName(listName());
+    const FileIdentity standing = FileIdentity::at(folder, name);
+    if (standing.type == FileIdentity::Type::Missing)
+        return list;
+    // Another user's list is never believed, and cannot be replaced in a
+    // sticky folder: no copy can be listed there.
+    if (!standing.ownedByUser()) {
+        list.foreign = true;
+        return list;
+    }
+    // A link at the list's name, or a list others may write, is not the
+    // program's: not read, and replaced by the next list written.
+    if (!standing.regular() || (standing.mode & (S_IWGRP | S_IWOTH)) != 0)
+        return list;
+    QFile file;
+    const int fd = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !FileIdentity::of(st).sameState(standing)
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        return list;
+    }
+    list.trusted = true;
+    list.identity = standing;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() != 6)
+            continue;
+        bool ok[5] = {};
         FileIdentity identity;
         identity.type = FileIdentity::Type::Regular;
         identity.device = fields[0].toULongLong(&ok[0]);
         identity.inode = fields[1].toULongLong(&ok[1]);
         identity.size = fields[2].toLongLong(&ok[2]);
         identity.modifiedNs = fields[3].toLongLong(&ok[3]);
-        const std::optional<std::string> name = progressline::unescape(fields[4].toStdString());
-        if (!(ok[0] && ok[1] && ok[2] && ok[3]) || !name || name->empty())
+        identity.changedNs = fields[4].toLongLong(&ok[4]);
+        const std::optional<std::string> entry = progressline::unescape(fields[5].toStdString());
+        if (!(ok[0] && ok[1] && ok[2] && ok[3] && ok[4]) || !entry || entry->empty())
             continue;
-        const QString decoded = QFile::decodeName(QByteArray::fromStdString(*name));
+        const QString decoded = QFile::decodeName(QByteArray::fromStdString(*entry));
         if (!decoded.contains(QLatin1Char('/')))
-            entries.insert(decoded, identity);
+            list.entries.insert(decoded, identity);
     }
-    return entries;
+    return list;
 }
 
-bool OutputCopies::write(const QMap<QString, FileIdentity> &entries) const
+bool OutputCopies::write(int folder, const QMap<QString, FileIdentity> &entries) const
 {
     QByteArray text;
     for (auto entry = entries.cbegin(); entry != entries.cend(); ++entry) {
         const FileIdentity &id = entry.value();
         text += QByteArray::number(id.device) + '\t' + QByteArray::number(id.inode) + '\t'
             + QByteArray::number(id.size) + '\t' + QByteArray::number(id.modifiedNs) + '\t'
+            + QByteArray::number(id.changedNs) + '\t'
             + QByteArray::fromStdString(progressline::escape(QFile::encodeName(entry.key()).toStdString())) + '\n';
     }
-    QTemporaryFile list(temporaryTemplate(chemin_, "liste"));
-    return list.open() && list.write(text) == text.size() && commit(list, pathOf(listName()));
+    FileLock list = FileLock::createTemporary(folder, "liste");
+    return list.isValid() && writeAll(list.fd(), text) && list.placeOver(QFile::encodeName(listName()));
 }

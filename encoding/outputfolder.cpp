@@ -1,7 +1,6 @@
 #include "outputfolder.h"
 
 #include "outputcopies.h"
-#include "runningencoders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,5 +33,5 @@ QString OutputFolder::userMusicFolder()
 
 void OutputFolder::cleanUp(const QString &chemin)
 {
-    OutputCopies(chemin).cleanUp(RunningEncoders::any());
+    OutputCopies(chemin).cleanUp();
 }

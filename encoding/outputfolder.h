@@ -20,7 +20,7 @@ public:
     static QString userMusicFolder();
 
     // Removes the sound-file copies the program made there (OutputCopies)
-    // and, when no encoder runs, the encoders' leftover temporary files.
-    // Nothing else: no other file, link or sub-folder.
+    // and the leftover temporary files, except those in use. Nothing else:
+    // no other file, link or sub-folder.
     static void cleanUp(const QString &chemin);
 };

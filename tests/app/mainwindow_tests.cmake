@@ -17,6 +17,9 @@ encodeur_mainwindow_test(tst_filesounddialog)
 # Following and stopping a job, with the stub encoder as both programs.
 encodeur_mainwindow_test(tst_job)
 
+# An output folder shared with another window or other users.
+encodeur_mainwindow_test(tst_sharedoutput)
+
 # A file given on the command line or dropped onto the window; the command
 # line runs the program itself over the stub encoder.
 encodeur_mainwindow_test(tst_openfile)

@@ -27,14 +27,18 @@ struct Notification {
 };
 
 // The desktop's notification service (org.freedesktop.Notifications), its
-// Notify method as freedesktop.org's Desktop Notifications describe it.
+// GetCapabilities and Notify methods as freedesktop.org's Desktop
+// Notifications describe them.
 class FakeNotifications : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
     QList<Notification> received;
+    QStringList capabilities = {QStringLiteral("body"), QStringLiteral("body-markup")};
 
 public slots:
+    QStringList GetCapabilities() { return capabilities; }
+
     uint Notify(const QString &appName, uint, const QString &icon, const QString &summary, const QString &body,
                 const QStringList &, const QVariantMap &hints, int)
     {
@@ -57,6 +61,8 @@ private slots:
     void cleanup();
     void toldWhenTheWindowIsNotActive_data();
     void toldWhenTheWindowIsNotActive();
+    void nameIsNeverTakenForMarkup_data();
+    void nameIsNeverTakenForMarkup();
     void nothingOtherwise_data();
     void nothingOtherwise();
     void noServiceNoError();
@@ -183,6 +189,35 @@ void TestNotification::toldWhenTheWindowIsNotActive()
     QCOMPARE(told.body, outcome);
     QCOMPARE(told.icon, QStringLiteral("fr.essai.Encodeur"));
     QCOMPARE(told.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("fr.essai.Encodeur"));
+}
+
+void TestNotification::nameIsNeverTakenForMarkup_data()
+{
+    QTest::addColumn<bool>("serverReadsMarkup");
+    QTest::addColumn<QString>("shownName");  // the MP3's name as the body gives it
+    QTest::newRow("server reads markup") << true << QStringLiteral("&lt;i&gt;a&amp;amp;b&gt;c.mp3");
+    QTest::newRow("server shows plain text") << false << QStringLiteral("<i>a&amp;b>c.mp3");
+}
+
+void TestNotification::nameIsNeverTakenForMarkup()
+{
+    if (!haveBus())
+        QSKIP("needs a session bus (run under dbus-run-session)");
+    QFETCH(bool, serverReadsMarkup);
+    QFETCH(QString, shownName);
+    offerService();
+    if (!serverReadsMarkup)
+        service_->capabilities = {QStringLiteral("body")};
+    chosen_ = folder_->src + QStringLiteral("/<i>a&amp;b>c.wav");
+    StubFolder::write(chosen_);
+    startAndLeave();
+    letEncoderFinish();
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), 60000);
+    const QString mp3 = folder_->chemin + QStringLiteral("/<i>a&amp;b>c.mp3");
+    QCOMPARE(form_->text1()->toPlainText(), Messages::EncodedIn + mp3);
+    QTRY_COMPARE_WITH_TIMEOUT(service_->received.size(), 1, 30000);
+    QCOMPARE(service_->received.first().body, Messages::EncodedIn + folder_->chemin + QLatin1Char('/') + shownName);
+    QCOMPARE(service_->received.first().summary, QStringLiteral("Encodeur MP3"));
 }
 
 void TestNotification::nothingOtherwise_data()

@@ -1,10 +1,13 @@
 // The output folder: created at start-up, cleaned at shut-down of the
 // copies the program made there, and of nothing else.
 
+#include "lockholder.h"
 #include "outputcopies.h"
 #include "outputfolder.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -36,6 +39,8 @@ private slots:
     void cleanUpKeepsWhatTheUserPutThere();
     void cleanUpOfMissingFolderIsQuiet();
     void cleanUpWithoutFolderTouchesNothing();
+    void cleanUpLooksAtNoOtherProcess_data();
+    void cleanUpLooksAtNoOtherProcess();
     void createMakesOneLevel();
     void createLeavesExistingFolderAlone();
     void createWithMissingParentIsQuiet();
@@ -136,6 +141,47 @@ void TestOutputFolder::cleanUpWithoutFolderTouchesNothing()
     OutputFolder::cleanUp(QString());
     QDir::setCurrent(previous);
     QVERIFY(QFileInfo::exists(root.filePath(QStringLiteral("ici.wav"))));
+}
+
+void TestOutputFolder::cleanUpLooksAtNoOtherProcess_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::newRow("BladeEnc") << QStringLiteral("BladeEnc");
+    QTest::newRow("Plugger") << QStringLiteral("Plugger");
+}
+
+void TestOutputFolder::cleanUpLooksAtNoOtherProcess()
+{
+    // A program named like an encoder runs elsewhere on the machine, for
+    // another folder: a leftover nobody holds goes, one in use stays.
+    QFETCH(QString, program);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString chemin = root.filePath(QStringLiteral("Mp3"));
+    QVERIFY(QDir().mkpath(chemin));
+    const QString named = root.filePath(program);
+    QVERIFY(QFile::link(QStandardPaths::findExecutable(QStringLiteral("sleep")), named));
+    QProcess elsewhere;
+    elsewhere.start(named, {QStringLiteral("600")});
+    QVERIFY(elsewhere.waitForStarted());
+    const QString comm = QStringLiteral("/proc/%1/comm").arg(elsewhere.processId());
+    QTRY_VERIFY([&] {
+        QFile file(comm);
+        return file.open(QIODevice::ReadOnly) && file.readAll().trimmed() == program.toUtf8();
+    }());
+
+    const QString leftover = chemin + QStringLiteral("/.encodage-Ab12Cd.part");
+    const QString inUse = chemin + QStringLiteral("/.encodage-Ef34Gh.part");
+    QVERIFY(touch(leftover));
+    QVERIFY(touch(inUse));
+    LockHolder encoder(inUse, LockHolder::Kind::Exclusive);
+    QVERIFY2(encoder.held(), "flock(1) from util-linux is needed");
+
+    OutputFolder::cleanUp(chemin);
+    QVERIFY(!present(leftover));
+    QVERIFY(present(inUse));
+    elsewhere.kill();
+    elsewhere.waitForFinished();
 }
 
 void TestOutputFolder::createMakesOneLevel()

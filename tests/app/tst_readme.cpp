@@ -60,11 +60,13 @@ void ReadmeTest::explains_data()
     QTest::newRow("nothing to listen") << Messages::NothingToListen << false;
     QTest::newRow("listen error") << Messages::ListenError << false;
     QTest::newRow("read-me error") << Messages::ReadmeError << false;
+    QTest::newRow("read-me not a regular file") << QStringLiteral("22 : ce n'est pas un fichier ordinaire") << false;
     QTest::newRow("no player") << Messages::NoPlayer.trimmed() << false;
     QTest::newRow("missing encoder") << Messages::EncoderMissing.trimmed() << false;
     // Why a job failed, as the job words it.
     QTest::newRow("a reason") << Messages::failedBecause(QStringLiteral("fichier son illisible")) << false;
     for (const char *words : {"(encodeur arrêté par le signal", "(impossible de lancer", "existe déjà dans",
+                              "appartient à un autre utilisateur)", "(la liste des copies « .encodeur-copies » dans",
                               "(copie impossible dans", "(le MP3 remplacerait le fichier choisi)"})
         QTest::newRow(words) << QString::fromUtf8(words) << false;
     // The other ways to a file, the formats, the read-me window.

@@ -15,6 +15,13 @@
 #include <QScrollBar>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -61,6 +68,8 @@ private slots:
     void readmeAlwaysShows();
     void ownWindowIsReadOnlyScrollsAndCloses();
     void unreadableReadmeGivesItsErrorNumber();
+    void aPipeNeverHoldsTheWindow();
+    void aHugeReadmeShowsItsBeginningAndSaysWhatIsLeftOut();
     void listenWithoutAPlayer_data();
     void listenWithoutAPlayer();
     void lateNewsGivesWayToANewerJob();
@@ -200,6 +209,79 @@ void TestReadmeViewer::unreadableReadmeGivesItsErrorNumber()
     QTest::mouseClick(window_->form->command(Command::LisezMoi), Qt::LeftButton);
     QCOMPARE(text(), QStringLiteral("Erreur N° 2"));
     QVERIFY(!window_->form->readmeViewer() || !window_->form->readmeViewer()->isVisible());
+}
+
+void TestReadmeViewer::aPipeNeverHoldsTheWindow()
+{
+    // A read-me that is a named pipe no one writes: opening it for reading
+    // would wait for a writer for ever.
+    setOpener(Opener::Missing);
+    const QString readme = window_->folder.res + QStringLiteral("lisez.moi");
+    QVERIFY(QFile::remove(readme));
+    QCOMPARE(mkfifo(QFile::encodeName(readme).constData(), 0600), 0);
+    openWindow();
+
+    // Should the window wait on the pipe, a writer comes after a while to
+    // free it, and the test fails.
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool answered = false;
+    std::atomic<bool> rescued = false;
+    std::thread rescuer([&] {
+        std::unique_lock lock(mutex);
+        if (wake.wait_for(lock, std::chrono::seconds(20), [&] { return answered; }))
+            return;
+        lock.unlock();
+        for (int i = 0; i < 1000 && !rescued; ++i) {
+            const int fd = ::open(QFile::encodeName(readme).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                rescued = true;
+                ::close(fd);
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+    });
+    QTest::mouseClick(window_->form->command(Command::LisezMoi), Qt::LeftButton);
+    {
+        std::lock_guard lock(mutex);
+        answered = true;
+    }
+    wake.notify_one();
+    rescuer.join();
+    QVERIFY2(!rescued, "the window waited on the pipe");
+    QCOMPARE(text(), QStringLiteral("Erreur N° %1").arg(EINVAL));
+    QVERIFY(!window_->form->readmeViewer() || !window_->form->readmeViewer()->isVisible());
+    QVERIFY(QFileInfo(readme).exists());
+
+    QTest::mouseClick(window_->form->command(Command::Quitter), Qt::LeftButton);  // "Quitter"
+    QTRY_VERIFY(!window_->form->isVisible());
+}
+
+void TestReadmeViewer::aHugeReadmeShowsItsBeginningAndSaysWhatIsLeftOut()
+{
+    // Two megabytes of lines, then zeros up to 200 MB (a sparse file).
+    setOpener(Opener::Missing);
+    const QString readme = window_->folder.res + QStringLiteral("lisez.moi");
+    QByteArray lines;
+    for (int i = 1; lines.size() < 2 * ReadmeViewer::MaxBytes; ++i)
+        lines += "ligne " + QByteArray::number(i) + " : l'été, « Ecouter »\n";
+    StubFolder::write(readme, lines);
+    const qint64 size = qint64(200) << 20;
+    QVERIFY(QFile::resize(readme, size));
+    openWindow();
+
+    QTest::mouseClick(window_->form->command(Command::LisezMoi), Qt::LeftButton);
+    ReadmeViewer *viewer = window_->form->readmeViewer();
+    QVERIFY(viewer != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(viewer));
+    // Whole lines from the start, no more than the window reads, then the note.
+    QByteArray shown = lines.left(ReadmeViewer::MaxBytes);
+    shown.truncate(shown.lastIndexOf('\n') + 1);
+    const QString expected = QString::fromUtf8(shown) + ReadmeViewer::leftOutNote(size - shown.size());
+    QCOMPARE(viewer->text()->toPlainText(), expected);
+    QVERIFY(ReadmeViewer::leftOutNote(1).contains(QStringLiteral("suite non affichée")));
+    QCOMPARE(text(), Messages::Welcome);
 }
 
 void TestReadmeViewer::listenWithoutAPlayer_data()

@@ -1,6 +1,5 @@
 #include "launcher.h"
 #include "qtencoderprocess.h"
-#include "runningencoders.h"
 #include "stubfolder.h"
 #include "waitfor.h"
 
@@ -292,17 +291,6 @@ TEST_F(EncoderProcessTest, DestroyedWhileRunningStopsTheChild)
     errno = 0;
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
-}
-
-TEST_F(EncoderProcessTest, RunningEncodersSeesAnEncoderByItsName)
-{
-    setenv("STUB_SLEEP_MS", "60000", 1);
-    QtEncoderProcess process;
-    process.start({QString(), {bladeEnc(), "in.wav"}}, QString());
-    ASSERT_TRUE(waitUntil([&] { return folder.runs().size() == 1; }));
-    EXPECT_TRUE(RunningEncoders::any());
-    process.stop();
-    ASSERT_TRUE(waitUntil([&] { return !process.isRunning(); }));
 }
 
 TEST(LauncherTest, MissingProgramGivesItsErrorNumber)

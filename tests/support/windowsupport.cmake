@@ -1,6 +1,6 @@
 # What the tests of the window's core (tests/core) and of the windows
 # (tests/app) share: the stub encoder and its application folder, the fake
-# window and encoder process, the scripted "Ouvrir" dialog, the wait on the
+# window and encoder process, a lock held by another process, the scripted "Ouvrir" dialog, the wait on the
 # event loop, and (header only, for tests/app) the main window over the stub.
 
 # A stand-in encoder that logs how it was started and writes the progress
@@ -14,6 +14,7 @@ add_library(windowsupport STATIC
   ${CMAKE_CURRENT_LIST_DIR}/fakeencoderprocess.h
   ${CMAKE_CURRENT_LIST_DIR}/scripteddialog.h
   ${CMAKE_CURRENT_LIST_DIR}/waitfor.h
+  ${CMAKE_CURRENT_LIST_DIR}/lockholder.h
   ${CMAKE_CURRENT_LIST_DIR}/stubwindow.h
 )
 target_include_directories(windowsupport PUBLIC ${CMAKE_CURRENT_LIST_DIR})

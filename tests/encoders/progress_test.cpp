@@ -585,7 +585,7 @@ INSTANTIATE_TEST_SUITE_P(
     Encoders, HostileNames,
     testing::Values(HostileName{"terminal_title", "\x1b]0;titre\a", "\\033]0;titre\\a"},
                     HostileName{"colour", "\x1b[31mrouge\x1b[0m", "\\033[31mrouge\\033[0m"},
-                    HostileName{"carriage_return_and_tab", "avant\rapr\xc3\xa8s\tfin", "avant\\rapr\xc3\xa8s\\tfin"},
+                    HostileName{"carriage_return_tab_line_feed", "avant\rapr\xc3\xa8s\tfin\nligne", "avant\\rapr\xc3\xa8s\\tfin\\nligne"},
                     HostileName{"c1_csi_in_utf8", "\xc2\x9b" "2J", "\\302\\2332J"},
                     HostileName{"latin1_not_utf8", "caf\xe9\x9b" "2J", "caf\\351\\2332J"},
                     HostileName{"del_and_backslash", "a\x7f\\b", "a\\177\\\\b"}),

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,22 +41,28 @@ ProgressChannel::ProgressChannel(int fd)
 {
     if (fd < 0)
         return;
-    struct stat st {};
-    if (writable(fd) && ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) {
-        // O_NONBLOCK belongs to the open file description, which other
-        // processes (a shell's standard output) may share: a pipe is opened
-        // again, for this channel alone.
-        const std::string again = "/proc/self/fd/" + std::to_string(fd);
-        const int own = ::open(again.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (own >= 0) {
-            fd_ = own;
-            ownsFd_ = true;
-            return;
-        }
-    }
-    if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0)
-        ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
     fd_ = fd;
+    struct stat st {};
+    if (!writable(fd) || ::fstat(fd, &st) != 0)
+        return; // its first write fails, and ends the channel
+    if (S_ISSOCK(st.st_mode)) {
+        socket_ = true; // each send() is told not to wait
+        return;
+    }
+    if (!S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode))
+        return; // a file: a write never waits for a reader
+    // O_NONBLOCK belongs to the open file description, which other
+    // processes (the shell, on a terminal) may share and would find changed:
+    // a pipe or a terminal is opened again, for this channel alone.
+    const std::string again = "/proc/self/fd/" + std::to_string(fd);
+    const int own = ::open(again.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (own >= 0) {
+        fd_ = own;
+        ownsFd_ = true;
+    } else if (S_ISFIFO(st.st_mode)) {
+        // No /proc: the pipe the window made for this program alone.
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
 }
 
 ProgressChannel::~ProgressChannel()
@@ -130,7 +137,9 @@ bool ProgressChannel::writeOut(const std::string& bytes)
 {
     std::size_t at = 0;
     while (at < bytes.size()) {
-        const ssize_t n = ::write(fd_, bytes.data() + at, bytes.size() - at);
+        const char* data = bytes.data() + at;
+        const std::size_t left = bytes.size() - at;
+        const ssize_t n = socket_ ? ::send(fd_, data, left, MSG_DONTWAIT | MSG_NOSIGNAL) : ::write(fd_, data, left);
         if (n > 0) {
             at += static_cast<std::size_t>(n);
             lastTaken_ = Clock::now();

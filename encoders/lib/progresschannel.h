@@ -27,10 +27,10 @@ public:
 
     // No channel: every event is dropped.
     ProgressChannel() = default;
-    // Writes to `fd` from now on, without blocking: a pipe through a
-    // description of the channel's own (the one it was handed, which the
-    // program's standard output may share, is left as it is), anything else
-    // made non-blocking.
+    // Writes to `fd` from now on, without ever blocking, and without
+    // changing the descriptor it was handed, which other processes may
+    // share: a pipe or a terminal through a description of the channel's own
+    // (opened again, non-blocking), a socket with non-blocking sends.
     explicit ProgressChannel(int fd);
     ~ProgressChannel(); // close()
 
@@ -65,6 +65,7 @@ private:
 
     int fd_ = -1;         // -1: no channel
     bool ownsFd_ = false; // a description of the channel's own, closed at the end
+    bool socket_ = false;
 
     std::mutex mutex_;
     std::condition_variable queued_;

@@ -403,6 +403,54 @@ INSTANTIATE_TEST_SUITE_P(Encoders, StalledReader,
                                          StallCase{"never_reads", false}),
                          CaseName());
 
+// The channel never changes the descriptor it is handed, whose description
+// other processes may share (a shell left with a non-blocking terminal
+// fails its next read): a pipe or a terminal is opened again for the
+// channel, and the lines still arrive.
+struct HandedCase {
+    const char* name;
+    bool terminal;
+};
+
+using HandedDescriptors = CaseTest<HandedCase>;
+
+TEST_P(HandedDescriptors, AreLeftAsTheyWere)
+{
+    const HandedCase& c = GetParam();
+    writeSound(dir / "a.wav", {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 1.0});
+    int reader = -1, writer = -1;
+    if (c.terminal) {
+        ASSERT_EQ(openpty(&reader, &writer, nullptr, nullptr, nullptr), 0);
+        fcntl(reader, F_SETFD, FD_CLOEXEC);
+        fcntl(writer, F_SETFD, FD_CLOEXEC);
+    } else {
+        int ends[2];
+        ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+        reader = ends[0];
+        writer = ends[1];
+    }
+    const int flagsBefore = fcntl(writer, F_GETFL);
+    RunOptions options;
+    options.environment = {"ENCODEUR_PROGRESS_FD=" + std::to_string(kChannelFd)};
+    options.descriptors = {{writer, kChannelFd}};
+    const Outcome r = run(kBladeEnc, {"a.wav"}, dir.path(), options);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(fcntl(writer, F_GETFL), flagsBefore);
+    EXPECT_EQ(fcntl(writer, F_GETFL) & O_NONBLOCK, 0);
+
+    fcntl(reader, F_SETFL, fcntl(reader, F_GETFL) | O_NONBLOCK);
+    std::string lines;
+    char buffer[4096];
+    for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;)
+        lines.append(buffer, static_cast<std::size_t>(n));
+    EXPECT_NE(lines.find("done\ta.wav\ta.mp3"), std::string::npos) << lines;
+    close(reader);
+    close(writer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, HandedDescriptors,
+                         testing::Values(HandedCase{"pipe", false}, HandedCase{"terminal", true}), CaseName());
+
 // The program run on a pseudo-terminal as its standard output and error
 // (100 columns): everything it wrote there.
 std::string runOnTerminal(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd)

@@ -49,8 +49,10 @@ ProgressChannel::ProgressChannel(int fd)
         socket_ = true; // each send() is told not to wait
         return;
     }
-    if (!S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode))
-        return; // a file: a write never waits for a reader
+    // A file never waits for a reader; another device is left as it is
+    // (opening one again may do more than open it).
+    if (!S_ISFIFO(st.st_mode) && !::isatty(fd))
+        return;
     // O_NONBLOCK belongs to the open file description, which other
     // processes (the shell, on a terminal) may share and would find changed:
     // a pipe or a terminal is opened again, for this channel alone.

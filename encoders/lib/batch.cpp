@@ -1,6 +1,7 @@
 #include "batch.h"
 
 #include "console.h"
+#include "folderhandle.h"
 #include "resolvedidentity.h"
 #include "progress.h"
 #include "progresschannel.h"
@@ -125,7 +126,7 @@ public:
 
         if (options_.deleteSources) {
             std::string error;
-            if (identityOf(task.input) == identityOf(task.output))
+            if (const auto in = identityOf(task.input); in && in == identityOf(task.output))
                 return fail("est aussi le fichier MP3 écrit ; il n'est pas effacé");
             if (!syncFolderOf(task.output, error))
                 return fail("encodé, mais " + error + " ; source conservée");
@@ -203,6 +204,19 @@ bool runBatch(const std::vector<Task>& tasks, const BatchOptions& options)
         }
     }
 
+    // The output folders are held from now on, each until its last input
+    // has ended: a folder moved or renamed meanwhile still gets its MP3
+    // files (folderhandle.h). A run over more folders than that opens the
+    // others as it reaches them.
+    constexpr std::size_t kFoldersHeld = 64;
+    std::vector<std::shared_ptr<FolderHandle>> folders(work.size());
+    std::set<FolderHandle*> held;
+    for (std::size_t i = 0; i < work.size() && held.size() < kFoldersHeld; ++i) {
+        int err = 0;
+        if ((folders[i] = FolderHandle::holding(work[i]->output, err)))
+            held.insert(folders[i].get());
+    }
+
     std::vector<ProgressItem> items;
     for (const Task* task : work)
         items.push_back(probe(*task));
@@ -214,7 +228,10 @@ bool runBatch(const std::vector<Task>& tasks, const BatchOptions& options)
         return batch.open(item, *work[item], threads, progress, failure);
     };
     hooks.advanced = [&](std::size_t item, long frames) { progress.advanced(item, frames); };
-    hooks.ended = [&](std::size_t item, const EncodeResult& result) { batch.ended(item, *work[item], result, progress); };
+    hooks.ended = [&](std::size_t item, const EncodeResult& result) {
+        batch.ended(item, *work[item], result, progress);
+        folders[item].reset();
+    };
     RunQueue(work.size(), std::move(hooks)).run(threads);
     progress.finish();
     return batch.allDone();

@@ -229,12 +229,12 @@ int runProgram(int argc, char** argv, const Program& program, Parsed (*parse)(co
     const auto asked = [&](const char* a) { return std::find(args.begin(), switchesEnd(args), a) != switchesEnd(args); };
     if (asked("--help") || asked("-h")) {
         // The full detail is in the manual page.
-        printLine(stdout, std::string(program.help) + "\nTout le détail : man encodeur-mp3-" + program.name +
+        printText(stdout, std::string(program.help) + "\nTout le détail : man encodeur-mp3-" + program.name +
                               "\n\nExemples :\n" + program.examples);
         return 0;
     }
     if (asked("--version")) {
-        printLine(stdout, program.name + " (Encodeur MP3) " ENCODEUR_VERSION "\nlibmp3lame " +
+        printText(stdout, program.name + " (Encodeur MP3) " ENCODEUR_VERSION "\nlibmp3lame " +
                               get_lame_version() + ", " + sf_version_string() + ", libmpg123 " +
                               std::to_string(MPG123_API_VERSION) + " (API)");
         return 0;

@@ -42,7 +42,81 @@ void draw(const std::string& line)
     std::clearerr(err);
 }
 
+// The length of the valid UTF-8 sequence at the start of `text` (1 to 4),
+// or 0 when it does not start one: a stray continuation byte, a sequence
+// cut short, an overlong form, a surrogate, or beyond U+10FFFF.
+std::size_t utf8Sequence(std::string_view text, char32_t& code)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    if (lead < 0x80) {
+        code = lead;
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (text.size() < length)
+        return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80)
+            return 0;
+        code = code << 6 | (byte(i) & 0x3F);
+    }
+    const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+void appendOctal(std::string& out, unsigned char byte)
+{
+    out += '\\';
+    out += static_cast<char>('0' + (byte >> 6));
+    out += static_cast<char>('0' + (byte >> 3 & 7));
+    out += static_cast<char>('0' + (byte & 7));
+}
+
 } // namespace
+
+std::string escapedForTerminal(std::string_view text)
+{
+    static constexpr std::string_view kNamed = "abtnvfr"; // \a (7) to \r (13)
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        char32_t code = 0;
+        const std::size_t length = utf8Sequence(text, code);
+        if (length == 0) {
+            appendOctal(out, static_cast<unsigned char>(text.front()));
+            text.remove_prefix(1);
+            continue;
+        }
+        if (code == '\\') {
+            out += "\\\\";
+        } else if (code >= 7 && code <= 13) {
+            out += '\\';
+            out += kNamed[code - 7];
+        } else if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
+            for (std::size_t i = 0; i < length; ++i)
+                appendOctal(out, static_cast<unsigned char>(text[i]));
+        } else {
+            out.append(text.substr(0, length));
+        }
+        text.remove_prefix(length);
+    }
+    return out;
+}
 
 void keepLibrariesQuiet()
 {
@@ -66,6 +140,11 @@ void keepLibrariesQuiet()
 }
 
 void printLine(std::FILE* stream, const std::string& line)
+{
+    printText(stream, escapedForTerminal(line));
+}
+
+void printText(std::FILE* stream, const std::string& line)
 {
     stream = target(stream);
     std::lock_guard lock(consoleMutex);

@@ -25,16 +25,6 @@ std::string clock(double seconds)
     return text;
 }
 
-// A name as the terminal may show it: no control characters.
-std::string printable(std::string text)
-{
-    for (char& c : text) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = '?';
-    }
-    return text;
-}
-
 std::size_t characters(const std::string& text)
 {
     return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
@@ -190,7 +180,7 @@ std::string RunProgress::terminalText(bool final) const
 
     std::string what;
     if (items_.size() == 1)
-        what = printable(items_.front().input);
+        what = escapedForTerminal(items_.front().input);
     else if (final)
         what = std::to_string(items_.size() - failedCount_) + "/" + std::to_string(items_.size()) + " fichiers encodés";
     else

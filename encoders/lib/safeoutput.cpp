@@ -1,26 +1,46 @@
 #include "safeoutput.h"
 
+#include "folderhandle.h"
 #include "oserror.h"
 
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/stat.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
 #include <mutex>
-#include <set>
 #include <thread>
 
 namespace enc {
 namespace {
 
+// A temporary file in use: its name in its folder, and the file itself.
+struct Temporary {
+    int folder = -1;
+    std::string name;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
 // The temporary files in use. Whoever holds the lock may create, rename or
 // remove one; the signal thread takes it for good before it ends the program.
 std::mutex registryMutex;
-std::set<std::string> temporaries;
+std::map<const SafeOutput*, Temporary> temporaries;
 mode_t fileMode = 0644;
+
+// Removes the temporary file's name, when it still leads to that file (never
+// another one put in its place); caller holds the lock.
+void removeName(const Temporary& t)
+{
+    struct stat st {};
+    if (::fstatat(t.folder, t.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == t.device &&
+        st.st_ino == t.inode)
+        ::unlinkat(t.folder, t.name.c_str(), 0);
+}
 
 sigset_t cleanupSignals()
 {
@@ -38,8 +58,8 @@ sigset_t cleanupSignals()
     while (sigwait(&set, &sig) != 0) {
     }
     registryMutex.lock(); // never released: no file appears or moves any more
-    for (const std::string& path : temporaries)
-        ::unlink(path.c_str());
+    for (const auto& [out, temporary] : temporaries)
+        removeName(temporary);
 
     // End as the signal would have ended the program.
     ::signal(sig, SIG_DFL);
@@ -70,10 +90,31 @@ bool writeFully(int fd, const unsigned char* data, std::size_t size, off_t offse
     return true;
 }
 
-std::string folderOf(const std::string& path)
+std::string unsuitable(const struct stat& st)
 {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    if (S_ISREG(st.st_mode))
+        return {};
+    if (S_ISDIR(st.st_mode))
+        return "c'est un dossier";
+    return "ce n'est pas un fichier ordinaire (tube, périphérique…) : il n'est pas remplacé";
+}
+
+// ".encodage-XXXXXX.part", six letters or digits drawn at random.
+std::string temporaryName()
+{
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[6] = {};
+    if (::getrandom(random, sizeof random, 0) != sizeof random) {
+        // Without the kernel's randomness, a name that O_EXCL still checks.
+        static unsigned counter = 0;
+        const unsigned long seed = static_cast<unsigned long>(::getpid()) * 7919u + ++counter;
+        for (std::size_t i = 0; i < sizeof random; ++i)
+            random[i] = static_cast<unsigned char>(seed >> (i * 5));
+    }
+    std::string name = ".encodage-";
+    for (unsigned char r : random)
+        name += kLetters[r % (sizeof kLetters - 1)];
+    return name + ".part";
 }
 
 } // namespace
@@ -94,45 +135,73 @@ void installCleanupHandlers()
 std::string unsuitableOutput(const std::string& path)
 {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+    if (::stat(path.c_str(), &st) != 0)
         return {};
-    if (S_ISDIR(st.st_mode))
-        return "c'est un dossier";
-    return "ce n'est pas un fichier ordinaire (tube, périphérique…) : il n'est pas remplacé";
+    return unsuitable(st);
 }
 
 bool syncFolderOf(const std::string& path, std::string& error)
 {
-    const std::string dir = folderOf(path);
-    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        error = systemError("échec de l'écriture du dossier sur le disque", errno);
-        if (fd >= 0)
-            ::close(fd);
+    int err = 0;
+    const std::shared_ptr<FolderHandle> folder = FolderHandle::holding(path, err);
+    if (!folder || ::fsync(folder->fd()) != 0) {
+        error = systemError("échec de l'écriture du dossier sur le disque", folder ? errno : err);
         return false;
     }
-    ::close(fd);
     return true;
 }
 
-SafeOutput::SafeOutput(int fd, std::string tempPath, std::string finalPath)
-    : fd_(fd), tempPath_(std::move(tempPath)), finalPath_(std::move(finalPath))
+SafeOutput::SafeOutput(int fd, std::shared_ptr<FolderHandle> folder, std::string tempName, std::string finalPath,
+                       const struct stat& made)
+    : fd_(fd), folder_(std::move(folder)), tempName_(std::move(tempName)), finalPath_(std::move(finalPath)),
+      finalName_(FolderHandle::nameOf(finalPath_)), made_(made)
 {
 }
 
 std::unique_ptr<SafeOutput> SafeOutput::create(const std::string& finalPath, std::string& error)
 {
-    const std::string dir = folderOf(finalPath);
-    std::string pattern = dir + ".encodage-XXXXXX.part";
-
-    std::lock_guard lock(registryMutex);
-    const int fd = ::mkostemps(pattern.data(), 5, O_CLOEXEC);
-    if (fd < 0) {
-        error = systemError("impossible de créer un fichier dans le dossier « " + (dir.empty() ? std::string(".") : dir) + " »", errno);
+    int err = 0;
+    const std::shared_ptr<FolderHandle> folder = FolderHandle::holding(finalPath, err);
+    const auto cannot = [&](int why) {
+        const std::string name = folder ? folder->name() : finalPath.substr(0, finalPath.rfind('/') + 1);
+        error = systemError("impossible de créer un fichier dans le dossier « " + (name.empty() ? "." : name) + " »", why);
         return nullptr;
+    };
+    if (!folder)
+        return cannot(err);
+
+    constexpr int kAttempts = 100;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        std::unique_ptr<SafeOutput> out;
+        {
+            std::lock_guard lock(registryMutex);
+            const std::string name = temporaryName();
+            const int fd = ::openat(folder->fd(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0 && errno == EEXIST)
+                continue;
+            struct stat st {};
+            if (fd < 0 || ::fstat(fd, &st) != 0) {
+                const int why = errno;
+                if (fd >= 0) {
+                    ::unlinkat(folder->fd(), name.c_str(), 0);
+                    ::close(fd);
+                }
+                return cannot(why);
+            }
+            out.reset(new SafeOutput(fd, folder, name, finalPath, st));
+            temporaries[out.get()] = {folder->fd(), name, st.st_dev, st.st_ino};
+        }
+        // Locked as long as it is in use. A clean-up may have taken it in the
+        // instant before the lock, and removed it: then it has no name any
+        // more, and another is made. (A file system without locks leaves it
+        // unlocked: a clean-up removing it then makes the rename fail, loud.)
+        while (::flock(out->fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        struct stat st {};
+        if (::fstat(out->fd_, &st) == 0 && st.st_nlink > 0)
+            return out;
     }
-    temporaries.insert(pattern);
-    return std::unique_ptr<SafeOutput>(new SafeOutput(fd, pattern, finalPath));
+    return cannot(EEXIST);
 }
 
 SafeOutput::~SafeOutput()
@@ -143,13 +212,26 @@ SafeOutput::~SafeOutput()
 
 void SafeOutput::discard()
 {
+    {
+        // Removed while still locked: a clean-up never sees it unlocked.
+        std::lock_guard lock(registryMutex);
+        if (const auto it = temporaries.find(this); it != temporaries.end()) {
+            removeName(it->second);
+            temporaries.erase(it);
+        }
+    }
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
     }
-    std::lock_guard lock(registryMutex);
-    ::unlink(tempPath_.c_str());
-    temporaries.erase(tempPath_);
+}
+
+std::string SafeOutput::temporaryPath() const
+{
+    const std::string own = "/proc/self/fd/" + std::to_string(fd_);
+    if (::access(own.c_str(), R_OK) == 0)
+        return own;
+    return (folder_->name() == "." ? std::string() : folder_->name()) + tempName_;
 }
 
 bool SafeOutput::append(const unsigned char* data, std::size_t size, std::string& error)
@@ -172,28 +254,29 @@ bool SafeOutput::commit(std::string& error)
         error = systemError("échec de l'écriture sur le disque", errno);
         return false;
     }
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) {
-        error = systemError("échec de l'écriture sur le disque", errno);
-        return false;
-    }
     {
         std::lock_guard lock(registryMutex);
-        // Checked again at the last moment: rename() would replace a FIFO or
+        // Checked again at the last moment: a rename would replace a FIFO or
         // a device node that appeared meanwhile.
-        const std::string unsuitable = unsuitableOutput(finalPath_);
-        if (!unsuitable.empty()) {
-            error = "« " + finalPath_ + " » : " + unsuitable;
-            return false;
+        struct stat st {};
+        if (::fstatat(folder_->fd(), finalName_.c_str(), &st, 0) == 0) {
+            if (const std::string why = unsuitable(st); !why.empty()) {
+                error = "« " + finalPath_ + " » : " + why;
+                return false;
+            }
         }
-        if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
+        if (::renameat(folder_->fd(), tempName_.c_str(), folder_->fd(), finalName_.c_str()) != 0) {
             error = systemError("impossible de mettre le fichier MP3 en place", errno);
             return false;
         }
-        temporaries.erase(tempPath_);
+        temporaries.erase(this);
         committed_ = true;
     }
+    // The lock goes with the descriptor, once the file has its final name.
+    // Every byte reached the disk above (fsync): a late error of close() has
+    // nothing more to tell.
+    ::close(fd_);
+    fd_ = -1;
     return true;
 }
 

@@ -2,19 +2,30 @@
 //
 // An MP3 is written to a hidden temporary file in its target folder and
 // renamed over the final name only once every byte is written, checked and
-// flushed to disk. The temporary files in use are listed; SIGINT, SIGTERM
-// and SIGHUP are blocked in every thread and taken by one thread of their
-// own, which removes the listed files (no file can be added or renamed
-// meanwhile) and then ends the program by the same signal.
+// flushed to disk. The folder is held open (folderhandle.h): the temporary
+// file is made, renamed and removed through it, wherever the folder goes
+// meanwhile. From its creation until it is renamed or removed, the temporary
+// file is locked (an exclusive flock): whoever cleans up the folder's
+// leftover temporary files removes only those it can lock, so never one in
+// use, whatever the name of the program that writes it.
+//
+// The temporary files in use are listed; SIGINT, SIGTERM and SIGHUP are
+// blocked in every thread and taken by one thread of their own, which
+// removes the listed files (no file can be added or renamed meanwhile) and
+// then ends the program by the same signal.
 #pragma once
 
 #include <sys/types.h>
+
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <memory>
 #include <string>
 
 namespace enc {
+
+class FolderHandle;
 
 // Blocks the clean-up signals, starts the thread that takes them, and
 // ignores SIGPIPE (a closed standard output is no reason to stop encoding)
@@ -27,7 +38,8 @@ void installCleanupHandlers();
 std::string unsuitableOutput(const std::string& path);
 
 // Flushes the folder holding `path` to disk, so that a new name in it
-// survives a crash (before a source is deleted, say).
+// survives a crash (before a source is deleted, say): the folder held for
+// the run when there is one (folderhandle.h), wherever it went.
 bool syncFolderOf(const std::string& path, std::string& error);
 
 class SafeOutput {
@@ -44,21 +56,27 @@ public:
     bool append(const unsigned char* data, std::size_t size, std::string& error);
     bool overwriteAt(off_t offset, const unsigned char* data, std::size_t size, std::string& error);
 
-    // The temporary file, for reading back what was written.
+    // The temporary file, for reading back what was written: its
+    // descriptor, or a name that opens it wherever its folder went
+    // ("/proc/self/fd/N"; the name in its folder when /proc is missing).
     int descriptor() const { return fd_; }
-    const std::string& temporaryPath() const { return tempPath_; }
+    std::string temporaryPath() const;
 
     // Flushes to disk, then renames the temporary file over the final name
-    // (never over anything but a regular file).
+    // in the folder held (never over anything but a regular file).
     bool commit(std::string& error);
 
 private:
-    SafeOutput(int fd, std::string tempPath, std::string finalPath);
+    SafeOutput(int fd, std::shared_ptr<FolderHandle> folder, std::string tempName, std::string finalPath,
+               const struct stat& made);
     void discard();
 
     int fd_;
-    std::string tempPath_;
-    std::string finalPath_;
+    const std::shared_ptr<FolderHandle> folder_;
+    const std::string tempName_;  // in the folder
+    const std::string finalPath_; // as given, for messages
+    const std::string finalName_; // in the folder
+    const struct stat made_;      // the temporary file: only that file is ever removed
     bool committed_ = false;
 };
 

@@ -8,11 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <optional>
+#include <thread>
 
 namespace enctest {
 
@@ -279,6 +284,173 @@ INSTANTIATE_TEST_SUITE_P(Encoders, BadChannels,
                                          BadChannelCase{"not_a_number", "sept", BadChannelCase::None}),
                          CaseName());
 
+// A reader that stops reading the channel never stops the encoding. A run
+// of eight files, one of them cut into blocks on two threads, writes into a
+// pipe made as small as the system allows (a page, less than the run's
+// lines): the reader takes nothing until every MP3 is in place and then
+// takes everything (it gets every "done" line, and the final progress), or
+// never reads at all (the run still ends, its MP3 files whole).
+struct StallCase {
+    const char* name;
+    bool resumes;
+};
+
+using StalledReader = CaseTest<StallCase>;
+
+using Clock = std::chrono::steady_clock;
+// Far beyond what the run takes, even on a loaded machine.
+constexpr auto kGenerousWait = std::chrono::seconds(180);
+
+// Waits for `pid` until `deadline`; past it, kills the program and returns
+// nothing.
+std::optional<Outcome> waitUntil(pid_t pid, Clock::time_point deadline)
+{
+    for (;;) {
+        // Looked at without reaping it: wait() does that.
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+            return wait(pid);
+        if (Clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            wait(pid);
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// Everything the pipe gives until its end, or until `deadline`.
+std::string readUntilEnd(int fd, Clock::time_point deadline)
+{
+    std::string bytes;
+    char buffer[4096];
+    while (Clock::now() < deadline) {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0)
+            continue;
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n > 0)
+            bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return bytes;
+}
+
+TEST_P(StalledReader, NeverStopsTheEncoding)
+{
+    const StallCase& c = GetParam();
+    const Sound longSound{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 35.0};
+    const Sound shortSound{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 1.5};
+    // Long names: a few lines fill the pipe.
+    std::vector<std::string> names;
+    for (int i = 0; i < 8; ++i) {
+        names.push_back(std::to_string(i) + std::string(240, 'x'));
+        writeSound(dir / (names.back() + ".wav"), i == 0 ? longSound : shortSound);
+    }
+    fs::create_directory(dir / "mp3");
+
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    fcntl(ends[1], F_SETPIPE_SZ, 4096);
+    RunOptions options;
+    options.environment = {"ENCODEUR_PROGRESS_FD=" + std::to_string(kChannelFd), "ENCODEUR_THREADS=2"};
+    options.descriptors = {{ends[1], kChannelFd}};
+    const pid_t pid = start(kBladeEnc, {"*.wav", "-outdir=" + (dir / "mp3").string()}, dir.path(), options);
+    close(ends[1]);
+
+    const auto deadline = Clock::now() + kGenerousWait;
+    std::string bytes;
+    if (c.resumes) {
+        const auto mp3Count = [&] {
+            const std::set<std::string> files = filesIn(dir / "mp3");
+            return std::count_if(files.begin(), files.end(), [](const std::string& f) { return f.ends_with(".mp3"); });
+        };
+        while (mp3Count() < 8 && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(mp3Count(), 8) << "the encoding stalled";
+        bytes = readUntilEnd(ends[0], deadline);
+    }
+    const std::optional<Outcome> r = waitUntil(pid, deadline);
+    close(ends[0]);
+    ASSERT_TRUE(r) << "the run never ended";
+    EXPECT_EQ(r->exitCode, 0);
+    for (int i = 0; i < 8; ++i) {
+        const fs::path mp3 = dir / "mp3" / (names[i] + ".mp3");
+        const Sound& sound = i == 0 ? longSound : shortSound;
+        expectSoundsLike(mp3, dir / (names[i] + ".wav"), soundcheck::sameChannels(pitchesOf(sound)));
+    }
+    if (!c.resumes)
+        return;
+
+    progressline::LineReader reader;
+    reader.append(bytes);
+    std::vector<Event> events;
+    while (const auto line = reader.nextLine()) {
+        if (const auto event = progressline::parse(*line))
+            events.push_back(*event);
+    }
+    const Story story = storyOf(events);
+    for (const std::string& name : names) {
+        ASSERT_EQ(story.endings.count(name + ".wav"), 1u) << name;
+        EXPECT_EQ(story.endings.at(name + ".wav").kind, Kind::Done);
+        EXPECT_EQ(story.endings.at(name + ".wav").detail, (dir / "mp3" / (name + ".mp3")).string());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, StalledReader,
+                         testing::Values(StallCase{"resumes_once_the_mp3_files_are_in_place", true},
+                                         StallCase{"never_reads", false}),
+                         CaseName());
+
+// The channel never changes the descriptor it is handed, whose description
+// other processes may share (a shell left with a non-blocking terminal
+// fails its next read): a pipe or a terminal is opened again for the
+// channel, and the lines still arrive.
+struct HandedCase {
+    const char* name;
+    bool terminal;
+};
+
+using HandedDescriptors = CaseTest<HandedCase>;
+
+TEST_P(HandedDescriptors, AreLeftAsTheyWere)
+{
+    const HandedCase& c = GetParam();
+    writeSound(dir / "a.wav", {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 1.0});
+    int reader = -1, writer = -1;
+    if (c.terminal) {
+        ASSERT_EQ(openpty(&reader, &writer, nullptr, nullptr, nullptr), 0);
+        fcntl(reader, F_SETFD, FD_CLOEXEC);
+        fcntl(writer, F_SETFD, FD_CLOEXEC);
+    } else {
+        int ends[2];
+        ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+        reader = ends[0];
+        writer = ends[1];
+    }
+    const int flagsBefore = fcntl(writer, F_GETFL);
+    RunOptions options;
+    options.environment = {"ENCODEUR_PROGRESS_FD=" + std::to_string(kChannelFd)};
+    options.descriptors = {{writer, kChannelFd}};
+    const Outcome r = run(kBladeEnc, {"a.wav"}, dir.path(), options);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(fcntl(writer, F_GETFL), flagsBefore);
+    EXPECT_EQ(fcntl(writer, F_GETFL) & O_NONBLOCK, 0);
+
+    fcntl(reader, F_SETFL, fcntl(reader, F_GETFL) | O_NONBLOCK);
+    std::string lines;
+    char buffer[4096];
+    for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;)
+        lines.append(buffer, static_cast<std::size_t>(n));
+    EXPECT_NE(lines.find("done\ta.wav\ta.mp3"), std::string::npos) << lines;
+    close(reader);
+    close(writer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, HandedDescriptors,
+                         testing::Values(HandedCase{"pipe", false}, HandedCase{"terminal", true}), CaseName());
+
 // The program run on a pseudo-terminal as its standard output and error
 // (100 columns): everything it wrote there.
 std::string runOnTerminal(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd)
@@ -386,6 +558,85 @@ INSTANTIATE_TEST_SUITE_P(
     Encoders, TerminalLine,
     testing::Values(TerminalCase{"one_file", {"son.wav"}, {"son.wav"}, "son.wav", "son.wav"},
                     TerminalCase{"three_files", {"*.wav"}, {"a.wav", "b.wav", "c.wav"}, "1/3", "3/3 fichiers encodés"}),
+    CaseName());
+
+// Names holding control characters reach the terminal escaped, as "ls -b"
+// shows them, in every message (on standard output and error) and in the
+// progress line: never a raw byte a terminal would act on (a new title, a
+// colour, a carriage return over the line) or choke on (not UTF-8).
+struct HostileName {
+    const char* name;
+    std::string raw;
+    std::string shown;
+};
+
+using HostileNames = CaseTest<HostileName>;
+
+// What in `text` a terminal would take for a control: a C0 character (but
+// the line ends the program writes itself, when `lineEnds`), DEL, a C1
+// character, a byte that is not UTF-8. Empty when there is none.
+std::string rawControls(const std::string& text, bool lineEnds)
+{
+    std::string found;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const auto next = [&](std::size_t k) { return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0; };
+        std::size_t length = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+        for (std::size_t k = 1; k < length; ++k)
+            length = (next(k) & 0xC0) == 0x80 ? length : 0;
+        const bool control = (b < 0x20 && b != '\n' && (b != '\r' || !lineEnds)) || b == 0x7F ||
+                             (b == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F);
+        if (length == 0 || control) {
+            found += "byte " + std::to_string(b) + " at " + std::to_string(i) + "; ";
+            length = 1;
+        }
+        i += length - 1;
+    }
+    return found;
+}
+
+TEST_P(HostileNames, ReachTheTerminalEscaped)
+{
+    const HostileName& c = GetParam();
+    writeSound(dir / (c.raw + ".wav"), {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 3.0});
+    writeText(dir / (c.raw + "-abîmé.wav"), "pas du son");
+
+    // Encoded, not sound, a pattern that matches nothing.
+    const Outcome r = run(kBladeEnc, {c.raw + ".wav", c.raw + "-abîmé.wav", c.raw + "*.rien"}, dir.path());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("« " + c.shown + ".wav » -> « " + c.shown + ".mp3 »"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("« " + c.shown + "-abîmé.wav » : fichier son illisible"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("aucun fichier ne correspond à « " + c.shown + "*.rien »"), std::string::npos) << r.err;
+    EXPECT_EQ(rawControls(r.out + r.err, false), "") << r.out << r.err;
+    EXPECT_TRUE(readHeaders(dir / (c.raw + ".mp3")).clean);
+
+    // A switch of that name.
+    const Outcome usage = run(kBladeEnc, {"-" + c.raw, c.raw + ".wav"}, dir.path());
+    EXPECT_EQ(usage.exitCode, 2);
+    EXPECT_NE(usage.err.find("option « -" + c.shown + " » inconnue"), std::string::npos) << usage.err;
+    EXPECT_EQ(rawControls(usage.err, false), "") << usage.err;
+
+    // The progress line and the messages on a terminal.
+    const std::string text = runOnTerminal(kBladeEnc, {c.raw + ".wav"}, dir.path());
+    EXPECT_EQ(rawControls(text, true), "") << text;
+    EXPECT_EQ(text.find(c.raw), std::string::npos) << text;
+    std::vector<std::string> lines;
+    for (const std::string& piece : piecesOf(text)) {
+        if (piece.find("× temps réel") != std::string::npos)
+            lines.push_back(piece);
+    }
+    ASSERT_FALSE(lines.empty()) << text;
+    EXPECT_TRUE(lines.back().ends_with(c.shown + ".wav")) << lines.back();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, HostileNames,
+    testing::Values(HostileName{"terminal_title", "\x1b]0;titre\a", "\\033]0;titre\\a"},
+                    HostileName{"colour", "\x1b[31mrouge\x1b[0m", "\\033[31mrouge\\033[0m"},
+                    HostileName{"carriage_return_tab_line_feed", "avant\rapr\xc3\xa8s\tfin\nligne", "avant\\rapr\xc3\xa8s\\tfin\\nligne"},
+                    HostileName{"c1_csi_in_utf8", "\xc2\x9b" "2J", "\\302\\2332J"},
+                    HostileName{"latin1_not_utf8", "caf\xe9\x9b" "2J", "caf\\351\\2332J"},
+                    HostileName{"del_and_backslash", "a\x7f\\b", "a\\177\\\\b"}),
     CaseName());
 
 // Logs and the window get no progress line: standard error that is no

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -828,5 +829,115 @@ TEST_F(EncoderRun, ARefusedPriorityIsSaidInFrench)
         << r.err;
     EXPECT_TRUE(readHeaders(dir / "in.mp3").clean);
 }
+
+// What the window does at closing with the temporary files left in an output
+// folder, as the folder's lock protocol says: it removes only one it can
+// lock, once it has checked that the name still leads to the file it locked.
+// Returns how many it removed.
+int cleanUpAsTheProtocolSays(const fs::path& folder)
+{
+    int removed = 0;
+    for (const std::string& name : filesIn(folder)) {
+        if (!name.starts_with(".encodage-") || !name.ends_with(".part"))
+            continue;
+        const fs::path path = folder / name;
+        const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat locked {}, named {};
+        if (fstat(fd, &locked) == 0 && S_ISREG(locked.st_mode) && locked.st_uid == geteuid() &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0 && lstat(path.c_str(), &named) == 0 && named.st_dev == locked.st_dev &&
+            named.st_ino == locked.st_ino && unlink(path.c_str()) == 0)
+            ++removed;
+        close(fd);
+    }
+    return removed;
+}
+
+// The output folder moved (once, or twice) while an MP3 is being made, the
+// encoder stopped (SIGSTOP) meanwhile: the MP3 lands in the folder wherever it
+// went, and no temporary file is left; ended by SIGTERM instead, it removes
+// its temporary file from the moved folder. While it is stopped, its
+// temporary file is locked, whatever the name the program runs under: a
+// clean-up that follows the lock protocol (as the window's) leaves it alone.
+struct StoppedCase {
+    const char* name;
+    std::string program;            // "BladeEnc", "bladeenc" (a link to it), "Plugger"
+    std::vector<std::string> moves; // the folder's names in turn, after "mp3"
+    int signal = 0;                 // sent while it is stopped; 0: it goes on
+    bool deleteSource = false;
+};
+
+using StoppedMidFile = CaseTest<StoppedCase>;
+
+TEST_P(StoppedMidFile, KeepsItsTemporaryFileWhereverTheFolderGoes)
+{
+    const StoppedCase& c = GetParam();
+    const Sound sound{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 60.0};
+    writeSound(dir / "long.wav", sound);
+    fs::copy_file(dir / "long.wav", dir / "copie.wav");
+    fs::create_directory(dir / "mp3");
+    fs::create_directory(dir / "loin");
+    std::string program = c.program == "Plugger" ? kPlugger : kBladeEnc;
+    if (c.program == "bladeenc") {
+        fs::create_symlink(kBladeEnc, dir / "bladeenc");
+        program = (dir / "bladeenc").string();
+    }
+    std::vector<std::string> args{"long.wav", "-outdir=mp3"};
+    if (c.program == "Plugger")
+        args = {"-b", "128", "long.wav", "mp3/long.mp3"};
+    if (c.deleteSource)
+        args.insert(args.begin(), "-delete");
+
+    const pid_t pid = start(program, args, dir.path());
+    // Once the MP3's first bytes are in: the lock is taken before that (a
+    // clean-up in the instant between the file's creation and its lock may
+    // remove it; the encoder then makes another).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::string temporary;
+    while (temporary.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::error_code ec;
+        for (const std::string& name : filesIn(dir / "mp3"))
+            temporary = name.starts_with(".encodage-") && fs::file_size(dir / "mp3" / name, ec) > 0 ? name : temporary;
+        if (temporary.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(pid, SIGSTOP);
+    EXPECT_EQ(cleanUpAsTheProtocolSays(dir / "mp3"), 0);
+    EXPECT_TRUE(temporary.empty() || fs::exists(dir / "mp3" / temporary));
+    fs::path folder = dir / "mp3";
+    for (const std::string& move : c.moves) {
+        fs::rename(folder, dir / move);
+        folder = dir / move;
+    }
+    if (c.signal != 0)
+        kill(pid, c.signal);
+    kill(pid, SIGCONT);
+    const Outcome r = wait(pid);
+    ASSERT_FALSE(temporary.empty()) << "the encoder never began its MP3";
+
+    EXPECT_EQ(fs::exists(dir / "mp3"), c.moves.empty());
+    if (c.signal != 0) {
+        EXPECT_EQ(r.signal, c.signal);
+        EXPECT_TRUE(filesIn(folder).empty());
+        EXPECT_TRUE(fs::exists(dir / "long.wav"));
+        return;
+    }
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(filesIn(folder), std::set<std::string>{"long.mp3"});
+    expectSoundsLike(folder / "long.mp3", dir / "copie.wav", soundcheck::sameChannels(pitchesOf(sound)));
+    EXPECT_EQ(fs::exists(dir / "long.wav"), !c.deleteSource);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, StoppedMidFile,
+    testing::Values(StoppedCase{"moved", "BladeEnc", {"ailleurs"}},
+                    StoppedCase{"moved_twice_under_a_link_named_bladeenc", "bladeenc", {"ailleurs", "loin/encore"}},
+                    StoppedCase{"moved_with_delete", "BladeEnc", {"ailleurs"}, 0, true},
+                    StoppedCase{"plugger_moved", "Plugger", {"ailleurs"}},
+                    StoppedCase{"not_moved_then_terminated", "bladeenc", {}, SIGTERM},
+                    StoppedCase{"moved_then_terminated", "BladeEnc", {"ailleurs"}, SIGTERM},
+                    StoppedCase{"plugger_moved_twice_then_terminated", "Plugger", {"ailleurs", "loin/encore"}, SIGTERM}),
+    CaseName());
 
 } // namespace enctest

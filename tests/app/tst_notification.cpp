@@ -208,15 +208,15 @@ void TestNotification::nameIsNeverTakenForMarkup()
     offerService();
     if (!serverReadsMarkup)
         service_->capabilities = {QStringLiteral("body")};
-    chosen_ = folder_->src + QStringLiteral("/<i>a&amp;b>c.wav");
+    chosen_ = window_->folder.src + QStringLiteral("/<i>a&amp;b>c.wav");
     StubFolder::write(chosen_);
     startAndLeave();
     letEncoderFinish();
-    QTRY_VERIFY_WITH_TIMEOUT(!form_->isBusy(), 60000);
-    const QString mp3 = folder_->chemin + QStringLiteral("/<i>a&amp;b>c.mp3");
-    QCOMPARE(form_->text1()->toPlainText(), Messages::EncodedIn + mp3);
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->form->isBusy(), 60000);
+    const QString mp3 = window_->folder.chemin + QStringLiteral("/<i>a&amp;b>c.mp3");
+    QCOMPARE(window_->form->text1()->toPlainText(), Messages::EncodedIn + mp3);
     QTRY_COMPARE_WITH_TIMEOUT(service_->received.size(), 1, 30000);
-    QCOMPARE(service_->received.first().body, Messages::EncodedIn + folder_->chemin + QLatin1Char('/') + shownName);
+    QCOMPARE(service_->received.first().body, Messages::EncodedIn + window_->folder.chemin + QLatin1Char('/') + shownName);
     QCOMPARE(service_->received.first().summary, QStringLiteral("Encodeur MP3"));
 }
 

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int kLongWait = 60000;  // only a broken test waits this long
 constexpr uid_t OtherUser = 65534;  // nobody
 
 enum class Planted { FileAtTheCopysName, CopiesList };

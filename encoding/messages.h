@@ -18,7 +18,6 @@ inline const QString NothingToListen = QStringLiteral("L'encodage semble avoir �
 inline const QString ListenError = QStringLiteral("Erreur de lecture du fichier *.mp3 N°: ");  // followed by the error number
 inline const QString NoPlayer = QStringLiteral("Aucun lecteur n'a pu ouvrir ");  // followed by noms
 inline const QString ReadmeError = QStringLiteral("Erreur N° ");           // followed by the error number
-inline const QString EncoderMissing = QStringLiteral("Encodeur introuvable : ");  // followed by its path
 
 // A failure whose reason is known: "Encodage avorté (fichier son illisible)".
 inline QString failedBecause(const QString &reason)
@@ -26,7 +25,9 @@ inline QString failedBecause(const QString &reason)
     return EncodingFailed + QStringLiteral(" (") + reason + QLatin1Char(')');
 }
 
-// What the status line says of a job that failed.
+// What the status line says of a job that failed: "Encodage avorté" first,
+// except for a path refused before anything was done and a job the user
+// stopped.
 inline QString of(const JobError &error)
 {
     switch (error.kind) {
@@ -41,7 +42,7 @@ inline QString of(const JobError &error)
     case JobError::Kind::CopyFailed:
         return failedBecause(QStringLiteral("copie impossible dans %1").arg(error.folder));
     case JobError::Kind::EncoderMissing:
-        return EncoderMissing + error.name;
+        return failedBecause(QStringLiteral("encodeur introuvable : %1").arg(error.name));
     case JobError::Kind::EncoderNotStarted:
         return failedBecause(QStringLiteral("impossible de lancer %1, erreur N° %2").arg(error.name).arg(error.code));
     case JobError::Kind::EncoderReason:

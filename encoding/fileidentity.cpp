@@ -1,5 +1,7 @@
 #include "fileidentity.h"
 
+#include "filenames.h"
+
 #include <QFile>
 
 #include <sys/stat.h>
@@ -8,7 +10,7 @@ FileIdentity FileIdentity::of(const QString &path)
 {
     FileIdentity identity;
     struct stat st {};
-    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    if (path.isEmpty() || ::lstat(FileNames::encode(path).constData(), &st) != 0)
         return identity;
     identity.type = S_ISREG(st.st_mode) ? Type::Regular : S_ISLNK(st.st_mode) ? Type::Link : Type::Other;
     identity.device = st.st_dev;

@@ -1,13 +1,14 @@
 #include "outputcopies.h"
 
+#include "filenames.h"
 #include "progressline.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryFile>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -32,7 +33,7 @@ bool commit(QTemporaryFile &file, const QString &target)
     if (!file.flush() || ::fsync(file.handle()) != 0)
         return false;
     file.close();
-    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
+    if (std::rename(FileNames::encode(file.fileName()).constData(), FileNames::encode(target).constData()) != 0)
         return false;
     file.setAutoRemove(false);
     return true;
@@ -71,11 +72,16 @@ OutputCopies::Result OutputCopies::make(const QString &source, const QString &na
         return Result::Occupied;
 
     // A FIFO or a device would block or never end: only regular files.
-    if (!QFileInfo(source).isFile())
+    if (FileNames::kindOf(source) != FileNames::Kind::Regular)
         return Result::Failed;
-    QFile input(source);
-    if (!input.open(QIODevice::ReadOnly))
+    // Opened through its bytes: QFile would spell a name that is not UTF-8 wrong.
+    const int fd = ::open(FileNames::encode(source).constData(), O_RDONLY | O_CLOEXEC);
+    QFile input;
+    if (fd < 0 || !input.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         return Result::Failed;
+    }
     const qint64 total = input.size();
     const auto goOn = [&](qint64 copied) { return !progress || progress(copied, total); };
     QTemporaryFile copy(temporaryTemplate(chemin_, "copie"));
@@ -123,7 +129,8 @@ void OutputCopies::cleanUp(bool encoderRunning)
     QMap<QString, FileIdentity> entries = read();
     for (auto entry = entries.begin(); entry != entries.end();) {
         const QString path = pathOf(entry.key());
-        if (sameCopy(FileIdentity::of(path), entry.value()) && !QFile::remove(path)) {
+        // Removed through its bytes: QFile would miss a name that is not UTF-8.
+        if (sameCopy(FileIdentity::of(path), entry.value()) && ::unlink(FileNames::encode(path).constData()) != 0) {
             ++entry;  // kept for the next close
             continue;
         }
@@ -174,7 +181,7 @@ QMap<QString, FileIdentity> OutputCopies::read() const
         const std::optional<std::string> name = progressline::unescape(fields[4].toStdString());
         if (!(ok[0] && ok[1] && ok[2] && ok[3]) || !name || name->empty())
             continue;
-        const QString decoded = QFile::decodeName(QByteArray::fromStdString(*name));
+        const QString decoded = FileNames::decode(QByteArray::fromStdString(*name));
         if (!decoded.contains(QLatin1Char('/')))
             entries.insert(decoded, identity);
     }
@@ -188,7 +195,7 @@ bool OutputCopies::write(const QMap<QString, FileIdentity> &entries) const
         const FileIdentity &id = entry.value();
         text += QByteArray::number(id.device) + '\t' + QByteArray::number(id.inode) + '\t'
             + QByteArray::number(id.size) + '\t' + QByteArray::number(id.modifiedNs) + '\t'
-            + QByteArray::fromStdString(progressline::escape(QFile::encodeName(entry.key()).toStdString())) + '\n';
+            + QByteArray::fromStdString(progressline::escape(FileNames::encode(entry.key()).toStdString())) + '\n';
     }
     QTemporaryFile list(temporaryTemplate(chemin_, "liste"));
     return list.open() && list.write(text) == text.size() && commit(list, pathOf(listName()));

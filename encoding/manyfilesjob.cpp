@@ -342,8 +342,12 @@ void ManyFilesJob::finish()
         }
     }
     if (!first) {
-        // One file given: its own failure, as if chosen alone.
-        if (files_.size() == 1 && files_.first().failure)
+        // One reason for every file (one file given, an encoder missing):
+        // said once, as for a file chosen alone.
+        bool oneReason = true;
+        for (const FileRun &file : files_)
+            oneReason = oneReason && file.failure == files_.first().failure;
+        if (oneReason && files_.first().failure)
             window_.showFailure(*files_.first().failure);
         else
             window_.setStatus(Messages::noneEncoded(notEncoded));

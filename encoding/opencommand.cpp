@@ -118,6 +118,8 @@ void OpenCommand::openFiles(const QStringList &paths)
         if (!refusal)
             refusal = notOffered(QFileInfo(paths.first()).fileName(), plugger);
         if (refusal) {
+            // Turned away is as good as failed: nothing to listen to.
+            window_.setListenEnabled(false);
             window_.showFailure(*refusal);
             return;
         }

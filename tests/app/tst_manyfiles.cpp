@@ -104,6 +104,11 @@ void TestManyFiles::launches_data()
     QTest::newRow("one file") << Option::BladeEnc << QStringList{"a.wav"} << ""
                               << ArgumentVectors{blade + QStringList{"{src}/a.wav", outdir}}
                               << "Encodage achevé en: {chemin}/a.mp3" << QStringList{"a.mp3"};
+    // One file, turned away as a file of several would be.
+    QTest::newRow("one file missing") << Option::BladeEnc << QStringList{"!absent.wav"} << "" << ArgumentVectors{}
+                                      << "Encodage avorté (absent.wav : introuvable)" << QStringList{};
+    QTest::newRow("one AIFF with Plugger") << Option::Plugger << QStringList{"b.aif"} << "" << ArgumentVectors{}
+                                           << "Encodage avorté (b.aif : format non pris par Plugger)" << QStringList{};
     QTest::newRow("three files, one run") << Option::BladeEnc << QStringList{"a.wav", "b.aif", "c.flac"} << ""
                                           << ArgumentVectors{blade + QStringList{"{src}/a.wav", "{src}/b.aif",
                                                                                  "{src}/c.flac", outdir}}

@@ -7,7 +7,6 @@
 #include "outputcopies.h"
 #include "patterns.h"
 
-
 using JobChecks::entryKey;
 using JobChecks::sameFile;
 
@@ -43,6 +42,7 @@ void EncodingJob::ConvertToMp3()
         return;
     running_ = true;
     lastWasMany_ = false;
+    chosen_ = state_.nom;
     run_ = Run();
     shownProgress_.clear();
     window_.setBusy(true);
@@ -92,7 +92,7 @@ QStringList EncodingJob::chosenFiles() const
 {
     if (!running_)
         return {};
-    return lastWasMany_ ? many_.chosenFiles() : QStringList{state_.nom};
+    return lastWasMany_ ? many_.chosenFiles() : QStringList{chosen_};
 }
 
 void EncodingJob::copyProgressed(int permille)

@@ -122,7 +122,8 @@ private:
         bool stopRequested = false;
     } run_;
     QString shownProgress_;
-    bool lastWasMany_ = false;
+    bool lastWasMany_ = false;  // the last job was one of several files
+    QString chosen_;            // the file the last job on one file was given
     ManyFilesJob many_;
     // Last: destroyed first, it stops its thread while the rest still stands.
     BackgroundCopy copy_;

@@ -249,19 +249,20 @@ void TestManyFiles::progressQueueAndEscape()
         QVERIFY(QFileInfo::exists(file));
 }
 
-// Files that came during a job make the next job, once it has ended.
+// Files that came during a job make the next job, once it has ended. The
+// file the job is encoding does not wait, though the encoder reads its copy.
 void TestManyFiles::theQueueFollowsTheJob()
 {
     const QString src = window_->folder.src;
-    for (const char *name : {"a.wav", "b.wav", "c d.wav"})
+    for (const char *name : {"a b.wav", "b.wav", "c d.wav"})
         StubFolder::write(src + QLatin1Char('/') + QString::fromLatin1(name));
     const QString go = window_->folder.root + QStringLiteral("/go");
     setenv("STUB_PROGRESS", "100", 1);
     setenv("STUB_WAIT_FILE", QFile::encodeName(go).constData(), 1);
     window_->open();
-    window_->form->openFiles({src + QStringLiteral("/a.wav")});
+    window_->form->openFiles({src + QStringLiteral("/a b.wav")});
     QTRY_COMPARE_WITH_TIMEOUT(text(), QStringLiteral("Encodage en cours : 10 %"), kLongWait);
-    window_->form->openFiles({src + QStringLiteral("/b.wav"), src + QStringLiteral("/c d.wav")});
+    window_->form->openFiles({src + QStringLiteral("/b.wav"), src + QStringLiteral("/a b.wav"), src + QStringLiteral("/c d.wav")});
     QCOMPARE(text(), QStringLiteral("Encodage en cours : 10 % (2 en attente)"));
 
     StubFolder::write(go);
@@ -271,7 +272,8 @@ void TestManyFiles::theQueueFollowsTheJob()
     const QStringList second = window_->folder.runs().at(1);
     QVERIFY(second.contains(src + QStringLiteral("/b.wav")));
     QVERIFY(second.contains(window_->folder.chemin + QStringLiteral("/cd.wav")));
-    QCOMPARE(mp3sIn(window_->folder.chemin), (QStringList{"a.mp3", "b.mp3", "cd.mp3"}));
+    QVERIFY(!second.contains(window_->folder.chemin + QStringLiteral("/ab.wav")));
+    QCOMPARE(mp3sIn(window_->folder.chemin), (QStringList{"ab.mp3", "b.mp3", "cd.mp3"}));
     QVERIFY(window_->form->command(Command::Ecouter)->isEnabled());
 }
 

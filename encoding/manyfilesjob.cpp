@@ -103,8 +103,12 @@ void ManyFilesJob::next()
             copy_.start(state_.chemin, file.path, plan.state.nom1);
             return;
         }
-        fileReady();
-        return;
+        files_[current_].stage = FileRun::Stage::Ready;
+        if (!plan_.oneRun) {
+            launchOne(current_);
+            return;
+        }
+        ++current_;
     }
 }
 

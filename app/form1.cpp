@@ -2,6 +2,7 @@
 
 #include "appicons.h"
 #include "controlpalette.h"
+#include "filenames.h"
 #include "filesounddialog.h"
 #include "form2.h"
 #include "framecentring.h"
@@ -80,7 +81,7 @@ void Form1::createConnections()
     connect(&job_, &EncodingJob::ended, this, &Form1::jobEnded);
     connect(text1(), &QPlainTextEdit::textChanged, this, &Form1::updateStatusTip);
     setAcceptDrops(true);
-    blocker_.letThrough(this, command(Command::Quitter), [this] { job_.stop(); });
+    blocker_.letThrough(this, command(Command::Quitter), [this] { stopAll(); });
 }
 
 void Form1::setOption(int number, bool selected)
@@ -123,13 +124,14 @@ void Form1::Form_Unload()
 void Form1::closeEvent(QCloseEvent *event)
 {
     // During a job: stop the encoder, and close once it has ended, so the
-    // clean-up finds no encoder at work.
+    // clean-up finds no encoder at work. The files waiting are dropped.
     if (job_.isRunning()) {
         closeAfterJob_ = true;
-        job_.stop();
+        stopAll();
         event->ignore();
         return;
     }
+    queue_.clear();
     Form_Unload();
     event->accept();
 }
@@ -139,6 +141,11 @@ void Form1::jobEnded()
     if (closeAfterJob_) {
         closeAfterJob_ = false;
         close();
+        return;
+    }
+    // Files handed over meanwhile: their job follows at once.
+    if (!queue_.isEmpty() && !unloaded_) {
+        startWaiting();
         return;
     }
     // A job the user stopped needs no news.
@@ -177,7 +184,15 @@ void Form1::selectOneFile()
 
 void Form1::setStatus(const QString &text)
 {
-    text1()->setPlainText(text);
+    status_ = text;
+    showStatus();
+}
+
+void Form1::showStatus()
+{
+    // A name's bytes that are not UTF-8 show as "�".
+    const QString waiting = queue_.isEmpty() ? QString() : Messages::waiting(queue_.size());
+    text1()->setPlainText(FileNames::shown(status_ + waiting));
 }
 
 void Form1::showFailure(const JobError &error)
@@ -282,20 +297,58 @@ void Form1::openFile(const QString &path)
     OpenCommand(*this, *dialog_, job_).open(path);
 }
 
-std::optional<QString> Form1::droppedSound(const QMimeData *data) const
+void Form1::openFiles(const QStringList &paths)
+{
+    if (unloaded_ || queue_.add(paths, job_.chosenFiles()) == 0)
+        return;
+    if (busy_ || job_.isRunning())
+        showStatus();
+    else
+        startWaiting();
+}
+
+void Form1::takeHandedOver(const QStringList &paths)
+{
+    if (unloaded_)
+        return;
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    openFiles(paths);
+}
+
+void Form1::startWaiting()
+{
+    const QStringList files = queue_.takeAll();
+    if (!files.isEmpty())
+        OpenCommand(*this, *dialog_, job_).openFiles(files);
+}
+
+void Form1::stopAll()
+{
+    queue_.clear();
+    showStatus();
+    job_.stop();
+}
+
+QStringList Form1::droppedSounds(const QMimeData *data) const
 {
     if (data == nullptr || !data->hasUrls())
-        return std::nullopt;
-    const QList<QUrl> urls = data->urls();
-    if (urls.size() != 1 || !urls.first().isLocalFile())
-        return std::nullopt;
-    const QString path = urls.first().toLocalFile();
-    const QFileInfo file(path);
-    if (!file.isAbsolute() || file.isDir() || !file.exists())
-        return std::nullopt;
-    if (!OpenCommand::offers(file.fileName(), settings().encoder == EncoderKind::Plugger))
-        return std::nullopt;
-    return path;
+        return {};
+    const bool plugger = settings().encoder == EncoderKind::Plugger;
+    QStringList paths;
+    bool offered = false;
+    for (const QUrl &url : data->urls()) {
+        const QString path = OpenCommand::pathFromUrl(url);
+        if (path.isEmpty())
+            continue;
+        paths << path;
+        offered = offered
+            || (FileNames::kindOf(path) == FileNames::Kind::Regular
+                && !OpenCommand::notOffered(QFileInfo(path).fileName(), plugger));
+    }
+    return offered ? paths : QStringList();
 }
 
 namespace {
@@ -321,7 +374,7 @@ void Form1::dragEnterEvent(QDragEnterEvent *event)
 
 void Form1::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (busy_ || !droppedSound(event->mimeData()))
+    if (busy_ || droppedSounds(event->mimeData()).isEmpty())
         event->ignore();
     else
         takeAsCopy(event);
@@ -329,13 +382,16 @@ void Form1::dragMoveEvent(QDragMoveEvent *event)
 
 void Form1::dropEvent(QDropEvent *event)
 {
-    const std::optional<QString> path = busy_ ? std::nullopt : droppedSound(event->mimeData());
-    if (!path) {
+    const QStringList paths = busy_ ? QStringList() : droppedSounds(event->mimeData());
+    if (paths.isEmpty()) {
         event->ignore();
         return;
     }
     if (!takeAsCopy(event))
         return;
     // The sender waits for the drop to end: the job starts afterwards.
-    QTimer::singleShot(0, this, [this, file = *path] { openFile(file); });
+    QTimer::singleShot(0, this, [this, paths] {
+        if (!busy_)
+            openFiles(paths);
+    });
 }

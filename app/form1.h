@@ -2,6 +2,7 @@
 
 #include "desktopnotifier.h"
 #include "encodingjob.h"
+#include "filequeue.h"
 #include "form1controls.h"
 #include "inputblocker.h"
 #include "jobwindow.h"
@@ -31,8 +32,9 @@ class QTimer;
 // option table (optiontable) says which option each stands for. This class
 // holds the events and the commands. While a job runs the window ignores
 // input, but Escape stops the job, and "Quitter" or the close box stop it
-// and then close the window. A sound file dropped onto the window is
-// encoded as if chosen through "Ouvrir".
+// and then close the window. Sound files dropped onto the window, or handed
+// over by a later launch, are encoded as if chosen through "Ouvrir"; those
+// that come during a job wait behind it.
 class Form1 : public QWidget, public JobWindow {
     Q_OBJECT
 public:
@@ -54,10 +56,23 @@ public:
     // stand, exactly as if "Ouvrir" had chosen it. Ignored during a job.
     void openFile(const QString &path);
 
-    // The one file a drop carries, when the window takes it: a local file
-    // that "Ouvrir" would offer with the encoder as selected. Several
-    // files, folders, other URLs and text are refused.
-    std::optional<QString> droppedSound(const QMimeData *data) const;
+    // Files given without the dialog (full paths: the command line, another
+    // launch, a drop): encoded at once as one job when none runs
+    // (OpenCommand::openFiles), otherwise kept waiting behind the running
+    // job, Text1 telling how many wait. A file the running job was given or
+    // that already waits is left out, however it is spelled.
+    void openFiles(const QStringList &paths);
+    // Files another launch handed over: the window shows itself, then
+    // openFiles().
+    void takeHandedOver(const QStringList &paths);
+    // How many files wait behind the running job.
+    int waitingFiles() const { return queue_.size(); }
+
+    // The files a drop carries, when the window takes it: the local files
+    // among them, provided "Ouvrir" would offer one of them with the
+    // encoder as selected (the job turns the others away, each with its
+    // reason). Drops with no such file, other URLs alone and text are refused.
+    QStringList droppedSounds(const QMimeData *data) const;
 
     // The program's own read-me window, once "Lisez-moi" has needed it.
     ReadmeViewer *readmeViewer() const { return readme_; }
@@ -117,6 +132,13 @@ private:
     void showOwnReadme();
     // Text1 shows its whole text as a tooltip when it is wider than the box.
     void updateStatusTip();
+    // Writes the last status into Text1, with the files waiting.
+    void showStatus();
+    // Starts a job on the files waiting, if any.
+    void startWaiting();
+    // Escape, "Quitter" and the close box: the files waiting are dropped
+    // and the running job is stopped.
+    void stopAll();
 
     std::unique_ptr<SoundDialog> dialog_;
     SideCommands side_;
@@ -128,6 +150,8 @@ private:
     bool unloaded_ = false;
     bool closeAfterJob_ = false;
     int jobsStarted_ = 0;
+    FileQueue queue_;
+    QString status_;  // the last status, without the files waiting
     QPointer<ReadmeViewer> readme_;
     FrameCentring *centring_ = nullptr;
 

@@ -1,13 +1,12 @@
+#include "filenames.h"
 #include "form1.h"
 #include "frenchtexts.h"
 #include "inheritedsignals.h"
 #include "opencommand.h"
+#include "singleinstance.h"
 #include "terminationsignals.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QTimer>
 
 #include <cstdio>
@@ -15,15 +14,17 @@
 namespace {
 
 const char *const kHelp = R"(Utilisation :
-  encodeur-mp3 [--] [FICHIER]
+  encodeur-mp3 [--] [FICHIER…]
   encodeur-mp3 --help | --version
 
 Ouvre la fenêtre d'Encodeur MP3, qui encode des fichiers son en MP3.
-FICHIER (un chemin, relatif au dossier courant, ou une adresse file://)
-est encodé dès l'ouverture de la fenêtre, avec les options de départ ;
-seul le premier fichier est pris. Les MP3 vont dans le dossier Mp3 du
-dossier du programme ou, si le programme ne peut pas y écrire, dans le
-dossier Mp3 de votre dossier de musique.
+Les FICHIERs (des chemins, relatifs au dossier courant, ou des adresses
+file://) sont encodés dès l'ouverture de la fenêtre, avec les options de
+départ, en un seul travail. Si la fenêtre est déjà ouverte, ils lui sont
+confiés : elle les encode après le travail en cours, et la commande se
+termine aussitôt. Les MP3 vont dans le dossier Mp3 du dossier du
+programme ou, si le programme ne peut pas y écrire, dans le dossier Mp3
+de votre dossier de musique.
 
   --help      affiche cette aide
   --version   affiche la version
@@ -46,7 +47,8 @@ Invocation readInvocation(int argc, char *argv[])
     Invocation line;
     bool onlyFiles = false;
     for (int i = 1; i < argc; ++i) {
-        const QString word = QFile::decodeName(argv[i]);
+        // Its bytes kept, whether they are UTF-8 or not.
+        const QString word = FileNames::decode(argv[i]);
         if (!onlyFiles && word == QStringLiteral("--")) {
             onlyFiles = true;
         } else if (!onlyFiles && word == QStringLiteral("--help")) {
@@ -55,7 +57,8 @@ Invocation readInvocation(int argc, char *argv[])
         } else if (!onlyFiles && word == QStringLiteral("--version")) {
             line.request = Invocation::Version;
             return line;
-        } else if (!onlyFiles && word.startsWith(QLatin1Char('-')) && !QFileInfo::exists(word)) {
+        } else if (!onlyFiles && word.startsWith(QLatin1Char('-'))
+                   && FileNames::kindOf(word) == FileNames::Kind::Missing) {
             line.request = Invocation::UsageError;
             line.wrongWord = word;
             return line;
@@ -81,11 +84,31 @@ int main(int argc, char *argv[])
     case Invocation::UsageError:
         std::fprintf(stderr, "encodeur-mp3 : option « %s » inconnue\n"
                              "Essayez « encodeur-mp3 --help » pour la liste des options.\n",
-                     QFile::encodeName(line.wrongWord).constData());
+                     FileNames::encode(line.wrongWord).constData());
         return 2;
     case Invocation::Window:
         break;
     }
+
+    // "encodeur-mp3 FICHIER…", as the desktop's "Open with" runs it: the
+    // files are taken from the folder the program was started in, before
+    // anything changes it.
+    const QString startFolder = FileNames::currentFolder();
+    QStringList files;
+    for (const QString &argument : line.files) {
+        const QString path = OpenCommand::pathFromArgument(argument, startFolder);
+        if (path.isEmpty())
+            std::fprintf(stderr, "encodeur-mp3 : « %s » n'est pas un fichier local ; il est ignoré.\n",
+                         FileNames::encode(argument).constData());
+        else
+            files << path;
+    }
+
+    // One window per user session: with a window already open, its files
+    // go to that window and this launch ends here.
+    SingleInstance instance;
+    if (instance.claim(files) == SingleInstance::Role::HandedOver)
+        return 0;
 
     resetInheritedSignals();
     int qtArgc = 1;
@@ -95,14 +118,6 @@ int main(int argc, char *argv[])
     // Fusion paints the layout's colours the same on every desktop.
     QApplication::setStyle(QStringLiteral("Fusion"));
     installQtFrench();
-
-    // "encodeur-mp3 FICHIER", as the desktop's "Open with" runs it: the file
-    // is taken from the folder the program was started in, before anything
-    // changes it.
-    const bool fileGiven = !line.files.isEmpty();
-    const QString file = fileGiven ? OpenCommand::pathFromArgument(line.files.first(), QDir::currentPath()) : QString();
-    if (line.files.size() > 1)
-        std::fputs("encodeur-mp3 : un seul fichier à la fois ; seul le premier est encodé.\n", stderr);
 
     // The program ends when its last window has closed: closing the main
     // window while the about window is open leaves the about window up
@@ -114,7 +129,12 @@ int main(int argc, char *argv[])
     QObject::connect(&termination, &TerminationSignals::received, &app, [] { QApplication::closeAllWindows(); });
     form.Form_Load();
     form.show();
-    if (fileGiven)
-        QTimer::singleShot(0, &form, [&form, file] { form.openFile(file); });
+    // Later launches hand their files over to this window.
+    QObject::connect(&instance, &SingleInstance::filesHandedOver, &form, &Form1::takeHandedOver);
+    instance.listen();
+    if (!files.isEmpty())
+        QTimer::singleShot(0, &form, [&form, files] { form.openFiles(files); });
+    else if (!line.files.isEmpty())
+        QTimer::singleShot(0, &form, [&form] { form.openFile(QString()); });
     return app.exec();
 }

@@ -1,26 +1,18 @@
 #include "encodingjob.h"
 
+#include "filenames.h"
+#include "jobchecks.h"
 #include "jobwindow.h"
 #include "messages.h"
 #include "outputcopies.h"
 #include "patterns.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
-#include <sys/stat.h>
+using JobChecks::entryKey;
+using JobChecks::sameFile;
 
 namespace {
 
 using progressline::Kind;
-
-bool sameFile(const QString &a, const QString &b)
-{
-    struct stat sa, sb;
-    return stat(QFile::encodeName(a).constData(), &sa) == 0 && stat(QFile::encodeName(b).constData(), &sb) == 0
-        && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
 
 // How many files the patterns of "Tous les fichiers" give the encoder in
 // `folder`, expanded as the encoder expands them.
@@ -28,29 +20,20 @@ int allFilesInputCount(const QString &folder)
 {
     std::size_t count = 0;
     for (const char *pattern : contract::kAllFilesPatterns)
-        count += contract::expandPattern(QFile::encodeName(folder).toStdString() + '/' + pattern).size();
+        count += contract::expandPattern(FileNames::encode(folder).toStdString() + '/' + pattern).size();
     return static_cast<int>(count);
-}
-
-// A directory entry's path with its folder's links resolved, the entry
-// itself not followed: a file named through a linked folder and through the
-// folder itself compare equal. `path` is taken from `current` when relative.
-QString entryKey(const QString &current, const QString &path)
-{
-    const QFileInfo entry(QDir::cleanPath(QDir(current).absoluteFilePath(path)));
-    const QString folder = QFileInfo(entry.path()).canonicalFilePath();
-    return (folder.isEmpty() ? entry.path() : folder) + QLatin1Char('/') + entry.fileName();
 }
 
 }  // namespace
 
 EncodingJob::EncodingJob(JobWindow &window, EncoderProcess &process, QObject *parent)
-    : QObject(parent), window_(window), process_(process)
+    : QObject(parent), window_(window), process_(process), many_(window, process, state_)
 {
     connect(&process_, &EncoderProcess::reported, this, &EncodingJob::encoderReported);
     connect(&process_, &EncoderProcess::finished, this, &EncodingJob::encoderFinished);
     connect(&copy_, &BackgroundCopy::progressed, this, &EncodingJob::copyProgressed);
     connect(&copy_, &BackgroundCopy::finished, this, &EncodingJob::copyEnded);
+    connect(&many_, &ManyFilesJob::ended, this, &EncodingJob::end);
 }
 
 void EncodingJob::ConvertToMp3()
@@ -58,6 +41,8 @@ void EncodingJob::ConvertToMp3()
     if (running_)
         return;
     running_ = true;
+    lastWasMany_ = false;
+    chosen_ = state_.nom;
     run_ = Run();
     shownProgress_.clear();
     window_.setBusy(true);
@@ -65,7 +50,7 @@ void EncodingJob::ConvertToMp3()
 
     // The encoder runs in the program's current folder: the chosen file's,
     // when "Ouvrir" could make it so.
-    plan_ = JobPlan::make(state_, window_.settings(), QDir::currentPath());
+    plan_ = JobPlan::make(state_, window_.settings(), FileNames::currentFolder());
     if (plan_.pathRefused) {
         fail(JobError::of(JobError::Kind::BadPath));
         return;
@@ -90,6 +75,24 @@ void EncodingJob::ConvertToMp3()
         }
     }
     launch();
+}
+
+void EncodingJob::convertMany(const QList<ManyFilesPlan::Chosen> &chosen)
+{
+    if (running_)
+        return;
+    running_ = true;
+    lastWasMany_ = true;
+    window_.setBusy(true);
+    window_.setListenEnabled(false);
+    many_.start(ManyFilesPlan::make(chosen, state_, window_.settings(), FileNames::currentFolder()));
+}
+
+QStringList EncodingJob::chosenFiles() const
+{
+    if (!running_)
+        return {};
+    return lastWasMany_ ? many_.chosenFiles() : QStringList{chosen_};
 }
 
 void EncodingJob::copyProgressed(int permille)
@@ -167,6 +170,10 @@ void EncodingJob::stop()
 {
     if (!running_)
         return;
+    if (lastWasMany_) {
+        many_.stop();
+        return;
+    }
     if (run_.copying) {
         run_.stopRequested = true;
         copy_.stop();
@@ -182,6 +189,10 @@ void EncodingJob::encoderReported(const EncoderEvent &event)
 {
     if (!running_)
         return;
+    if (lastWasMany_) {
+        many_.encoderReported(event);
+        return;
+    }
     run_.reported = true;
     if (!event.input.isEmpty() && !run_.inputs.contains(event.input))
         run_.inputs << event.input;
@@ -194,7 +205,10 @@ void EncodingJob::encoderReported(const EncoderEvent &event)
     case Kind::Done:
         ++run_.finished;
         // Named now, while the folders it is named through are as they were.
-        run_.chosenDone = run_.chosenDone || isChosen(event.input);
+        if (isChosen(event.input))
+            run_.chosenDone = true;
+        else if (entryKey(run_.folder, event.detail) == entryKey(run_.folder, state_.noms))
+            run_.othersWroteNoms = true;
         break;
     case Kind::Failed:
         ++run_.finished;
@@ -225,6 +239,10 @@ void EncodingJob::encoderFinished(const RunOutcome &outcome)
     if (!running_)
         return;
     lastRun_ = outcome;
+    if (lastWasMany_) {
+        many_.encoderFinished(outcome);
+        return;
+    }
     if (run_.stopRequested) {
         fail(JobError::of(JobError::Kind::Interrupted));
         return;
@@ -235,34 +253,48 @@ void EncodingJob::encoderFinished(const RunOutcome &outcome)
     }
     // The MP3 counts only when this run wrote it: a file that was already
     // there, unchanged, is no result.
-    const FileIdentity after = FileIdentity::of(state_.noms);
-    const bool written = after.regular() && after.size >= 5 && after != run_.before;
+    const bool written = JobChecks::writtenOver(state_.noms, run_.before);
     const std::optional<QString> reason = chosenFailure();
-
+    const std::optional<QString> kept = sourceKept(reason, written);
+    QStringList others;
     if (!run_.allFiles) {
-        if (!outcome.succeeded() || !written) {
+        if (!kept && (!outcome.succeeded() || !written)) {
             failWith(reason, outcome);
             return;
         }
-        window_.setStatus(Messages::EncodedIn + state_.noms);
     } else {
         // The chosen file decides, and it must be known to be encoded: an
         // MP3 of its name may be another input's ("song.wav" beside the
         // chosen "song.aif"). An encoder without a progress channel vouches
         // for it only by a clean exit. The others that failed are named.
         const bool chosenEncoded = run_.reported ? run_.chosenDone : outcome.succeeded();
-        if (outcome.kind != RunOutcome::Kind::Exited || !written || reason || !chosenEncoded) {
+        if (!kept && (outcome.kind != RunOutcome::Kind::Exited || !written || reason || !chosenEncoded)) {
             failWith(reason, outcome);
             return;
         }
-        QStringList others;
-        for (const Run::Failure &failure : run_.failures)
-            others << failure.input;
-        window_.setStatus(others.isEmpty() ? Messages::EncodedIn + state_.noms
-                                           : Messages::encodedExcept(state_.noms, others));
+        for (const Run::Failure &failure : run_.failures) {
+            if (!failure.chosen)
+                others << failure.input;
+        }
     }
+    QStringList notes;
+    if (!others.isEmpty())
+        notes << Messages::FilesNotEncoded + others.join(QStringLiteral(", "));
+    if (kept)
+        notes << Messages::SourceKept + *kept;
+    window_.setStatus(Messages::encodedIn(state_.noms, notes));
     window_.setListenEnabled(true);
     end();
+}
+
+std::optional<QString> EncodingJob::sourceKept(const std::optional<QString> &reason, bool written) const
+{
+    // The encoder wrote the chosen file's MP3 (no other input did: it
+    // would have said so on a "done" line), then failed it: only deleting
+    // the source comes after the MP3 is in place.
+    if (!reason || !written || !JobChecks::deletesSources(commandLine_) || run_.othersWroteNoms)
+        return std::nullopt;
+    return reason;
 }
 
 bool EncodingJob::isChosen(const QString &input) const
@@ -284,12 +316,7 @@ std::optional<QString> EncodingJob::chosenFailure() const
 
 void EncodingJob::failWith(const std::optional<QString> &reason, const RunOutcome &outcome)
 {
-    if (reason && !reason->trimmed().isEmpty())
-        fail(JobError::encoderReason(*reason));
-    else if (outcome.kind == RunOutcome::Kind::Signalled)
-        fail(JobError::encoderSignalled(outcome.code));
-    else
-        fail(JobError::of(JobError::Kind::EncodingFailed));
+    fail(JobChecks::failureOf(reason, outcome));
 }
 
 void EncodingJob::fail(const JobError &error)

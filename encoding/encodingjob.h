@@ -7,6 +7,7 @@
 #include "joberror.h"
 #include "jobplan.h"
 #include "jobstate.h"
+#include "manyfilesjob.h"
 #include "runoutcome.h"
 
 #include <QList>
@@ -19,9 +20,10 @@ class JobWindow;
 
 // Encodes one chosen sound file: plans the job (JobPlan: the names, the
 // copy of a path with a blank into the output folder, the encoder's command
-// line and folder), then runs it and judges the result. The copy and the
-// encoder run while the event loop turns: the window stays busy from the
-// start of the job until ended().
+// line and folder), then runs it and judges the result. Several chosen
+// files make one job too (ManyFilesJob). The copy and the encoder run while
+// the event loop turns: the window stays busy from the start of the job
+// until ended().
 class EncodingJob : public QObject {
     Q_OBJECT
 public:
@@ -41,13 +43,21 @@ public:
     // the copy cannot take).
     void ConvertToMp3();
 
-    // From ConvertToMp3() until ended().
+    // Starts one job on several files (ManyFilesJob), planned from `chosen`
+    // with the options as they stand and the switch fragments of state().
+    void convertMany(const QList<ManyFilesPlan::Chosen> &chosen);
+
+    // The files the running job was given: the chosen file, or the files of
+    // a job of several. None when no job runs.
+    QStringList chosenFiles() const;
+
+    // From ConvertToMp3() or convertMany() until ended().
     bool isRunning() const { return running_; }
     // Asks the running copy or encoder to stop; the job then ends "Encodage
     // interrompu", keeping what the encoder had finished and no partial copy.
     void stop();
     // Whether the last job ended because stop() asked it to.
-    bool wasStopped() const { return run_.stopRequested; }
+    bool wasStopped() const { return lastWasMany_ ? many_.wasStopped() : run_.stopRequested; }
 
 signals:
     // The job is over and its outcome is in the status line.
@@ -76,6 +86,10 @@ private:
     void failWith(const std::optional<QString> &reason, const RunOutcome &outcome);
     void fail(const JobError &error);
     void end();
+    // With "Effacer Wav-Aif", the reason the chosen file's source was kept
+    // although this run wrote its MP3 (the encoder encoded it, then could
+    // not delete it): the job succeeds with that note.
+    std::optional<QString> sourceKept(const std::optional<QString> &reason, bool written) const;
 
     JobWindow &window_;
     EncoderProcess &process_;
@@ -104,9 +118,13 @@ private:
         QList<Failure> failures;  // inputs that were not encoded
         bool reported = false;    // the encoder wrote a progress line
         bool chosenDone = false;  // a "done" line named the chosen file
+        bool othersWroteNoms = false;  // a "done" line gave noms to another input
         bool stopRequested = false;
     } run_;
     QString shownProgress_;
+    bool lastWasMany_ = false;  // the last job was one of several files
+    QString chosen_;            // the file the last job on one file was given
+    ManyFilesJob many_;
     // Last: destroyed first, it stops its thread while the rest still stands.
     BackgroundCopy copy_;
 };

@@ -1,5 +1,7 @@
 #include "fileidentity.h"
 
+#include "filenames.h"
+
 #include <QFile>
 
 #include <fcntl.h>
@@ -34,7 +36,7 @@ FileIdentity FileIdentity::of(const struct stat &st)
 FileIdentity FileIdentity::of(const QString &path)
 {
     struct stat st {};
-    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    if (path.isEmpty() || ::lstat(FileNames::encode(path).constData(), &st) != 0)
         return {};
     return of(st);
 }

@@ -1,5 +1,7 @@
 #include "folderhandle.h"
 
+#include "filenames.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QThread>
@@ -13,7 +15,7 @@
 FolderHandle::FolderHandle(const QString &chemin)
 {
     if (!chemin.isEmpty())
-        fd_ = ::open(QFile::encodeName(chemin).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        fd_ = ::open(FileNames::encode(chemin).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 FolderHandle::~FolderHandle()

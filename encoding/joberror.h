@@ -20,11 +20,18 @@ struct JobError {
         EncoderReason,       // the encoder failed the chosen file, for `reason`
         EncoderSignalled,    // the encoder was ended by signal `code`
         EncodingFailed,      // nothing more is known
+        // A file of a job of several turned away before any work: `file`
+        // names it.
+        FileMissing,         // it does not exist
+        NotAFile,            // a folder, a FIFO, a device
+        NotOffered,          // the dialog would not offer it; `name`: the encoder that would not take it, if another would
+        SameMp3,             // its MP3 would be that of `name`, earlier in the job
     };
     Kind kind = Kind::EncodingFailed;
     QString name;    // the copy's name, or the encoder program
     QString folder;  // the output folder
     QString reason;  // the encoder's own words
+    QString file;    // the file turned away
     int code = 0;
 
     bool operator==(const JobError &) const = default;
@@ -61,6 +68,13 @@ struct JobError {
     {
         JobError error = of(Kind::EncoderReason);
         error.reason = reason;
+        return error;
+    }
+    static JobError refused(Kind kind, const QString &file, const QString &name = QString())
+    {
+        JobError error = of(kind);
+        error.file = file;
+        error.name = name;
         return error;
     }
     static JobError encoderSignalled(int signal)

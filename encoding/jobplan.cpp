@@ -1,6 +1,7 @@
 #include "jobplan.h"
 
 #include "characters.h"
+#include "filenames.h"
 #include "outputnames.h"
 #include "patterns.h"
 #include "switchbuilders.h"
@@ -49,14 +50,14 @@ QString mp3Name(const QString &fileName)
 {
     if (!fileName.contains(QLatin1Char('.')))
         return QString();
-    return QFile::decodeName(QByteArray::fromStdString(contract::mp3NameFor(QFile::encodeName(fileName).toStdString())));
+    return FileNames::decode(QByteArray::fromStdString(contract::mp3NameFor(FileNames::encode(fileName).toStdString())));
 }
 
 // Whether the patterns of "Tous les fichiers" take a file of this name, as
 // the encoder expands them.
 bool takenByAllFilesPatterns(const QString &fileName)
 {
-    return contract::allFilesPatternsTake(QFile::encodeName(fileName).toStdString());
+    return contract::allFilesPatternsTake(FileNames::encode(fileName).toStdString());
 }
 
 // Gives `name` a ".cor" extension in place of its own, keeping the last
@@ -76,15 +77,8 @@ int shorten(QString &name)
 
 CommandLine bladeEncForm(const JobState &s, bool allFiles)
 {
-    const QString switches = s.dil + s.freq + s.monster + s.criq + s.prio + SwitchFragment(sw::kQuit);
     // The patterns are the encoder's to expand, in its working folder.
-    const QStringList inputs = allFiles ? allFilesPatterns() : QStringList{s.nom};
-    const QString outdir = QString::fromLatin1(sw::kOutdirPrefix) + s.chemin;
-    const QString encoder = program(s, contract::kBladeEncProgram);
-    CommandLine line;
-    line.text = encoder + QLatin1Char(' ') + switches + inputs.join(QLatin1Char(' ')) + QLatin1Char(' ') + outdir;
-    line.arguments << encoder << words(switches) << inputs << outdir;
-    return line;
+    return JobPlan::bladeEncLine(s, allFiles ? allFilesPatterns() : QStringList{s.nom});
 }
 
 CommandLine l3EncForm(JobState &s)
@@ -117,6 +111,17 @@ CommandLine pluggerForm(JobState &s, bool higherPriority)
 }
 
 }  // namespace
+
+CommandLine JobPlan::bladeEncLine(const JobState &s, const QStringList &inputs)
+{
+    const QString switches = s.dil + s.freq + s.monster + s.criq + s.prio + SwitchFragment(sw::kQuit);
+    const QString outdir = QString::fromLatin1(sw::kOutdirPrefix) + s.chemin;
+    const QString encoder = program(s, contract::kBladeEncProgram);
+    CommandLine line;
+    line.text = encoder + QLatin1Char(' ') + switches + inputs.join(QLatin1Char(' ')) + QLatin1Char(' ') + outdir;
+    line.arguments << encoder << words(switches) << inputs << outdir;
+    return line;
+}
 
 JobPlan JobPlan::make(const JobState &state, const EncoderSettings &settings, const QString &workingFolder)
 {

@@ -47,4 +47,8 @@ struct JobPlan {
     // options), with the options `settings` and the encoder running in
     // `workingFolder`.
     static JobPlan make(const JobState &state, const EncoderSettings &settings, const QString &workingFolder);
+
+    // BladeEnc's own form over these inputs, with the switch fragments of
+    // `state`: the one run of a job of several files takes them all.
+    static CommandLine bladeEncLine(const JobState &state, const QStringList &inputs);
 };

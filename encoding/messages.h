@@ -37,6 +37,55 @@ inline QString foreignList(const QString &listName, const QString &folder)
     return QStringLiteral("la liste des copies « %1 » dans %2 appartient à un autre utilisateur").arg(listName, folder);
 }
 
+// Why a file was not encoded, in a few words: "fichier son illisible". The
+// status line shows it as "Encodage avorté (" + reason + ")"; a list of
+// files not encoded names each file with its reason.
+inline QString reasonOf(const JobError &error)
+{
+    switch (error.kind) {
+    case JobError::Kind::BadPath:
+        return QStringLiteral("chemin non conforme");
+    case JobError::Kind::Interrupted:
+        return QStringLiteral("interrompu");
+    case JobError::Kind::WouldReplaceChosen:
+        return QStringLiteral("le MP3 remplacerait le fichier choisi");
+    case JobError::Kind::CopyOccupied:
+        return QStringLiteral("« %1 » existe déjà dans %2").arg(error.name, error.folder);
+    case JobError::Kind::CopyForeignFile:
+        return foreignFile(error.name, error.folder);
+    case JobError::Kind::CopyForeignList:
+        return foreignList(error.name, error.folder);
+    case JobError::Kind::CopyFailed:
+        return QStringLiteral("copie impossible dans %1").arg(error.folder);
+    case JobError::Kind::EncoderMissing:
+        return QStringLiteral("encodeur introuvable : ") + error.name;
+    case JobError::Kind::EncoderNotStarted:
+        return QStringLiteral("impossible de lancer %1, erreur N° %2").arg(error.name).arg(error.code);
+    case JobError::Kind::EncoderReason:
+        return error.reason;
+    case JobError::Kind::EncoderSignalled:
+        return QStringLiteral("encodeur arrêté par le signal %1").arg(error.code);
+    case JobError::Kind::EncodingFailed:
+        return QStringLiteral("échec de l'encodeur");
+    case JobError::Kind::FileMissing:
+        return QStringLiteral("introuvable");
+    case JobError::Kind::NotAFile:
+        return QStringLiteral("pas un fichier");
+    case JobError::Kind::NotOffered:
+        return error.name.isEmpty() ? QStringLiteral("pas un fichier son")
+                                    : QStringLiteral("format non pris par %1").arg(error.name);
+    case JobError::Kind::SameMp3:
+        return QStringLiteral("même MP3 que %1").arg(error.name);
+    }
+    return EncodingFailed;
+}
+
+// One file of several not encoded: "b.wav : fichier son illisible".
+inline QString notEncoded(const QString &file, const JobError &error)
+{
+    return file + QStringLiteral(" : ") + reasonOf(error);
+}
+
 // What the status line says of a job that failed: "Encodage avorté" first,
 // except for a path refused before anything was done and a job the user
 // stopped.
@@ -47,28 +96,16 @@ inline QString of(const JobError &error)
         return BadPath;
     case JobError::Kind::Interrupted:
         return Interrupted;
-    case JobError::Kind::WouldReplaceChosen:
-        return failedBecause(QStringLiteral("le MP3 remplacerait le fichier choisi"));
-    case JobError::Kind::CopyOccupied:
-        return failedBecause(QStringLiteral("« %1 » existe déjà dans %2").arg(error.name, error.folder));
-    case JobError::Kind::CopyForeignFile:
-        return failedBecause(foreignFile(error.name, error.folder));
-    case JobError::Kind::CopyForeignList:
-        return failedBecause(foreignList(error.name, error.folder));
-    case JobError::Kind::CopyFailed:
-        return failedBecause(QStringLiteral("copie impossible dans %1").arg(error.folder));
-    case JobError::Kind::EncoderMissing:
-        return failedBecause(QStringLiteral("encodeur introuvable : %1").arg(error.name));
-    case JobError::Kind::EncoderNotStarted:
-        return failedBecause(QStringLiteral("impossible de lancer %1, erreur N° %2").arg(error.name).arg(error.code));
-    case JobError::Kind::EncoderReason:
-        return failedBecause(error.reason);
-    case JobError::Kind::EncoderSignalled:
-        return failedBecause(QStringLiteral("encodeur arrêté par le signal %1").arg(error.code));
     case JobError::Kind::EncodingFailed:
-        break;
+        return EncodingFailed;
+    case JobError::Kind::FileMissing:
+    case JobError::Kind::NotAFile:
+    case JobError::Kind::NotOffered:
+    case JobError::Kind::SameMp3:
+        return failedBecause(notEncoded(error.file, error));
+    default:
+        return failedBecause(reasonOf(error));
     }
-    return EncodingFailed;
 }
 
 // While one file is encoded: "Encodage en cours : 42 %".
@@ -92,10 +129,42 @@ inline QString progressOfFiles(int finished, int total, int permille)
     return QStringLiteral("Encodage en cours : %1 %2 sur %3, %4 %").arg(finished).arg(files).arg(total).arg(permille / 10);
 }
 
+// Success: "Encodage achevé en: " + noms, each note after it in
+// parentheses.
+inline QString encodedIn(const QString &noms, const QStringList &notes = {})
+{
+    QString text = EncodedIn + noms;
+    for (const QString &note : notes)
+        text += QStringLiteral(" (") + note + QLatin1Char(')');
+    return text;
+}
+
+// The notes of a success. Files not encoded: their names after a folder's
+// patterns ("a.wav, b.wav"), or in a job of several files each with its
+// reason (notEncoded(), joined by " ; ").
+inline const QString FilesNotEncoded = QStringLiteral("fichiers non encodés : ");
+// "Effacer Wav-Aif" could not delete the source: the encoder's reason, or
+// in a job of several files each file with its reason.
+inline const QString SourceKept = QStringLiteral("source non effacée : ");
+inline const QString SourcesKept = QStringLiteral("sources non effacées : ");
+
 // Success when other files of the folder could not be encoded.
 inline QString encodedExcept(const QString &noms, const QStringList &notEncoded)
 {
-    return EncodedIn + noms + QStringLiteral(" (fichiers non encodés : ") + notEncoded.join(QStringLiteral(", "))
-        + QLatin1Char(')');
+    return encodedIn(noms, {FilesNotEncoded + notEncoded.join(QStringLiteral(", "))});
+}
+
+// A job of several files where none was encoded: "Encodage avorté (b.wav :
+// introuvable ; c.wav : fichier son illisible)".
+inline QString noneEncoded(const QStringList &notEncoded)
+{
+    return failedBecause(notEncoded.join(QStringLiteral(" ; ")));
+}
+
+// Files handed over by another launch, waiting behind the running job:
+// " (3 en attente)", added to what the status line says.
+inline QString waiting(int files)
+{
+    return QStringLiteral(" (%1 en attente)").arg(files);
 }
 }  // namespace Messages

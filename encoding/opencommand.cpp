@@ -1,6 +1,7 @@
 #include "opencommand.h"
 
 #include "encodingjob.h"
+#include "filenames.h"
 #include "jobwindow.h"
 #include "messages.h"
 #include "sounddialog.h"
@@ -66,14 +67,11 @@ QString OpenCommand::pathFromArgument(const QString &argument, const QString &cu
     // A file that exists under this very name wins over the same text read
     // as a URI ("file:" can be a folder's name).
     static const QRegularExpression uri(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
-    if (uri.match(argument).hasMatch() && !QFileInfo::exists(current.absoluteFilePath(argument))) {
+    if (uri.match(argument).hasMatch()
+        && FileNames::kindOf(current.absoluteFilePath(argument)) == FileNames::Kind::Missing) {
         const QUrl url(argument, QUrl::StrictMode);
-        if (argument.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)) {
-            const QString host = url.host();
-            if (!url.isValid() || !(host.isEmpty() || host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0))
-                return QString();
-            return url.path(QUrl::FullyDecoded);
-        }
+        if (argument.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive))
+            return pathFromUrl(url);
         // Another kind of URI names no local file; a plain name holding a
         // ":" does not look like one.
         if (url.isValid() && argument.contains(QStringLiteral(":/")))
@@ -84,6 +82,15 @@ QString OpenCommand::pathFromArgument(const QString &argument, const QString &cu
     QStringList parts = current.absoluteFilePath(argument).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     parts.removeAll(QStringLiteral("."));
     return QLatin1Char('/') + parts.join(QLatin1Char('/'));
+}
+
+QString OpenCommand::pathFromUrl(const QUrl &url)
+{
+    const QString host = url.host();
+    if (!url.isValid() || !url.isLocalFile()
+        || !(host.isEmpty() || host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0))
+        return QString();
+    return FileNames::decode(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
 }
 
 void OpenCommand::run()
@@ -101,15 +108,75 @@ void OpenCommand::open(const QString &name)
     proceed(name);
 }
 
+void OpenCommand::openFiles(const QStringList &paths)
+{
+    window_.setStatus(QString());
+    job_.state().noms.clear();
+    const bool plugger = window_.settings().encoder == EncoderKind::Plugger;
+    if (paths.size() == 1) {
+        std::optional<JobError> refusal = refusalOf(paths.first());
+        if (!refusal)
+            refusal = notOffered(QFileInfo(paths.first()).fileName(), plugger);
+        if (refusal) {
+            // Turned away is as good as failed: nothing to listen to.
+            window_.setListenEnabled(false);
+            window_.showFailure(*refusal);
+            return;
+        }
+        proceed(paths.first());
+        return;
+    }
+    QList<ManyFilesPlan::Chosen> chosen;
+    bool folderEntered = false;
+    for (const QString &path : paths) {
+        chosen.append({path, refusalOf(path)});
+        if (!folderEntered && !chosen.last().refusal) {
+            enterFolderOf(path);
+            folderEntered = true;
+        }
+    }
+    BuildAllSwitches(window_.settings(), job_.state());
+    job_.convertMany(chosen);
+}
+
+std::optional<JobError> OpenCommand::refusalOf(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    switch (FileNames::kindOf(path)) {
+    case FileNames::Kind::Missing:
+        return JobError::refused(JobError::Kind::FileMissing, name);
+    case FileNames::Kind::Regular:
+        return std::nullopt;
+    case FileNames::Kind::Folder:
+    case FileNames::Kind::Other:
+        break;
+    }
+    return JobError::refused(JobError::Kind::NotAFile, name);
+}
+
+std::optional<JobError> OpenCommand::notOffered(const QString &fileName, bool plugger)
+{
+    if (offers(fileName, plugger))
+        return std::nullopt;
+    // An AIFF with Plugger: the other encoders take it.
+    const bool otherEncoder = plugger && offers(fileName, false);
+    return JobError::refused(JobError::Kind::NotOffered, fileName,
+                             otherEncoder ? QStringLiteral("Plugger") : QString());
+}
+
+void OpenCommand::enterFolderOf(const QString &name)
+{
+    const QFileInfo chosen(name);
+    if (chosen.isAbsolute() && FileNames::kindOf(chosen.absolutePath()) == FileNames::Kind::Folder)
+        FileNames::setCurrentFolder(chosen.absolutePath());
+}
+
 void OpenCommand::proceed(const QString &name)
 {
     // Confirming a file makes its folder the current one: in all-files mode
     // the encoder expands its patterns there.
-    if (!name.isEmpty()) {
-        const QFileInfo chosen(name);
-        if (chosen.isAbsolute() && chosen.dir().exists())
-            QDir::setCurrent(chosen.absolutePath());
-    }
+    if (!name.isEmpty())
+        enterFolderOf(name);
 
     if (name.size() < 7) {
         window_.setStatus(Messages::NoFileOpened);

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "joberror.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class EncodingJob;
+class QUrl;
 class JobWindow;
 class SoundDialog;
 
@@ -22,6 +27,20 @@ public:
     // dialog had answered it.
     void open(const QString &name);
 
+    // Encodes files given without the dialog (full paths): on the command
+    // line, by another launch, in a drop. One file as open() does, once it
+    // is known to be a regular file the dialog would offer; several as one
+    // job (EncodingJob::convertMany), where each file turned away is named
+    // with its reason and the others are encoded.
+    void openFiles(const QStringList &paths);
+
+    // Why a file given without the dialog is turned away before any work:
+    // it is missing, or no regular file.
+    static std::optional<JobError> refusalOf(const QString &path);
+    // Why the dialog would not offer a file of this name with the chosen
+    // encoder: no sound file it knows, or one only the other encoders take.
+    static std::optional<JobError> notOffered(const QString &fileName, bool plugger);
+
     // The dialog's filters for an encoder choice, in Qt's form. The first,
     // selected when the dialog opens, is the sound files every encoder has
     // always taken; the second the other formats the encoders read.
@@ -35,10 +54,15 @@ public:
     // to `currentFolder` or absolute, or a "file:" URI. Empty for what names
     // no local file (another kind of URI, an empty argument).
     static QString pathFromArgument(const QString &argument, const QString &currentFolder);
+    // The local file a URL names, its bytes as they are ("%E9" is the byte
+    // 0xE9, even where that is not UTF-8); empty for any other URL.
+    static QString pathFromUrl(const QUrl &url);
 
 private:
     // From the moment the file is known.
     void proceed(const QString &name);
+    // Confirming a file makes its folder the current one.
+    static void enterFolderOf(const QString &name);
 
     JobWindow &window_;
     SoundDialog &dialog_;

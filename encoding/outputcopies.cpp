@@ -1,5 +1,7 @@
 #include "outputcopies.h"
 
+#include "filenames.h"
+
 #include "filelock.h"
 #include "folderhandle.h"
 #include "progressline.h"
@@ -53,7 +55,7 @@ const QString &OutputCopies::listName()
 
 bool OutputCopies::isTemporaryName(const QString &name)
 {
-    return isTemporary(QFile::encodeName(name));
+    return isTemporary(FileNames::encode(name));
 }
 
 bool OutputCopies::isCopy(const QString &name) const
@@ -64,7 +66,7 @@ bool OutputCopies::isCopy(const QString &name) const
     const List list = read(folder.fd());
     const auto entry = list.entries.constFind(name);
     return list.trusted && entry != list.entries.cend()
-        && isListedCopy(FileIdentity::at(folder.fd(), QFile::encodeName(name)), *entry);
+        && isListedCopy(FileIdentity::at(folder.fd(), FileNames::encode(name)), *entry);
 }
 
 OutputCopies::Result OutputCopies::make(const QString &source, const QString &name, const Progress &progress,
@@ -75,7 +77,7 @@ OutputCopies::Result OutputCopies::make(const QString &source, const QString &na
     FolderHandle folder(chemin_);
     if (!folder.isOpen())
         return Result::Failed;
-    const QByteArray target = QFile::encodeName(name);
+    const QByteArray target = FileNames::encode(name);
     // What stands at the name, told before a byte is copied and checked
     // again once the copy is done: nothing, or an earlier copy.
     const auto refusal = [&](const List &list) -> std::optional<Result> {
@@ -101,7 +103,7 @@ OutputCopies::Result OutputCopies::make(const QString &source, const QString &na
     // A FIFO or a device would block or never end: only regular files,
     // opened without waiting for a writer.
     QFile input;
-    const int inputFd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int inputFd = ::open(FileNames::encode(source).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (inputFd < 0)
         return Result::Failed;
     struct stat st {};
@@ -190,7 +192,7 @@ void OutputCopies::cleanUp()
         for (auto entry = kept.begin(); entry != kept.end();) {
             const FileIdentity made = entry.value();
             const auto stillTheCopy = [&](const FileIdentity &now) { return isListedCopy(now, made); };
-            const QByteArray name = QFile::encodeName(entry.key());
+            const QByteArray name = FileNames::encode(entry.key());
             if (stillTheCopy(FileIdentity::at(folder.fd(), name))) {
                 // A copy a job holds is in use: it stays listed for a later close.
                 FileLock copy = FileLock::tryExclusive(folder.fd(), name, stillTheCopy);
@@ -201,7 +203,7 @@ void OutputCopies::cleanUp()
             }
             entry = kept.erase(entry);
         }
-        const QByteArray listFile = QFile::encodeName(listName());
+        const QByteArray listFile = FileNames::encode(listName());
         if (list.trusted && kept.isEmpty()) {
             if (FileIdentity::at(folder.fd(), listFile).sameState(list.identity))
                 ::unlinkat(folder.fd(), listFile.constData(), 0);
@@ -229,7 +231,7 @@ void OutputCopies::removeTemporaryFiles(const FolderHandle &folder) const
 OutputCopies::List OutputCopies::read(int folder) const
 {
     List list;
-    const QByteArray name = QFile::encodeName(listName());
+    const QByteArray name = FileNames::encode(listName());
     const FileIdentity standing = FileIdentity::at(folder, name);
     if (standing.type == FileIdentity::Type::Missing)
         return list;
@@ -269,7 +271,7 @@ OutputCopies::List OutputCopies::read(int folder) const
         const std::optional<std::string> entry = progressline::unescape(fields[5].toStdString());
         if (!(ok[0] && ok[1] && ok[2] && ok[3] && ok[4]) || !entry || entry->empty())
             continue;
-        const QString decoded = QFile::decodeName(QByteArray::fromStdString(*entry));
+        const QString decoded = FileNames::decode(QByteArray::fromStdString(*entry));
         if (!decoded.contains(QLatin1Char('/')))
             list.entries.insert(decoded, identity);
     }
@@ -284,8 +286,8 @@ bool OutputCopies::write(int folder, const QMap<QString, FileIdentity> &entries)
         text += QByteArray::number(id.device) + '\t' + QByteArray::number(id.inode) + '\t'
             + QByteArray::number(id.size) + '\t' + QByteArray::number(id.modifiedNs) + '\t'
             + QByteArray::number(id.changedNs) + '\t'
-            + QByteArray::fromStdString(progressline::escape(QFile::encodeName(entry.key()).toStdString())) + '\n';
+            + QByteArray::fromStdString(progressline::escape(FileNames::encode(entry.key()).toStdString())) + '\n';
     }
     FileLock list = FileLock::createTemporary(folder, "liste");
-    return list.isValid() && writeAll(list.fd(), text) && list.placeOver(QFile::encodeName(listName()));
+    return list.isValid() && writeAll(list.fd(), text) && list.placeOver(FileNames::encode(listName()));
 }

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "filenames.h"
 #include "progressline.h"
 
-#include <QFile>
 #include <QString>
 
 // One event of an encoder's progress channel, as the window reads it: names
-// decoded as file names, the reason as UTF-8 text.
+// decoded as file names (FileNames: bytes that are not UTF-8 kept), the
+// reason as UTF-8 text.
 struct EncoderEvent {
     progressline::Kind kind = progressline::Kind::Progress;
     QString input;   // start, done, failed
@@ -17,7 +18,7 @@ struct EncoderEvent {
 
     static EncoderEvent from(const progressline::Event &event)
     {
-        const auto name = [](const std::string &bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); };
+        const auto name = [](const std::string &bytes) { return FileNames::decode(QByteArray::fromStdString(bytes)); };
         EncoderEvent decoded;
         decoded.kind = event.kind;
         decoded.input = name(event.input);

@@ -1,6 +1,8 @@
 #include "launcher.h"
 
 #include "childsetup.h"
+#include "filenames.h"
+#include "nativecommand.h"
 
 #include <QFile>
 #include <QProcess>
@@ -19,19 +21,16 @@ int Launcher::start(const QString &argument, const QString &workingFolder, QObje
     const QString path = program_.contains(QLatin1Char('/')) ? program_ : QStandardPaths::findExecutable(program_);
     if (path.isEmpty())
         return ENOENT;
-    if (::access(QFile::encodeName(path).constData(), X_OK) != 0)
+    if (::access(FileNames::encode(path).constData(), X_OK) != 0)
         return errno;
 
     // No parent: the process object lives until its child ends, then
     // deletes itself. Nothing destroys it earlier, so nothing kills the
     // child (a QProcess kills its child when destroyed).
     auto *process = new QProcess;
-    process->setProgram(path);
-    process->setArguments({argument});
-    process->setWorkingDirectory(workingFolder);
+    NativeCommand({path, argument}, {}, workingFolder).setUp(*process, resetSignalsInChild);
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->setStandardInputFile(QProcess::nullDevice());
-    process->setChildProcessModifier(resetSignalsInChild);
     process->start();
     if (!process->waitForStarted(-1)) {
         // Not executable in a way access() could not see (a bad format, say).

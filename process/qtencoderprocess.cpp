@@ -1,9 +1,10 @@
 #include "qtencoderprocess.h"
 
 #include "childsetup.h"
+#include "filenames.h"
+#include "nativecommand.h"
 
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -71,7 +72,7 @@ void QtEncoderProcess::start(const CommandLine &commandLine, const QString &work
     }
     const QString program = arguments.first();
     // QProcess does not tell why a program failed to start; the system does.
-    if (::access(QFile::encodeName(program).constData(), X_OK) != 0) {
+    if (::access(FileNames::encode(program).constData(), X_OK) != 0) {
         finishLater({RunOutcome::Kind::NotStarted, errno});
         return;
     }
@@ -98,15 +99,10 @@ void QtEncoderProcess::start(const CommandLine &commandLine, const QString &work
 
     auto *process = new QProcess(this);
     process_ = process;
-    process->setProgram(program);
-    process->setArguments(arguments.mid(1));
-    process->setWorkingDirectory(workingFolder);
+    const QByteArray channelVariable = QByteArray(progressline::kDescriptorVariable) + '=' + QByteArray::number(writeEnd);
+    NativeCommand(arguments, {channelVariable}, workingFolder).setUp(*process, [writeEnd] { prepareChild(writeEnd); });
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->setStandardInputFile(QProcess::nullDevice());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(progressline::kDescriptorVariable), QString::number(writeEnd));
-    process->setProcessEnvironment(environment);
-    process->setChildProcessModifier([writeEnd] { prepareChild(writeEnd); });
     connect(process, &QProcess::finished, this,
             [this](int exitCode, QProcess::ExitStatus status) { childFinished(exitCode, status); });
     connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {

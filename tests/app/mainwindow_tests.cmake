@@ -26,6 +26,12 @@ encodeur_mainwindow_test(tst_openfile)
 target_compile_definitions(tst_openfile PRIVATE PROGRAM_PATH="$<TARGET_FILE:encodeur-mp3>")
 add_dependencies(tst_openfile encodeur-mp3)
 
+# Several files as one job, the files waiting behind it, and a later launch
+# of the program itself handing its files over.
+encodeur_mainwindow_test(tst_manyfiles)
+target_compile_definitions(tst_manyfiles PRIVATE PROGRAM_PATH="$<TARGET_FILE:encodeur-mp3>")
+add_dependencies(tst_manyfiles encodeur-mp3)
+
 # "Lisez-moi" and "Ecouter " with a stand-in xdg-open on the test's PATH.
 encodeur_mainwindow_test(tst_readmeviewer)
 target_compile_definitions(tst_readmeviewer PRIVATE ARGRECORDER_PATH="$<TARGET_FILE:argrecorder>")

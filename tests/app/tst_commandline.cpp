@@ -52,7 +52,7 @@ void TestCommandLine::answersWithoutAWindow_data()
     QTest::addColumn<QString>("out");  // how standard output begins
     QTest::addColumn<QString>("err");  // all of standard error
 
-    const QString help = QStringLiteral("Utilisation :\n  encodeur-mp3 [--] [FICHIER]\n");
+    const QString help = QStringLiteral("Utilisation :\n  encodeur-mp3 [--] [FICHIER…]\n");
     const QString version = QStringLiteral("encodeur-mp3 (Encodeur MP3) " ENCODEUR_VERSION "\nQt ");
     const auto unknown = [](const QString &word) {
         return QStringLiteral("encodeur-mp3 : option « %1 » inconnue\n"

@@ -6,6 +6,9 @@
 #include "form1.h"
 #include "messages.h"
 #include "optiontable.h"
+#include "filenames.h"
+#include "fileidentity.h"
+#include "stubprogram.h"
 #include "stubwindow.h"
 
 #include <QApplication>
@@ -47,6 +50,7 @@ private slots:
     void aDroppedSoundIsEncoded();
     void otherDropsAreRefused_data();
     void otherDropsAreRefused();
+    void aDropOfSeveralFilesIsOneJob();
     void nothingIsTakenDuringAJob();
     void theCommandLinesFileIsEncodedAtStart_data();
     void theCommandLinesFileIsEncodedAtStart();
@@ -56,7 +60,8 @@ private slots:
 private:
     void openWindow();
     // Starts the program itself, in an application folder whose encoders
-    // are the stub, from the sound folder, with `arguments`.
+    // are the stub, from the sound folder, with `arguments` (their bytes:
+    // startStubProgram).
     void startProgram(const QStringList &arguments);
     // Drags `data` onto the window at `where` (window coordinates) and
     // drops it there, as the window system would.
@@ -164,7 +169,8 @@ void TestOpenFile::otherDropsAreRefused_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("encoder");
     QTest::addColumn<bool>("copyOffered");
-    QTest::newRow("two sound files") << Carries::TwoFiles << "a.wav" << 15 << true;
+    // Several files, none of them a sound the dialog would offer.
+    QTest::newRow("two files, no sound") << Carries::TwoFiles << "notes.txt" << 15 << true;
     QTest::newRow("a folder") << Carries::Folder << "album.wav" << 15 << true;
     QTest::newRow("a web address") << Carries::WebAddress << "a.wav" << 15 << true;
     QTest::newRow("text") << Carries::TextOnly << "a.wav" << 15 << true;
@@ -186,7 +192,7 @@ void TestOpenFile::otherDropsAreRefused()
         QVERIFY(QDir().mkpath(file));
     else if (name != QLatin1String("parti.wav"))
         StubFolder::write(file);
-    StubFolder::write(window_->folder.src + QStringLiteral("/autre.wav"));
+    StubFolder::write(window_->folder.src + QStringLiteral("/autre.txt"));
     openWindow();
     window_->form->setOption(encoder, true);
     window_->form->setStatus(QStringLiteral("avant"));
@@ -198,7 +204,7 @@ void TestOpenFile::otherDropsAreRefused()
         data.setUrls({QUrl::fromLocalFile(file)});
         break;
     case Carries::TwoFiles:
-        data.setUrls({QUrl::fromLocalFile(file), QUrl::fromLocalFile(window_->folder.src + QStringLiteral("/autre.wav"))});
+        data.setUrls({QUrl::fromLocalFile(file), QUrl::fromLocalFile(window_->folder.src + QStringLiteral("/autre.txt"))});
         break;
     case Carries::WebAddress:
         data.setUrls({QUrl(QStringLiteral("https://example.org/a.wav"))});
@@ -222,6 +228,35 @@ void TestOpenFile::otherDropsAreRefused()
     QVERIFY(window_->folder.runs().isEmpty());
 }
 
+// The files a drop carries make one job, with the options as set; those
+// the dialog would not offer are named with their reasons, a web address is
+// no file of this computer.
+void TestOpenFile::aDropOfSeveralFilesIsOneJob()
+{
+    const QString src = window_->folder.src;
+    for (const char *name : {"a.wav", "notes.txt", "b.flac"})
+        StubFolder::write(src + QLatin1Char('/') + QString::fromLatin1(name));
+    QVERIFY(QDir().mkpath(src + QStringLiteral("/album")));
+    openWindow();
+    auto *data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(src + QStringLiteral("/a.wav")), QUrl::fromLocalFile(src + QStringLiteral("/notes.txt")),
+                   QUrl(QStringLiteral("https://example.org/c.wav")), QUrl::fromLocalFile(src + QStringLiteral("/album")),
+                   QUrl::fromLocalFile(src + QStringLiteral("/b.flac"))});
+    const DropOutcome outcome = drop(data, centreOf(window_->form->frame(1)));
+    QVERIFY(outcome.dropAccepted);
+    QCOMPARE(outcome.action, Qt::CopyAction);
+
+    QTRY_VERIFY_WITH_TIMEOUT(text().startsWith(Messages::EncodedIn), kLongWait);
+    QCOMPARE(text(), Messages::EncodedIn + window_->folder.chemin
+                         + QStringLiteral("/a.mp3 (fichiers non encodés : notes.txt : pas un fichier son ; album : pas un fichier)"));
+    const QList<QStringList> runs = window_->folder.runs();
+    QCOMPARE(runs.size(), 1);
+    QVERIFY(runs.first().contains(src + QStringLiteral("/a.wav")));
+    QVERIFY(runs.first().contains(src + QStringLiteral("/b.flac")));
+    QVERIFY(QFileInfo::exists(window_->folder.chemin + QStringLiteral("/b.mp3")));
+    delete data;
+}
+
 void TestOpenFile::nothingIsTakenDuringAJob()
 {
     const QString first = window_->folder.src + QStringLiteral("/premier.wav");
@@ -238,7 +273,7 @@ void TestOpenFile::nothingIsTakenDuringAJob()
     data.setUrls({QUrl::fromLocalFile(second)});
     const DropOutcome outcome = drop(&data, centreOf(window_->form->frame(1)));
     QVERIFY(!outcome.enterAccepted);
-    window_->form->openFile(second);  // as a second command line would, were it routed here
+    window_->form->openFile(second);  // a file as "Ouvrir" would give it
     QCOMPARE(text(), QStringLiteral("Encodage en cours : 10 %"));
 
     StubFolder::write(window_->folder.root + QStringLiteral("/go"));
@@ -262,11 +297,16 @@ void TestOpenFile::theCommandLinesFileIsEncodedAtStart_data()
                                                << "achanson.mp3";
     QTest::newRow("a file URI") << QStringList{"file://{src}/Mes%20Sons/%C3%A9t%C3%A9.flac"} << "Mes Sons/été.flac"
                                 << "{chemin}/été.flac" << "été.mp3";
-    QTest::newRow("after --, then more") << QStringList{"--", "-moins.wav", "autre.wav"} << "-moins.wav"
-                                         << "{src}/-moins.wav" << "-moins.mp3";
+    QTest::newRow("after --") << QStringList{"--", "-moins.wav"} << "-moins.wav" << "{src}/-moins.wav"
+                              << "-moins.mp3";
     // A file that exists is a file, whatever its name.
-    QTest::newRow("named like an option") << QStringList{"-x.wav", "autre.wav"} << "-x.wav" << "{src}/-x.wav"
-                                          << "-x.mp3";
+    QTest::newRow("named like an option") << QStringList{"-x.wav"} << "-x.wav" << "{src}/-x.wav" << "-x.mp3";
+    // The byte 0xE9 alone (a Latin-1 "é"), as it is, or in a file URI.
+    const QString cafe = FileNames::decode("caf\xe9.wav");
+    QTest::newRow("a name that is not UTF-8") << QStringList{cafe} << cafe << "{src}/" + cafe
+                                              << FileNames::decode("caf\xe9.mp3");
+    QTest::newRow("a file URI of such a name") << QStringList{"file://{src}/caf%E9.wav"} << cafe << "{src}/" + cafe
+                                               << FileNames::decode("caf\xe9.mp3");
 }
 
 void TestOpenFile::theCommandLinesFileIsEncodedAtStart()
@@ -286,7 +326,7 @@ void TestOpenFile::theCommandLinesFileIsEncodedAtStart()
 
     // Encoded at once, with the start-up options (BladeEnc, 128 kbit/s, Basse).
     const QString mp3 = window_->folder.chemin + QLatin1Char('/') + noms;
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(mp3).size() == 100, kLongWait);
+    QTRY_VERIFY_WITH_TIMEOUT(FileIdentity::of(mp3).size == 100, kLongWait);
     QCOMPARE(started.state(), QProcess::Running);
     const QList<QStringList> runs = window_->folder.runs();
     QCOMPARE(runs.size(), 1);
@@ -302,23 +342,8 @@ void TestOpenFile::theCommandLinesFileIsEncodedAtStart()
 
 void TestOpenFile::startProgram(const QStringList &arguments)
 {
-    const QString program = window_->folder.res + QStringLiteral("encodeur-mp3");
-    QVERIFY(QFile::copy(QStringLiteral(PROGRAM_PATH), program));
-    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    program_ = std::make_unique<QProcess>();
-    QProcess &started = *program_;
-    started.setProgram(program);
-    started.setArguments(arguments);
-    started.setWorkingDirectory(window_->folder.src);
-    started.setProcessChannelMode(QProcess::ForwardedChannels);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("HOME"), window_->folder.root);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), window_->folder.root + QStringLiteral("/config"));
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
-    started.setProcessEnvironment(environment);
-    started.start();
-    QVERIFY(started.waitForStarted());
+    program_ = startStubProgram(window_->folder, QStringLiteral(PROGRAM_PATH), arguments, window_->folder.src);
+    QVERIFY(program_->waitForStarted());
 }
 
 void TestOpenFile::aSignalToEndClosesLikeTheCloseBox_data()

@@ -6,6 +6,7 @@
 #include "messages.h"
 #include "optiontable.h"
 #include "scripteddialog.h"
+#include "readonlyfolder.h"
 #include "soundcheck.h"
 
 #include <QApplication>
@@ -51,6 +52,7 @@ private slots:
     void nameLength();
     void allFilesInTheChosenFolder();
     void windowIsBusyWhileTheEncoderRuns();
+    void aSourceThatCannotBeDeletedIsKept();
 
 private:
     // A window started in a fresh application folder whose name holds
@@ -285,6 +287,31 @@ void TestOuvrir::windowIsBusyWhileTheEncoderRuns()
     // And everything is back as it was.
     QVERIFY(form_->timer1()->isActive());
     QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+// "Effacer Wav-Aif" with a source in a folder that refuses to lose it: the
+// MP3 is made and the source kept; Text1 says so after the MP3's name, and
+// "Ecouter " plays it.
+void TestOuvrir::aSourceThatCannotBeDeletedIsKept()
+{
+    const QString path = sound(QStringLiteral("gardé/chanson.wav"));
+    QVERIFY(!path.isEmpty());
+    start({path});
+    form_->check(Check::DeleteSource)->setChecked(true);
+    const ReadOnlyFolder locked(QFile::encodeName(QFileInfo(path).absolutePath()).toStdString());
+    QVERIFY(locked.ok());
+
+    clickOuvrir();
+    const QString noms = form_->state().chemin + QStringLiteral("/chanson.mp3");
+    const QString text = form_->text1()->toPlainText();
+    QVERIFY2(text.startsWith(Messages::EncodedIn + noms + QStringLiteral(" (source non effacée : encodé, mais ")),
+             qPrintable(text));
+    QVERIFY(text.endsWith(QLatin1Char(')')));
+    QCOMPARE(form_->state().noms, noms);
+    QVERIFY(form_->command(Command::Ecouter)->isEnabled());
+    QVERIFY(QFileInfo::exists(path));
+    const std::string heard = unlikeTheWav(noms, path);
+    QVERIFY2(heard.empty(), heard.c_str());
 }
 
 QTEST_MAIN(TestOuvrir)

@@ -57,6 +57,21 @@ void ReadmeTest::explains_data()
     QTest::newRow("progress of files") << Messages::progressOfFiles(3, 12, 420) << false;
     QTest::newRow("files not encoded") << Messages::encodedExcept(QString(), {"a.wav", "b.wav"}).mid(Messages::EncodedIn.size()).trimmed()
                                        << false;
+    // Several files: the files waiting, the reasons a file was not encoded,
+    // a source kept.
+    QTest::newRow("files waiting") << Messages::waiting(3).trimmed() << false;
+    QTest::newRow("sources kept") << Messages::SourcesKept << false;
+    QTest::newRow("source kept") << Messages::SourceKept << false;
+    for (const JobError::Kind kind : {JobError::Kind::FileMissing, JobError::Kind::NotAFile, JobError::Kind::NotOffered,
+                                      JobError::Kind::EncodingFailed})
+        QTest::newRow(qPrintable(Messages::reasonOf(JobError::of(kind))))
+            << QStringLiteral("« %1 »").arg(Messages::reasonOf(JobError::of(kind))) << false;
+    QTest::newRow("a file of another encoder")
+        << Messages::reasonOf(JobError::refused(JobError::Kind::NotOffered, QStringLiteral("c.aif"), QStringLiteral("Plugger")))
+        << false;
+    QTest::newRow("the same MP3")
+        << Messages::reasonOf(JobError::refused(JobError::Kind::SameMp3, QStringLiteral("b.wav"), QStringLiteral("a.wav")))
+        << false;
     QTest::newRow("nothing to listen") << Messages::NothingToListen << false;
     QTest::newRow("listen error") << Messages::ListenError << false;
     QTest::newRow("read-me error") << Messages::ReadmeError << false;

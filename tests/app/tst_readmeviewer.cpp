@@ -3,6 +3,7 @@
 // program's own read-only window. "Ecouter " says in Text1 when no player
 // could open the MP3.
 
+#include "filenames.h"
 #include "form1.h"
 #include "messages.h"
 #include "optiontable.h"
@@ -73,6 +74,7 @@ private slots:
     void listenWithoutAPlayer_data();
     void listenWithoutAPlayer();
     void lateNewsGivesWayToANewerJob();
+    void listenOpensANameThatIsNotUtf8();
 
 private:
     void setOpener(Opener opener);
@@ -338,6 +340,25 @@ void TestReadmeViewer::lateNewsGivesWayToANewerJob()
     QTRY_COMPARE_WITH_TIMEOUT(childProcesses(), 0, kLongWait);
     QTest::qWait(50);
     QCOMPARE(text(), Messages::EncodedIn + window_->folder.chemin + QStringLiteral("/deux.mp3"));
+}
+
+// The byte 0xE9 alone in a name: Text1 shows it as "�", the player is
+// handed the MP3's name as its bytes.
+void TestReadmeViewer::listenOpensANameThatIsNotUtf8()
+{
+    const QString chosen = window_->folder.src + QLatin1Char('/') + FileNames::decode("caf\xe9.wav");
+    StubFolder::write(chosen);
+    setOpener(Opener::Opens);
+    openWindow({chosen});
+    QTest::mouseClick(window_->form->command(Command::Ouvrir), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->form->isBusy(), kLongWait);
+    const QString noms = window_->folder.chemin + QLatin1Char('/') + FileNames::decode("caf\xe9.mp3");
+    QCOMPARE(text(), Messages::EncodedIn + window_->folder.chemin + QStringLiteral("/caf\uFFFD.mp3"));
+    QCOMPARE(window_->form->state().noms, noms);
+
+    QTest::mouseClick(window_->form->command(Command::Ecouter), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record_), kLongWait);
+    QCOMPARE(StubFolder::read(record_), "/\n" + FileNames::encode(noms) + "\n");
 }
 
 QTEST_MAIN(TestReadmeViewer)

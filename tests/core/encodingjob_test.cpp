@@ -1,6 +1,7 @@
 #include "encodingjob.h"
 #include "fakeencoderprocess.h"
 #include "fakewindow.h"
+#include "jobfixture.h"
 #include "messages.h"
 #include "outputcopies.h"
 #include "qtencoderprocess.h"
@@ -28,48 +29,6 @@ QString expand(const char *pattern, const StubFolder &f)
     text.replace(QStringLiteral("{src}"), f.src);
     return text;
 }
-
-// A job over the stub encoder (the real process layer), or over a fake
-// encoder the test plays.
-class JobFixture {
-public:
-    enum class Encoder { Stub, Fake };
-
-    explicit JobFixture(Encoder encoder = Encoder::Stub)
-        : process(encoder == Encoder::Stub ? std::unique_ptr<EncoderProcess>(std::make_unique<QtEncoderProcess>())
-                                           : std::make_unique<FakeEncoderProcess>()),
-          job(window, *process)
-    {
-        window.current = FakeWindow::startupSettings();
-        job.state().res = folder.res;
-        job.state().chemin = folder.chemin;
-        QObject::connect(&job, &EncodingJob::ended, [this] { ++ends; });
-        // Patterns are expanded in the current folder: make it the sound folder.
-        previousFolder = QDir::currentPath();
-        QDir::setCurrent(folder.src);
-    }
-    ~JobFixture() { QDir::setCurrent(previousFolder); }
-
-    // Starts the job on nom the way "Ouvrir" does; over the stub, waits for its end.
-    void encode(const QString &nom)
-    {
-        job.state().nom = nom;
-        BuildAllSwitches(window.settings(), job.state());
-        job.ConvertToMp3();
-        if (!dynamic_cast<FakeEncoderProcess *>(process.get())) {
-            EXPECT_TRUE(waitUntil([this] { return !job.isRunning(); }));
-        }
-    }
-
-    FakeEncoderProcess &fake() { return dynamic_cast<FakeEncoderProcess &>(*process); }
-
-    StubFolder folder;
-    FakeWindow window;
-    std::unique_ptr<EncoderProcess> process;
-    EncodingJob job;
-    QString previousFolder;
-    int ends = 0;
-};
 
 // ---- the three command-line forms and the derived names --------------------
 
@@ -416,6 +375,50 @@ TEST(Outcomes, AllFilesNeverTakesAnotherInputsMp3ForTheChosenFiles)
         EXPECT_EQ(t.window.status(), status) << c.silent << c.exitCode;
         EXPECT_EQ(t.job.state().noms, status.startsWith(Messages::EncodedIn) ? noms : QString());
         EXPECT_EQ(t.window.listenEnabled, status.startsWith(Messages::EncodedIn));
+    }
+}
+
+// "Effacer Wav-Aif" with a source the encoder encoded but could not
+// delete: the MP3 is made, so the job succeeds, says why the source stayed
+// and lets the user play it. Not when the MP3 of the chosen file's name is
+// another input's, nor without "Effacer Wav-Aif".
+TEST(Outcomes, ASourceNotDeletedIsASuccessWithTheEncodersReason)
+{
+    const QString reason = "encodé, mais impossible d'effacer le fichier source (Permission non accordée)";
+    struct Case {
+        const char *name;
+        bool deleteSource;
+        bool allFiles;
+        const char *kept;     // the stub writes their MP3, then fails them
+        const char *failing;  // the stub fails them
+        const char *chosen;   // under {src}
+        QString status;       // {noms}: the chosen file's MP3
+    };
+    for (const Case &c :
+         {Case{"oneFile", true, false, "chanson.wav", "", "chanson.wav", "Encodage achevé en: {noms} (source non effacée : " + reason + ")"},
+          Case{"allFiles", true, true, "chanson.wav", "autre.wav", "chanson.wav",
+               "Encodage achevé en: {noms} (fichiers non encodés : autre.wav) (source non effacée : " + reason + ")"},
+          // song.wav makes song.mp3; the chosen song.aif failed.
+          Case{"anotherInputsMp3", true, true, "", "song.aif", "song.aif", "Encodage avorté (fichier son illisible)"},
+          Case{"notAskedToDelete", false, false, "chanson.wav", "", "chanson.wav", "Encodage avorté (" + reason + ")"}}) {
+        SCOPED_TRACE(c.name);
+        JobFixture t;
+        t.window.current.deleteSource = c.deleteSource;
+        t.window.current.fileCount = c.allFiles ? FileCount::AllFiles : FileCount::OneFile;
+        for (const char *name : {"chanson.wav", "autre.wav", "song.wav", "song.aif"})
+            StubFolder::write(t.folder.src + "/" + name);
+        setenv("STUB_KEEP", c.kept, 1);
+        setenv("STUB_FAIL", c.failing, 1);
+        setenv("STUB_EXIT", "1", 1);
+        t.encode(t.folder.src + "/" + c.chosen);
+        const QString noms = t.folder.chemin + "/" + QString::fromUtf8(c.chosen).section('.', 0, 0) + ".mp3";
+        QString status = c.status;
+        status.replace("{noms}", noms);
+        EXPECT_EQ(t.window.status(), status);
+        const bool success = status.startsWith(Messages::EncodedIn);
+        EXPECT_EQ(t.window.listenEnabled, success);
+        EXPECT_EQ(t.job.state().noms, success ? noms : QString());
+        EXPECT_TRUE(QFileInfo::exists(t.folder.src + "/" + c.chosen));
     }
 }
 

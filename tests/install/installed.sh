@@ -6,9 +6,9 @@
 #   start  the menu's command under a virtual X server: for the folder's owner
 #          the output folder is the application folder's Mp3; for a user who
 #          cannot write there, Mp3 in that user's music folder
-#   open   the desktop entry's command with a sound file for %f, as "Open
-#          with" runs it, for a user who cannot write the application folder:
-#          the file is encoded at start into that user's music folder
+#   open   the desktop entry's command with two sound files for %F, as
+#          "Open with" runs it, for a user who cannot write the application
+#          folder: both are encoded at start into that user's music folder
 #   package the Debian package cpack makes from the build: its documents
 #          and manual pages, programs stripped to the last note, and
 #          lintian (when installed) with no error, no warning and no tag
@@ -120,7 +120,7 @@ check_files() {
   appstreamcli validate-tree --no-net "$prefix" || fail "appstreamcli validate-tree"
 
   grep -qx "Icon=$app_id" "$desktop" || fail "the desktop entry names another icon"
-  grep -qx "Exec=encodeur-mp3 %f" "$desktop" || fail "the desktop entry's command is not encodeur-mp3 %f"
+  grep -qx "Exec=encodeur-mp3 %F" "$desktop" || fail "the desktop entry's command is not encodeur-mp3 %F"
   grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" \
     || fail "the AppStream file launches another desktop entry"
   local size icon width height
@@ -242,11 +242,12 @@ check_start() {
 }
 
 mp3=
+other=
 copy=
-mp3_written() { [ -s "$mp3" ]; }
-mp3_and_copy_written() { [ -s "$mp3" ] && [ -f "$copy" ]; }
+mp3s_and_copy_written() { [ -s "$mp3" ] && [ -s "$other" ] && [ -f "$copy" ]; }
 
-# The desktop entry's command with a file in place of %f, as one argument.
+# The desktop entry's command with two files in place of %F, each one
+# argument.
 check_open() {
   start_x
   local user= home=$work/autre
@@ -258,28 +259,35 @@ check_open() {
   local sounds="$home/Mes Sons"
   mkdir -p "$sounds"
   sox -n -r 44100 -c 2 -b 16 "$sounds/ma chanson.wav" synth 2 sine 440 || fail "sox"
+  sox -n -r 44100 -c 2 -b 16 "$sounds/autre.wav" synth 3 sine 440 || fail "sox"
   local -a command=()
   local word
   for word in $(sed -n 's/^Exec=//p' "$desktop"); do
-    if [ "$word" = "%f" ]; then command+=("$sounds/ma chanson.wav"); else command+=("$word"); fi
+    if [ "$word" = "%F" ]; then command+=("$sounds/ma chanson.wav" "$sounds/autre.wav"); else command+=("$word"); fi
   done
-  [ "${#command[@]}" -eq 2 ] || fail "the desktop entry's command takes no file: ${command[*]}"
+  [ "${#command[@]}" -eq 3 ] || fail "the desktop entry's command takes no files: ${command[*]}"
   launch "$user" "$home" "${command[@]}"
-  # Its blanks make the job copy the file into Mp3 as achanson.cor, then
-  # encode the copy into achanson.mp3. Stopped by SIGTERM, the program
-  # closes as by its close box, which removes the copy.
+  # The blanks of the first make the job copy it into Mp3 as achanson.cor,
+  # then one run encodes the copy into achanson.mp3 and the second file
+  # into autre.mp3. Stopped by SIGTERM, the program closes as by its close
+  # box, which removes the copy.
   mp3="$home/Music/Mp3/achanson.mp3"
+  other="$home/Music/Mp3/autre.mp3"
   copy="$home/Music/Mp3/achanson.cor"
-  until_then_stop "no MP3 beside the copy achanson.cor" mp3_and_copy_written
+  until_then_stop "no MP3 files beside the copy achanson.cor" mp3s_and_copy_written
   chmod u+w "$appdir"
   [ ! -e "$copy" ] || fail "the copy achanson.cor is still there after the program closed"
-  [ -f "$sounds/ma chanson.wav" ] || fail "the sound file is gone"
-  # Two seconds of sound: decoded, about that long.
-  lame --quiet --decode "$mp3" "$work/decoded.wav" || fail "lame cannot decode $mp3"
-  local seconds
-  seconds=$(soxi -D "$work/decoded.wav")
-  awk -v s="$seconds" 'BEGIN { exit !(s > 1.9 && s < 2.2) }' || fail "the MP3 lasts $seconds s, not 2"
-  echo "installed program: the file given to the menu's command was encoded ($seconds s)"
+  [ -f "$sounds/ma chanson.wav" ] && [ -f "$sounds/autre.wav" ] || fail "a sound file is gone"
+  # Two and three seconds of sound: decoded, about that long.
+  local file seconds expected
+  for file in "$mp3:2" "$other:3"; do
+    expected=${file##*:}
+    lame --quiet --decode "${file%:*}" "$work/decoded.wav" || fail "lame cannot decode ${file%:*}"
+    seconds=$(soxi -D "$work/decoded.wav")
+    awk -v s="$seconds" -v e="$expected" 'BEGIN { exit !(s > e - 0.1 && s < e + 0.2) }' \
+      || fail "${file%:*} lasts $seconds s, not $expected"
+  done
+  echo "installed program: both files given to the menu's command were encoded"
 }
 
 case $mode in

@@ -13,6 +13,9 @@
 //   STUB_WAIT_FILE     after the sleep, waits until this file exists
 //   STUB_FAIL          names of inputs (file names, "/" between them) that
 //                      fail: no output, a "failed" line instead
+//   STUB_KEEP          names of inputs whose output is written, and then a
+//                      "failed" line, as an encoder that could not delete
+//                      the source it was asked to delete
 //   STUB_IGNORE_TERM   when set, SIGTERM is ignored
 //   STUB_SILENT        when set, nothing is written to the progress channel,
 //                      as an encoder that knows no progress channel
@@ -78,6 +81,9 @@ std::string openDescriptors()
 
 int channel = -1;
 
+// What the encoders say of a source they encoded but could not delete.
+const char *const kKeptReason = "encodé, mais impossible d'effacer le fichier source (Permission non accordée)";
+
 void send(const std::string &bytes)
 {
     if (channel >= 0 && write(channel, bytes.data(), bytes.size()) < 0)
@@ -89,9 +95,10 @@ void send(const progressline::Event &event)
     send(progressline::format(event));
 }
 
-bool failing(const std::string &input)
+// Whether the variable's list ("a.wav/b.wav") names the input's file name.
+bool listed(const char *variable, const std::string &input)
 {
-    const std::string list = "/" + envText("STUB_FAIL") + "/";
+    const std::string list = "/" + envText(variable) + "/";
     return list.find("/" + baseName(input) + "/") != std::string::npos;
 }
 
@@ -102,7 +109,7 @@ struct Task {
 void handle(const Task &task, long bytes)
 {
     send(progressline::start(task.input));
-    if (failing(task.input)) {
+    if (listed("STUB_FAIL", task.input)) {
         send(progressline::failed(task.input, "fichier son illisible"));
         return;
     }
@@ -116,7 +123,10 @@ void handle(const Task &task, long bytes)
         send(progressline::failed(task.input, "impossible d'écrire"));
         return;
     }
-    send(progressline::done(task.input, task.output));
+    if (listed("STUB_KEEP", task.input))
+        send(progressline::failed(task.input, kKeptReason));
+    else
+        send(progressline::done(task.input, task.output));
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 #include "stubfolder.h"
 
+#include "filenames.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 StubFolder::StubFolder()
 {
@@ -23,6 +27,10 @@ StubFolder::StubFolder()
 
 StubFolder::~StubFolder()
 {
+    // Before QTemporaryDir's own removal, which cannot reach names that are
+    // not UTF-8.
+    std::error_code ignored;
+    std::filesystem::remove_all(QFile::encodeName(root).toStdString(), ignored);
     unsetenv("STUB_LOG");
     clearStubSettings();
 }
@@ -30,8 +38,8 @@ StubFolder::~StubFolder()
 void StubFolder::clearStubSettings()
 {
     for (const char *name : {"STUB_BYTES", "STUB_EXIT", "STUB_SLEEP_MS", "STUB_SIGNAL", "STUB_CHANNEL_FILE",
-                             "STUB_EARLY", "STUB_PROGRESS", "STUB_FAIL", "STUB_IGNORE_TERM", "STUB_WAIT_FILE",
-                             "STUB_SILENT"})
+                             "STUB_EARLY", "STUB_PROGRESS", "STUB_FAIL", "STUB_KEEP", "STUB_IGNORE_TERM",
+                             "STUB_WAIT_FILE", "STUB_SILENT"})
         unsetenv(name);
 }
 
@@ -46,9 +54,9 @@ void StubFolder::installEncoder(const QString &relative) const
 void StubFolder::write(const QString &path, const QByteArray &content)
 {
     QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write(content);
+    // Through its bytes: the name may hold some that are not UTF-8.
+    std::ofstream file(FileNames::encode(path).toStdString(), std::ios::binary | std::ios::trunc);
+    file.write(content.constData(), content.size());
 }
 
 QByteArray StubFolder::read(const QString &path)
@@ -64,7 +72,7 @@ QList<QStringList> StubFolder::runs() const
     // Fields end in a NUL; an empty field ends a run.
     for (const QByteArray &field : read(log).split('\0')) {
         if (!field.isEmpty()) {
-            fields << QFile::decodeName(field);
+            fields << FileNames::decode(field);
         } else if (!fields.isEmpty()) {
             result << fields;
             fields.clear();

@@ -20,12 +20,14 @@ public:
     // Copies the stub encoder to `relative` in the application folder.
     void installEncoder(const QString &relative) const;
 
-    // Writes a file with the given content, making its folder.
+    // Writes a file with the given content, making its folder. The name may
+    // hold bytes that are not UTF-8 (FileNames).
     static void write(const QString &path, const QByteArray &content = QByteArray(64, 'w'));
 
     static QByteArray read(const QString &path);
 
-    // The runs logged by the stub: each its arguments, then "cwd=…",
+    // The runs logged by the stub, names decoded by FileNames (bytes that
+    // are not UTF-8 kept): each its arguments, then "cwd=…",
     // "stdin=…", "fds=…" and "progressfd=…".
     QList<QStringList> runs() const;
 

@@ -1,0 +1,47 @@
+#include "jobchecks.h"
+
+#include "filenames.h"
+#include "switches.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace JobChecks {
+
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat sa, sb;
+    return ::stat(FileNames::encode(a).constData(), &sa) == 0 && ::stat(FileNames::encode(b).constData(), &sb) == 0
+        && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+QString entryKey(const QString &current, const QString &path)
+{
+    const QFileInfo entry(QDir::cleanPath(QDir(current).absoluteFilePath(path)));
+    const QString folder = QFileInfo(entry.path()).canonicalFilePath();
+    return (folder.isEmpty() ? entry.path() : folder) + QLatin1Char('/') + entry.fileName();
+}
+
+bool writtenOver(const QString &path, const FileIdentity &before)
+{
+    const FileIdentity after = FileIdentity::of(path);
+    return after.regular() && after.size >= 5 && after != before;
+}
+
+bool deletesSources(const CommandLine &commandLine)
+{
+    return commandLine.arguments.contains(QLatin1String(contract::switches::kDelete));
+}
+
+JobError failureOf(const std::optional<QString> &reason, const RunOutcome &outcome)
+{
+    if (reason && !reason->trimmed().isEmpty())
+        return JobError::encoderReason(*reason);
+    if (outcome.kind == RunOutcome::Kind::Signalled)
+        return JobError::encoderSignalled(outcome.code);
+    return JobError::of(JobError::Kind::EncodingFailed);
+}
+
+}  // namespace JobChecks

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+
+class QLocalServer;
+class QLocalSocket;
+
+// One window per user session. The first launch takes a lock in the
+// user's runtime folder and, once its window is up, listens on a local
+// socket beside it; a later launch finds the lock taken, connects, hands
+// its files over and ends. The lock is flock()'d: the system drops it with
+// the process that held it, so a window that crashed leaves none, and the
+// socket file it left is replaced by the next window. When no window
+// answers (none started, a stale socket, a window that does not reply),
+// the launch goes on to a window of its own.
+//
+// Only the user's own launches are heard: the runtime folder is the user's
+// alone, the socket is made for the user only, and on both sides the other
+// end's user is checked (SO_PEERCRED). Names travel as their bytes, so a
+// name that is not UTF-8 arrives as it was given.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    // `folder`: where the lock and the socket live; empty: no channel, every
+    // launch is a window of its own.
+    explicit SingleInstance(QString folder = runtimeFolder(), QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // The user's runtime folder (XDG_RUNTIME_DIR, through QStandardPaths),
+    // or empty when there is none to trust.
+    static QString runtimeFolder();
+
+    enum class Role {
+        Window,      // this launch is the window: call listen() once the event loop runs
+        HandedOver,  // a window took the files: this launch ends
+    };
+    // Before any window is made; needs no event loop. Takes the lock, or
+    // hands `files` (full paths) to the window that holds it. `patience`
+    // bounds the wait for that window's answer.
+    Role claim(const QStringList &files, std::chrono::milliseconds patience = std::chrono::seconds(5));
+
+    // Once the event loop runs, when claim() made this launch the window:
+    // later launches are heard. False when the socket could not be made.
+    bool listen();
+
+    QString socketPath() const;
+
+signals:
+    // Files a later launch handed over (full paths, maybe none: a launch
+    // without files, which only asks the window to show itself).
+    void filesHandedOver(const QStringList &files);
+
+private:
+    bool handOver(const QStringList &files, std::chrono::milliseconds patience) const;
+    void connectionArrived();
+    void readFrom(QLocalSocket *socket);
+
+    QString folder_;
+    int lock_ = -1;
+    QLocalServer *server_ = nullptr;
+    QHash<QLocalSocket *, QByteArray> pending_;  // what each launch has sent so far
+};

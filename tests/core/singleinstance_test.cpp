@@ -1,0 +1,128 @@
+// One window per user session: a later launch hands its files to the
+// window and ends; with no window to answer, it becomes the window itself.
+// The later launch runs on a thread of its own, as it blocks while the
+// window's event loop must turn to answer it.
+
+#include "filenames.h"
+#include "singleinstance.h"
+#include "stalesocket.h"
+#include "waitfor.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    SingleInstanceTest() { ::chmod(QFile::encodeName(runtime.path()).constData(), 0700); }
+
+    // A later launch with `files`, on its own thread; its role once it has ended.
+    SingleInstance::Role launch(const QStringList &files, std::chrono::milliseconds patience = 5s)
+    {
+        auto role = std::async(std::launch::async, [this, files, patience] {
+            return SingleInstance(runtime.path()).claim(files, patience);
+        });
+        EXPECT_TRUE(waitUntil([&role] { return role.wait_for(0s) == std::future_status::ready; }));
+        return role.get();
+    }
+
+    QTemporaryDir runtime;
+};
+
+TEST_F(SingleInstanceTest, ALaterLaunchHandsItsFilesToTheWindow)
+{
+    SingleInstance window(runtime.path());
+    ASSERT_EQ(window.claim({}), SingleInstance::Role::Window);
+    ASSERT_TRUE(window.listen());
+    QList<QStringList> received;
+    QObject::connect(&window, &SingleInstance::filesHandedOver, [&received](const QStringList &files) {
+        received << files;
+    });
+    // A name that is not UTF-8 arrives as its bytes; a blank, a quote and a
+    // line feed are nothing special.
+    const QStringList files{FileNames::decode("/sons/caf\xe9.wav"), QStringLiteral("/sons/ma chanson d'été.wav"),
+                            QStringLiteral("/sons/deux\nlignes.wav")};
+    EXPECT_EQ(launch(files), SingleInstance::Role::HandedOver);
+    // Without files: the window only shows itself.
+    EXPECT_EQ(launch({}), SingleInstance::Role::HandedOver);
+    EXPECT_EQ(received, (QList<QStringList>{files, {}}));
+
+    // The socket is the user's alone.
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(window.socketPath()).constData(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 077, 0u);
+}
+
+// A window that crashed left its socket file; its lock went with it.
+TEST_F(SingleInstanceTest, AStaleSocketMakesTheLaunchTheWindow)
+{
+    ASSERT_TRUE(leaveStaleSocket(runtime.path() + QStringLiteral("/encodeur-mp3.socket")));
+
+    SingleInstance window(runtime.path());
+    ASSERT_EQ(window.claim({QStringLiteral("/sons/a.wav")}), SingleInstance::Role::Window);
+    ASSERT_TRUE(window.listen());
+    QStringList received;
+    QObject::connect(&window, &SingleInstance::filesHandedOver, [&received](const QStringList &files) {
+        received = files;
+    });
+    EXPECT_EQ(launch({QStringLiteral("/sons/b.wav")}), SingleInstance::Role::HandedOver);
+    EXPECT_EQ(received, QStringList{QStringLiteral("/sons/b.wav")});
+}
+
+// The lock holder never answers (hung, or not listening): the launch goes
+// on as a window of its own once its patience is spent.
+TEST_F(SingleInstanceTest, AWindowThatDoesNotAnswerIsNotWaitedForEver)
+{
+    SingleInstance silent(runtime.path());
+    ASSERT_EQ(silent.claim({}), SingleInstance::Role::Window);
+    EXPECT_EQ(launch({QStringLiteral("/sons/a.wav")}, 300ms), SingleInstance::Role::Window);
+}
+
+// What is not a launch of the program is hung up on and hands nothing over.
+TEST_F(SingleInstanceTest, AStrangerGetsNothingThrough)
+{
+    SingleInstance window(runtime.path());
+    ASSERT_EQ(window.claim({}), SingleInstance::Role::Window);
+    ASSERT_TRUE(window.listen());
+    int handedOver = 0;
+    QObject::connect(&window, &SingleInstance::filesHandedOver, [&handedOver] { ++handedOver; });
+    auto stranger = std::async(std::launch::async, [&window] {
+        QLocalSocket socket;
+        socket.connectToServer(window.socketPath());
+        if (!socket.waitForConnected(5000))
+            return false;
+        socket.write(QByteArrayLiteral("GET / HTTP/1.0\r\n\r\n"));
+        socket.waitForBytesWritten(5000);
+        // Hung up on, without an answer.
+        return !socket.waitForReadyRead(5000) && socket.state() == QLocalSocket::UnconnectedState;
+    });
+    ASSERT_TRUE(waitUntil([&stranger] { return stranger.wait_for(0s) == std::future_status::ready; }));
+    EXPECT_TRUE(stranger.get());
+    EXPECT_EQ(handedOver, 0);
+    // The window still answers its own launches.
+    EXPECT_EQ(launch({QStringLiteral("/sons/a.wav")}), SingleInstance::Role::HandedOver);
+    EXPECT_EQ(handedOver, 1);
+}
+
+TEST(SingleInstance, WithoutARuntimeFolderEveryLaunchIsAWindow)
+{
+    SingleInstance first{QString()};
+    SingleInstance second{QString()};
+    EXPECT_EQ(first.claim({}), SingleInstance::Role::Window);
+    EXPECT_EQ(second.claim({QStringLiteral("/sons/a.wav")}), SingleInstance::Role::Window);
+    EXPECT_FALSE(second.listen());
+}
+
+}  // namespace

@@ -39,6 +39,8 @@ public:
     // release() or the next start().
     bool holdsCopy() const { return held_.isValid(); }
     void release() { held_ = FileLock(); }
+    // The finished copy's lock, for a job that keeps several copies in use.
+    FileLock takeHeld() { return std::move(held_); }
 
 signals:
     // How far the copy has got, 0 to 1000: 0 first, then each time the

@@ -130,10 +130,17 @@ void ManyFilesJob::copyEnded(OutputCopies::Result result)
     const JobState &planned = plan_.files.at(current_).plan.state;
     switch (result) {
     case OutputCopies::Result::Copied:
+        heldCopies_.push_back(copy_.takeHeld());
         fileReady();
         return;
     case OutputCopies::Result::Occupied:
-        failFile(current_, JobError::copyOccupied(planned.nom1, state_.chemin));
+        failFile(current_, JobError::copyRefused(JobError::Kind::CopyOccupied, planned.nom1, state_.chemin));
+        break;
+    case OutputCopies::Result::ForeignFile:
+        failFile(current_, JobError::copyRefused(JobError::Kind::CopyForeignFile, planned.nom1, state_.chemin));
+        break;
+    case OutputCopies::Result::ForeignList:
+        failFile(current_, JobError::copyRefused(JobError::Kind::CopyForeignList, OutputCopies::listName(), state_.chemin));
         break;
     case OutputCopies::Result::Failed:
     case OutputCopies::Result::Stopped:
@@ -366,6 +373,7 @@ void ManyFilesJob::finish()
         notes << Messages::SourcesKept + kept.join(QStringLiteral(" ; "));
     window_.setStatus(Messages::encodedIn(state_.noms, notes));
     window_.setListenEnabled(true);
+    heldCopies_.clear();
     running_ = false;
     emit ended();
 }
@@ -375,6 +383,7 @@ void ManyFilesJob::end()
     if (stopRequested_)
         window_.showFailure(JobError::of(JobError::Kind::Interrupted));
     state_.noms.clear();
+    heldCopies_.clear();
     running_ = false;
     emit ended();
 }

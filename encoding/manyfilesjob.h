@@ -11,6 +11,8 @@
 
 #include <QList>
 #include <QObject>
+
+#include <vector>
 #include <QStringList>
 
 #include <optional>
@@ -94,6 +96,9 @@ private:
     bool copying_ = false;
     bool stopRequested_ = false;
     QString shownProgress_;
+    // The copies made so far, each locked shared until the job ends, so
+    // that no clean-up removes one while the encoder still has to read it.
+    std::vector<FileLock> heldCopies_;
     // Last: destroyed first, it stops its thread while the rest still stands.
     BackgroundCopy copy_;
 };

@@ -222,9 +222,9 @@ void FileEncoding::encodeBlock(std::size_t k, const FramesRead& framesRead)
         return fail(r);
     encoded.frames = lame->frameCount() - block.warmUp;
     encoded.padding = lame->encoderPadding();
-    if (!block.last && encoded.frames != block.end - block.first)
+    if (const long frames = block.end - block.first + kOverlapFrames; !block.last && encoded.frames != frames)
         return fail(failure(Stage::Encode, "échec de l'encodage MP3 (bloc de " + std::to_string(encoded.frames) +
-                                               " trames au lieu de " + std::to_string(block.end - block.first) + ")"));
+                                               " trames au lieu de " + std::to_string(frames) + ")"));
     join(k, std::move(encoded));
 }
 
@@ -235,7 +235,23 @@ void FileEncoding::join(std::size_t k, Encoded encoded)
         return;
     waiting_.emplace(k, std::move(encoded));
     for (auto next = waiting_.find(written_); next != waiting_.end(); next = waiting_.find(written_)) {
-        const Encoded& block = next->second;
+        Encoded& block = next->second;
+        // A block but the last gives way to the next one within the frames
+        // both made: it waits for it.
+        if (written_ + 1 < blocks_.size()) {
+            const auto after = waiting_.find(written_ + 1);
+            if (after == waiting_.end())
+                return;
+            const long kept = joinBlocks(block.bytes, after->second.bytes, kOverlapFrames);
+            if (kept < 0) {
+                failure_ = failure(Stage::Encode, "échec de l'encodage MP3 (blocs impossibles à joindre)");
+                waiting_.clear();
+                turn_.notify_all();
+                return;
+            }
+            block.frames -= kOverlapFrames - kept;
+            after->second.frames -= kept;
+        }
         // The music's CRC leaves out the information frame, which starts the
         // first block.
         const std::size_t skip = written_ == 0 ? std::min(lame_->infoFrame().size(), block.bytes.size()) : 0;

@@ -59,6 +59,85 @@ int sideInfoBytes(const FrameHeader& header)
     return header.mono ? 9 : 17;
 }
 
+std::size_t mainDataOffset(const FrameHeader& header)
+{
+    return 4 + (header.crc ? 2 : 0) + static_cast<std::size_t>(sideInfoBytes(header));
+}
+
+int mainDataBegin(const unsigned char* frame, const FrameHeader& header)
+{
+    // Nine bits in MPEG-1, eight in MPEG-2 and 2.5, right after the CRC.
+    const unsigned char* side = frame + 4 + (header.crc ? 2 : 0);
+    return header.version == 1 ? (side[0] << 1) | (side[1] >> 7) : side[0];
+}
+
+std::vector<std::size_t> frameStarts(const std::vector<unsigned char>& bytes)
+{
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 0; at + 4 <= bytes.size();) {
+        const auto header = readFrameHeader(bytes.data() + at);
+        if (!header || at + header->bytes > bytes.size())
+            break;
+        starts.push_back(at);
+        at += header->bytes;
+    }
+    return starts;
+}
+
+namespace {
+
+// The positions of the `count` bytes of main data right ahead of frame
+// `frame` of `bytes` (whose frames start at `starts`), in order; fewer when
+// the frames ahead hold fewer.
+std::vector<std::size_t> mainDataAhead(const std::vector<unsigned char>& bytes, const std::vector<std::size_t>& starts,
+                                       std::size_t frame, int count)
+{
+    std::vector<std::size_t> at;
+    for (std::size_t f = frame; f-- > 0 && static_cast<int>(at.size()) < count;) {
+        const auto header = readFrameHeader(bytes.data() + starts[f]);
+        const std::size_t from = starts[f] + mainDataOffset(*header);
+        for (std::size_t i = starts[f] + header->bytes; i-- > from && static_cast<int>(at.size()) < count;)
+            at.push_back(i);
+    }
+    return {at.rbegin(), at.rend()};
+}
+
+} // namespace
+
+long joinBlocks(std::vector<unsigned char>& before, std::vector<unsigned char>& after, long overlap)
+{
+    const std::vector<std::size_t> b = frameStarts(before), a = frameStarts(after);
+    if (overlap <= 0 || b.size() < static_cast<std::size_t>(overlap) + 1 || a.size() < static_cast<std::size_t>(overlap))
+        return -1;
+    // Frame i of the overlap is frame first + i of `before`, frame i of `after`.
+    const std::size_t first = b.size() - static_cast<std::size_t>(overlap);
+    long chosen = -1;
+    int borrowed = 0, wasted = 0;
+    for (long i = 0; i < overlap; ++i) {
+        const unsigned char* mine = before.data() + b[first + static_cast<std::size_t>(i)];
+        const unsigned char* theirs = after.data() + a[static_cast<std::size_t>(i)];
+        const auto hb = readFrameHeader(mine), ha = readFrameHeader(theirs);
+        const int free = mainDataBegin(mine, *hb), wants = mainDataBegin(theirs, *ha);
+        if (wants <= free && (chosen < 0 || free - wants <= wasted)) {
+            chosen = i;
+            borrowed = wants;
+            wasted = free - wants;
+        }
+    }
+    if (chosen < 0)
+        return -1;
+    const std::size_t cut = first + static_cast<std::size_t>(chosen);
+    const std::vector<std::size_t> from = mainDataAhead(after, a, static_cast<std::size_t>(chosen), borrowed);
+    const std::vector<std::size_t> to = mainDataAhead(before, b, cut, borrowed);
+    if (from.size() != static_cast<std::size_t>(borrowed) || to.size() != from.size())
+        return -1;
+    for (std::size_t i = 0; i < from.size(); ++i)
+        before[to[i]] = after[from[i]];
+    before.resize(b[cut]);
+    after.erase(after.begin(), after.begin() + static_cast<long>(a[static_cast<std::size_t>(chosen)]));
+    return chosen;
+}
+
 std::uint16_t crc16(std::uint16_t crc, const unsigned char* data, std::size_t size)
 {
     for (std::size_t i = 0; i < size; ++i)

@@ -5,10 +5,12 @@
 // the joined bytes, no worse a sound at the joins.
 #include "support.h"
 
+#include "panel.h"
 #include "parallel.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -144,6 +146,7 @@ TEST_P(Blocks, MakeTheStreamOneEncoderWouldMake)
     const fs::path joined = encodeWith(c.threads, dir / "son.wav", dir / "trois", c.switches);
     const Mp3Headers hw = readHeaders(whole), hj = readHeaders(joined);
     EXPECT_TRUE(hj.clean);
+    EXPECT_EQ(reservoirProblems(joined), "");
     EXPECT_EQ(hj.frames, hw.frames);
     EXPECT_EQ(hj.versions, hw.versions);
     EXPECT_EQ(hj.sampleRates, hw.sampleRates);
@@ -266,6 +269,59 @@ TEST(Joins, ATransientAtABlockEdgeDecodesWithoutAClick)
     const soundcheck::WorstWindow worst = soundcheck::worstWindow(fj, fw);
     EXPECT_LT(worst.db, 6.0) << "at window " << worst.window << " (joins planned at frames " << joins[0] << " and "
                              << joins[1] << ")";
+}
+
+// Plucked notes, a few a second, each dying away; around each planned join,
+// as far as a join may move, none starts, and the last one dies into near
+// silence (the faint noise of a recording) until a note starts just after
+// the planned join. The join search puts the join in that quiet, right before
+// the attack, which needs the bits an encoder saves in quiet frames: the
+// block after the join must have them as one encoder would, or the attack
+// smears (pre-echo) over the quiet before it.
+TEST(Joins, PluckedNotesDyingIntoSilenceSoundAsOnOneThread)
+{
+    TempFolder dir;
+    constexpr int kRate = 44100;
+    constexpr unsigned kThreads = 3;
+    const long frames = kBlock * 3 / 2 + kRate;
+    const std::vector<enc::Block> blocks = enc::planBlocks(frames, kFrame, kThreads);
+    ASSERT_EQ(blocks.size(), 3u);
+    std::vector<long> joins; // where the sound of each planned join's frame starts
+    for (std::size_t k = 1; k < blocks.size(); ++k)
+        joins.push_back(blocks[k].first * kFrame - enc::kEncoderDelay);
+    const long quietBefore = kRate * 6 / 10, attackAfter = kRate / 5;
+    std::vector<long> starts;
+    for (long at = kRate / 10; at < frames; at += kRate * 15 / 100) {
+        if (std::none_of(joins.begin(), joins.end(), [&](long j) { return at > j - quietBefore && at < j + attackAfter; }))
+            starts.push_back(at);
+    }
+    for (const long j : joins)
+        starts.push_back(j + attackAfter);
+    std::sort(starts.begin(), starts.end());
+    ASSERT_TRUE(panel::writeWav((dir / "notes.wav").string(), panel::pluckedNotes(starts, frames, kRate, 2), kRate, 2));
+
+    const fs::path whole = encodeWith(1, dir / "notes.wav", dir / "un", {});
+    const fs::path joined = encodeWith(kThreads, dir / "notes.wav", dir / "trois", {});
+    EXPECT_EQ(reservoirProblems(joined), "");
+    const soundcheck::Sound source = soundcheck::readSound((dir / "notes.wav").string());
+    const soundcheck::Sound w = soundcheck::decodeMp3(whole.string());
+    const soundcheck::Sound j = soundcheck::decodeMp3(joined.string());
+    ASSERT_TRUE(w.ok && j.ok) << w.error << j.error;
+    EXPECT_EQ(j.frames, frames);
+    const soundcheck::Fidelity fw = soundcheck::fidelity(w, source);
+    const soundcheck::Fidelity fj = soundcheck::fidelity(j, source);
+    EXPECT_GT(fj.snrDb, fw.snrDb - 0.1);
+    // Every window from before the earliest place a join may take to well
+    // after the frames both blocks make around it (where it ends up), quiet
+    // ones included, within 3 dB of the one-thread MP3's.
+    const std::vector<double> db = soundcheck::windowDifferences(fj, fw);
+    for (const long at : joins) {
+        const long from = (at - enc::kJoinLeewaySamples) / soundcheck::kErrorWindow - 2;
+        const long to = (at + enc::kJoinLeewaySamples) / soundcheck::kErrorWindow + enc::kOverlapFrames + 12;
+        for (long w = from; w <= to; ++w)
+            EXPECT_LE(db[static_cast<std::size_t>(w)], 3.0) << "window at " << static_cast<double>(w * kFrame) / kRate
+                                                            << " s, the join planned at " << static_cast<double>(at) / kRate << " s";
+    }
 }
 
 // A sound that cannot be read to its end fails as a whole, although its

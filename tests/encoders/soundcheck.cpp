@@ -162,14 +162,16 @@ double rms(const Sound& sound, int channel, long from, long to)
 
 Fidelity fidelity(const Sound& mp3, const Sound& source)
 {
+    constexpr double kLsb = 1.0 / 32768.0;
     Fidelity f;
     const std::size_t channels = std::min(mp3.channels.size(), source.channels.size());
     const long frames = std::min(mp3.frames, source.frames);
     double signal = 0, error = 0;
     for (long start = 0; start < frames; start += kErrorWindow) {
+        const long end = std::min(frames, start + kErrorWindow);
         double windowError = 0;
         for (std::size_t c = 0; c < channels; ++c) {
-            for (long n = start; n < std::min(frames, start + kErrorWindow); ++n) {
+            for (long n = start; n < end; ++n) {
                 const double s = source.channels[c][static_cast<std::size_t>(n)];
                 const double d = mp3.channels[c][static_cast<std::size_t>(n)] - s;
                 signal += s * s;
@@ -177,21 +179,29 @@ Fidelity fidelity(const Sound& mp3, const Sound& source)
             }
         }
         error += windowError;
-        f.windowErrors.push_back(windowError);
+        const double floor = static_cast<double>((end - start) * static_cast<long>(channels)) * kLsb * kLsb;
+        f.windowErrors.push_back(std::max(windowError, floor));
     }
     f.snrDb = 10.0 * std::log10(std::max(signal, 1e-30) / std::max(error, 1e-30));
     return f;
 }
 
+std::vector<double> windowDifferences(const Fidelity& mp3, const Fidelity& reference)
+{
+    std::vector<double> db;
+    const std::size_t windows = std::min(mp3.windowErrors.size(), reference.windowErrors.size());
+    for (std::size_t w = 0; w < windows; ++w)
+        db.push_back(10.0 * std::log10(mp3.windowErrors[w] / reference.windowErrors[w]));
+    return db;
+}
+
 WorstWindow worstWindow(const Fidelity& mp3, const Fidelity& reference)
 {
-    constexpr double kFloor = kErrorWindow * 1e-10; // -100 dB a sample
+    const std::vector<double> db = windowDifferences(mp3, reference);
     WorstWindow worst{-1e9, 0};
-    const std::size_t windows = std::min(mp3.windowErrors.size(), reference.windowErrors.size());
-    for (std::size_t w = 0; w < windows; ++w) {
-        const double db = 10.0 * std::log10((mp3.windowErrors[w] + kFloor) / (reference.windowErrors[w] + kFloor));
-        if (db > worst.db)
-            worst = {db, static_cast<long>(w)};
+    for (std::size_t w = 0; w < db.size(); ++w) {
+        if (db[w] > worst.db)
+            worst = {db[w], static_cast<long>(w)};
     }
     return worst;
 }

@@ -240,6 +240,69 @@ Mp3Headers readHeaders(const fs::path& path)
     return h;
 }
 
+namespace {
+
+// Reads the side information's bits in order.
+class Bits {
+public:
+    explicit Bits(const unsigned char* p) : p_(p) {}
+    unsigned take(int n)
+    {
+        unsigned v = 0;
+        for (int i = 0; i < n; ++i, ++at_)
+            v = v << 1 | ((p_[at_ / 8] >> (7 - at_ % 8)) & 1u);
+        return v;
+    }
+
+private:
+    const unsigned char* p_;
+    int at_ = 0;
+};
+
+} // namespace
+
+std::string reservoirProblems(const fs::path& mp3)
+{
+    const std::string bytes = slurp(mp3);
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::string problems;
+    // Positions count the bytes of main data (headers and side information
+    // left out) from the first frame on.
+    long mainData = 0;       // where the current frame's main data area starts
+    long previousEnd = 0;    // in bits: where the previous frame's main data ends
+    long frame = 0;
+    for (std::size_t pos = firstFrameAt(bytes); pos + 4 <= bytes.size(); ++frame) {
+        const auto h = frameHeaderAt(data + pos);
+        if (!h || pos + h->length > bytes.size())
+            break;
+        const bool v1 = h->version == 1;
+        const int channels = h->mono ? 1 : 2;
+        const std::size_t side = v1 ? (h->mono ? 17 : 32) : (h->mono ? 9 : 17);
+        Bits bits(data + pos + 4 + (h->crc ? 2 : 0));
+        const long begin = static_cast<long>(bits.take(v1 ? 9 : 8));
+        bits.take(v1 ? (h->mono ? 5 : 3) + 4 * channels : channels);
+        long length = 0; // bits of main data, every granule and channel
+        for (int granule = 0; granule < (v1 ? 2 : 1); ++granule) {
+            for (int c = 0; c < channels; ++c) {
+                length += bits.take(12);
+                bits.take(v1 ? 47 : 51);
+            }
+        }
+        const long start = mainData - begin;
+        if (start < 0)
+            problems += "frame " + std::to_string(frame) + ": its main data would start before the first frame\n";
+        else if (start * 8 < previousEnd)
+            problems += "frame " + std::to_string(frame) + ": its main data starts " + std::to_string(previousEnd / 8 - start) +
+                        " bytes inside the previous frame's\n";
+        previousEnd = start * 8 + length;
+        mainData += static_cast<long>(h->length - 4 - (h->crc ? 2 : 0) - side);
+        pos += h->length;
+    }
+    if (previousEnd > mainData * 8)
+        problems += "the last frame's main data runs past the end of the file\n";
+    return problems;
+}
+
 Id3Tag readId3Tag(const fs::path& mp3)
 {
     Id3Tag tag;

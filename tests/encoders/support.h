@@ -108,6 +108,13 @@ struct Mp3Headers {
 };
 Mp3Headers readHeaders(const fs::path& path);
 
+// What is wrong with the bit reservoir of an MP3 file, one finding a line
+// (empty when nothing is): each frame's main data must start where the
+// main data of the frames before it (main_data_begin) has room, and not
+// before the end of the previous frame's main data (the lengths its side
+// information gives), nor before the first frame.
+std::string reservoirProblems(const fs::path& mp3);
+
 // The text frames and comments of an MP3's ID3v2 tag, read with libmpg123,
 // in UTF-8: "TIT2" and the like, and "COMM" for the comment. `tagged` tells
 // whether the file starts with an ID3v2 tag at all.

@@ -111,7 +111,9 @@ std::unique_ptr<FileEncoding> FileEncoding::open(const std::string& input, const
         result = failure(Stage::Write, error);
         return nullptr;
     }
-    if (!writeId3v2Tag(*f->lame_, *f->out_, f->audioStart_, error)) {
+    f->joined_->bytes = f->lame_->infoFramePlace().size();
+    f->joined_->kbps = settings.kbps;
+    if (!writeStreamStart(*f->lame_, *f->out_, f->audioStart_, error)) {
         result = failure(Stage::Write, error);
         return nullptr;
     }
@@ -254,7 +256,7 @@ void FileEncoding::join(std::size_t k, Encoded encoded)
         }
         // The music's CRC leaves out the information frame, which starts the
         // first block.
-        const std::size_t skip = written_ == 0 ? std::min(lame_->infoFrame().size(), block.bytes.size()) : 0;
+        const std::size_t skip = written_ == 0 ? std::min(lame_->reservedInfoBytes(), block.bytes.size()) : 0;
         joined_->musicCrc = crc16(joined_->musicCrc, block.bytes.data() + skip, block.bytes.size() - skip);
         joined_->bytes += block.bytes.size();
         joined_->frames += block.frames;

@@ -143,6 +143,46 @@ Sound readSound(const std::string& path)
     return sound;
 }
 
+long align(Sound& decoded, const Sound& source, long most)
+{
+    const long span = std::min<long>(source.rate, source.frames / 2);
+    const long searched = std::min<long>(60L * source.rate, source.frames) - span;
+    long from = most;
+    double loudest = -1;
+    for (long at = most; at <= searched; at += std::max(1L, span / 4)) {
+        const double e = rms(source, 0, at, at + span);
+        if (e > loudest) {
+            loudest = e;
+            from = at;
+        }
+    }
+    long best = 0;
+    double least = -1;
+    for (long lag = -most; lag <= most; ++lag) {
+        if (from + lag < 0 || from + lag + span > decoded.frames)
+            continue;
+        double error = 0;
+        for (std::size_t c = 0; c < source.channels.size() && c < decoded.channels.size() && (least < 0 || error < least); ++c) {
+            for (long n = from; n < from + span; ++n) {
+                const double d = decoded.channels[c][static_cast<std::size_t>(n + lag)] - source.channels[c][static_cast<std::size_t>(n)];
+                error += d * d;
+            }
+        }
+        if (least < 0 || error < least) {
+            least = error;
+            best = lag;
+        }
+    }
+    for (auto& channel : decoded.channels) {
+        if (best > 0)
+            channel.erase(channel.begin(), channel.begin() + std::min<long>(best, static_cast<long>(channel.size())));
+        else
+            channel.insert(channel.begin(), static_cast<std::size_t>(-best), 0.0f);
+    }
+    decoded.frames = decoded.channels.empty() ? 0 : static_cast<long>(decoded.channels[0].size());
+    return best;
+}
+
 double toneAmplitude(const Sound& sound, int channel, double hz, long from, long to)
 {
     to = std::min(to, sound.frames);

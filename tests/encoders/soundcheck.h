@@ -22,6 +22,13 @@ Sound decodeMp3(const std::string& path);
 // Reads any file libsndfile reads.
 Sound readSound(const std::string& path);
 
+// Shifts `decoded` in time so that it lines up with `source` (same rate):
+// the shift, within `most` samples either way, that leaves the least error
+// over the loudest second of the source's first minute. Returns how many
+// samples it had before the source's first (negative: how many it lacked,
+// now silence). The length changes by as much.
+long align(Sound& decoded, const Sound& source, long most);
+
 // The amplitude of the sine at `hz` in samples [from, to) of `channel` (a
 // least-squares fit at that exact frequency).
 double toneAmplitude(const Sound& sound, int channel, double hz, long from, long to);

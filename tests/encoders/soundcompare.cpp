@@ -48,55 +48,16 @@
 
 namespace {
 
+// The most samples an MP3 may hold before the source's sound: an encoder's
+// delay, or a frame of another sound before it.
+constexpr long kMostLag = 4096;
+
 bool load(soundcheck::Sound& sound, const char* path, bool mp3)
 {
     sound = mp3 ? soundcheck::decodeMp3(path) : soundcheck::readSound(path);
     if (!sound.ok)
         std::fprintf(stderr, "soundcompare: %s: %s\n", path, sound.error.c_str());
     return sound.ok;
-}
-
-// How many samples `mp3` holds before the sound of `source` starts (up to
-// kMostLag): the shift that leaves the least error over the loudest second
-// of the first minute.
-constexpr long kMostLag = 4096;
-long lagOf(const soundcheck::Sound& mp3, const soundcheck::Sound& source)
-{
-    const long span = std::min<long>(source.rate, source.frames / 2);
-    const long searched = std::min<long>(60L * source.rate, source.frames) - span;
-    long from = 0;
-    double loudest = -1;
-    for (long at = 0; at <= searched; at += span / 4) {
-        const double e = soundcheck::rms(source, 0, at, at + span);
-        if (e > loudest) {
-            loudest = e;
-            from = at;
-        }
-    }
-    long best = 0;
-    double least = std::numeric_limits<double>::infinity();
-    for (long lag = 0; lag <= kMostLag && from + lag + span <= mp3.frames; ++lag) {
-        double error = 0;
-        for (std::size_t c = 0; c < source.channels.size() && error < least; ++c) {
-            for (long n = from; n < from + span; ++n) {
-                const double d = mp3.channels[c][static_cast<std::size_t>(n + lag)] - source.channels[c][static_cast<std::size_t>(n)];
-                error += d * d;
-            }
-        }
-        if (error < least) {
-            least = error;
-            best = lag;
-        }
-    }
-    return best;
-}
-
-// Leaves out the first `lag` samples of `sound`.
-void dropFirst(soundcheck::Sound& sound, long lag)
-{
-    for (auto& channel : sound.channels)
-        channel.erase(channel.begin(), channel.begin() + lag);
-    sound.frames -= lag;
 }
 
 // Samples per MP3 frame at the rate of an MP3 that keeps the source's rate.
@@ -175,11 +136,10 @@ int main(int argc, char** argv)
         }
     }
 
-    const long lag = lagOf(mp3, source), referenceLag = withReference ? lagOf(reference, source) : 0;
-    if (lag > 0 || referenceLag > 0)
+    const long lag = soundcheck::align(mp3, source, kMostLag);
+    const long referenceLag = withReference ? soundcheck::align(reference, source, kMostLag) : 0;
+    if (lag != 0 || referenceLag != 0)
         std::printf(withReference ? "lag %ld %ld\n" : "lag %ld\n", lag, referenceLag);
-    dropFirst(mp3, lag);
-    dropFirst(reference, referenceLag);
     const soundcheck::Fidelity ours = soundcheck::fidelity(mp3, source);
     std::printf("length %ld %ld\n", mp3.frames, source.frames);
     std::printf("snr %.2f\n", ours.snrDb);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -98,9 +99,16 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& args, co
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
+    // The caller's variables, but those the options set (getenv() would
+    // find the caller's first).
+    const auto name = [](const std::string& variable) { return variable.substr(0, variable.find('=')); };
     std::vector<std::string> variables;
-    for (char** e = environ; *e; ++e)
-        variables.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+        const std::string variable(*e);
+        if (std::none_of(options.environment.begin(), options.environment.end(),
+                         [&](const std::string& set) { return name(set) == name(variable); }))
+            variables.push_back(variable);
+    }
     variables.insert(variables.end(), options.environment.begin(), options.environment.end());
     std::vector<char*> envp;
     for (auto& v : variables)
@@ -228,7 +236,8 @@ Mp3Headers readHeaders(const fs::path& path)
         const auto frame = frameHeaderAt(data + pos);
         if (!frame)
             return h;
-        h.frames++;
+        if (h.frames++ > 0)
+            h.soundBitrates.insert(frame->kbps);
         h.bitrates.insert(frame->kbps);
         h.sampleRates.insert(frame->rate);
         h.versions.insert(frame->version);
@@ -241,6 +250,34 @@ Mp3Headers readHeaders(const fs::path& path)
 }
 
 namespace {
+
+// The CRC-16 of the LAME part of the information frame (polynomial 0x8005,
+// bits reflected, starting at 0).
+std::uint16_t lameCrc16(const std::string& bytes, std::size_t from, std::size_t to)
+{
+    std::uint16_t crc = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        crc ^= static_cast<unsigned char>(bytes[i]);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 1 ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : static_cast<std::uint16_t>(crc >> 1);
+    }
+    return crc;
+}
+
+// The CRC-16 of a frame's header and side information (polynomial 0x8005,
+// starting at 0xFFFF, bits in order).
+std::uint16_t frameCrc16(const std::string& bytes, std::size_t from, std::size_t to, std::uint16_t crc = 0xFFFF)
+{
+    for (std::size_t i = from; i < to; ++i) {
+        for (int bit = 7; bit >= 0; --bit) {
+            const bool carry = ((crc >> 15) ^ (static_cast<unsigned char>(bytes[i]) >> bit)) & 1;
+            crc = static_cast<std::uint16_t>(crc << 1);
+            if (carry)
+                crc ^= 0x8005;
+        }
+    }
+    return crc;
+}
 
 // Reads the side information's bits in order.
 class Bits {
@@ -260,6 +297,54 @@ private:
 };
 
 } // namespace
+
+std::uint32_t bigEndian(const std::string& bytes, std::size_t at, int size)
+{
+    std::uint32_t value = 0;
+    for (int i = 0; i < size; ++i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    return value;
+}
+
+InfoFrame readInfoFrame(const fs::path& mp3)
+{
+    InfoFrame info;
+    info.file = slurp(mp3);
+    info.start = firstFrameAt(info.file);
+    if (info.start + 4 > info.file.size())
+        return info;
+    const auto header = frameHeaderAt(reinterpret_cast<const unsigned char*>(info.file.data() + info.start));
+    if (!header)
+        return info;
+    info.length = header->length;
+    info.kbps = header->kbps;
+    info.crc = header->crc;
+    // After the header and the side information, or over the CRC that
+    // would follow the header.
+    info.id = 4 + (header->version == 1 ? (header->mono ? 17 : 32) : (header->mono ? 9 : 17));
+    return info;
+}
+
+void expectInfoFrameTellsTheStream(const fs::path& mp3)
+{
+    SCOPED_TRACE(mp3.string());
+    const InfoFrame info = readInfoFrame(mp3);
+    const std::string frame = info.frame();
+    ASSERT_GE(frame.size(), info.id + kInfoTagCrc + 2);
+    ASSERT_EQ(frame.substr(info.id, 4), "Info");
+    const std::size_t stream = info.file.size() - info.start;
+    EXPECT_EQ(bigEndian(frame, info.id + kInfoFrames, 4), static_cast<std::uint32_t>(readHeaders(mp3).frames - 1));
+    EXPECT_EQ(bigEndian(frame, info.id + kInfoBytes, 4), stream);
+    EXPECT_EQ(bigEndian(frame, info.id + kInfoMusicLength, 4), stream);
+    EXPECT_EQ(bigEndian(frame, info.id + kInfoMusicCrc, 2), lameCrc16(info.file, info.start + info.length, info.file.size()));
+    EXPECT_EQ(bigEndian(frame, info.id + kInfoTagCrc, 2), lameCrc16(frame, 0, info.id + kInfoTagCrc));
+    if (info.crc) {
+        // Over the header's last two bytes and the side information, which
+        // follows the CRC.
+        const std::size_t side = info.id - 4;
+        EXPECT_EQ(bigEndian(frame, 4, 2), frameCrc16(frame, 6, 6 + side, frameCrc16(frame, 2, 4))) << "the frame's CRC";
+    }
+}
 
 std::string reservoirProblems(const fs::path& mp3)
 {

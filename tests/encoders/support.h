@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -100,6 +101,7 @@ std::size_t firstFrameAt(const std::string& mp3);
 struct Mp3Headers {
     long frames = 0;
     std::set<int> bitrates;    // kbit/s
+    std::set<int> soundBitrates; // of every frame but the first (the information frame)
     std::set<int> sampleRates; // Hz
     std::set<int> versions;    // 1 for MPEG-1, 2 for MPEG-2, 25 for MPEG-2.5
     std::set<bool> mono;       // channel mode "single channel"
@@ -107,6 +109,34 @@ struct Mp3Headers {
     bool clean = false;        // every byte after the ID3v2 tag (if any) belongs to a frame
 };
 Mp3Headers readHeaders(const fs::path& path);
+
+// The information frame of an MP3 (its first frame, after the ID3v2 tag):
+// the whole file, where the frame starts, its length, and where its id
+// ("Info") starts in it.
+struct InfoFrame {
+    std::string file;
+    std::size_t start = 0;
+    std::size_t length = 0;
+    std::size_t id = 0;
+    int kbps = 0;    // of the frame's header
+    bool crc = false; // the header says a CRC follows it
+    std::string frame() const { return file.substr(start, length); }
+};
+InfoFrame readInfoFrame(const fs::path& mp3);
+
+// Offsets from the id: frames, bytes; in the LAME part, the bitrate, the
+// delay and padding, the music's length and CRC, then the frame's own CRC of
+// every byte before it.
+constexpr std::size_t kInfoFrames = 8, kInfoBytes = 12, kInfoBitrate = 140, kInfoDelayPadding = 141,
+                      kInfoMusicLength = 148, kInfoMusicCrc = 152, kInfoTagCrc = 154;
+
+// The big-endian number of `size` bytes at `at`.
+std::uint32_t bigEndian(const std::string& bytes, std::size_t at, int size);
+
+// What an information frame says of its stream is true of the file: its
+// frames, bytes, music length and CRC, its own CRC, and, when its header
+// says a CRC follows, that CRC of the header and side information.
+void expectInfoFrameTellsTheStream(const fs::path& mp3);
 
 // What is wrong with the bit reservoir of an MP3 file, one finding a line
 // (empty when nothing is): each frame's main data must start where the

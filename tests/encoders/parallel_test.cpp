@@ -197,14 +197,14 @@ TEST(Joins, ATransientAtABlockEdgeDecodesWithoutAClick)
     EXPECT_EQ(j.frames, frames);
     EXPECT_EQ(w.frames, frames);
 
-    // Window by window, the joined MP3's error against the source is never
-    // much worse than one encoder's; a click, a lost or a repeated frame at a
-    // join would make it tens of dB worse.
+    // Window by window, quiet ones included, the joined MP3's error against
+    // the source is never much worse than one encoder's; a click, a lost or
+    // a repeated frame at a join would make it tens of dB worse.
     const soundcheck::Fidelity fw = soundcheck::fidelity(w, source);
     const soundcheck::Fidelity fj = soundcheck::fidelity(j, source);
-    EXPECT_GT(fj.snrDb, fw.snrDb - 1.0);
+    EXPECT_GT(fj.snrDb, fw.snrDb - 0.1);
     const soundcheck::WorstWindow worst = soundcheck::worstWindow(fj, fw);
-    EXPECT_LT(worst.db, 6.0) << "at window " << worst.window << " (joins planned at frames " << joins[0] << " and "
+    EXPECT_LT(worst.db, 3.0) << "at window " << worst.window << " (joins planned at frames " << joins[0] << " and "
                              << joins[1] << ")";
 }
 

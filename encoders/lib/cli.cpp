@@ -23,13 +23,12 @@ namespace {
 
 // What both programs do, after each one's own help.
 const char* const kCommonHelp = R"(
-Fréquence : le MP3 garde la fréquence d'échantillonnage du son quand elle
-admet le débit choisi (8 à 12 kHz jusqu'à 64 kbit/s, 16 à 24 kHz jusqu'à
-160 kbit/s, 32 à 48 kHz à tout débit) ; sinon le son est rééchantillonné
-vers la plus proche au-dessus qui l'admet. Aux bas débits, si une trame est
-trop petite pour dire aux lecteurs la durée exacte, la fréquence descend
-jusqu'à ce qu'elle le puisse : le MP3 dure toujours exactement autant que
-le son.
+Fréquence : celle que la bibliothèque libmp3lame choisit pour le débit et
+les canaux (aux bas débits, une fréquence plus basse ; en stéréo à
+32 kbit/s, 12 kHz) ; si elle n'admet pas le débit (8 à 12 kHz jusqu'à
+64 kbit/s, 16 à 24 kHz jusqu'à 160 kbit/s), la plus proche au-dessus qui
+l'admet. Toutes les trames de son ont le débit choisi, et le MP3 dure
+toujours exactement autant que le son.
 
 Étiquettes : le titre, l'artiste, l'album, l'année, le commentaire, la
 piste et le genre du fichier son (bloc LIST/INFO d'un WAV ; NAME, AUTH et

@@ -74,7 +74,7 @@ lame_global_flags* newLame(int inputRate, int kbps, int channels, bool mono)
 // signal-to-noise ratio from 200 Hz to 8 kHz, for 0.16 kHz less bandwidth.
 constexpr int kStereo32Rate = 12000;
 
-// mp3SampleRate(), the caller holding setupMutex.
+// The MP3's rate (LameEncoder::create()); the caller holds setupMutex.
 int chooseRate(int inputRate, int kbps, int channels, bool mono)
 {
     int own = 0;
@@ -90,6 +90,16 @@ int chooseRate(int inputRate, int kbps, int channels, bool mono)
             return r.hz;
     }
     return kRates[std::size(kRates) - 1].hz;
+}
+
+// The MPEG version of an MP3 rate.
+int versionOf(int rate)
+{
+    for (const Rate& r : kRates) {
+        if (r.hz == rate)
+            return r.version;
+    }
+    return 1;
 }
 
 // Bytes of a frame at `kbps` (no padding).
@@ -145,12 +155,6 @@ std::vector<unsigned char> infoFrameAt(lame_global_flags* lame, int kbps, const 
 
 } // namespace
 
-int mp3SampleRate(int inputRate, int kbps, int channels, bool mono)
-{
-    std::lock_guard lock(setupMutex);
-    return chooseRate(inputRate, kbps, channels, mono);
-}
-
 std::unique_ptr<LameEncoder> LameEncoder::create(const Settings& s, std::string& error)
 {
     if (s.inputRate < kLowestInputRate) {
@@ -173,24 +177,20 @@ std::unique_ptr<LameEncoder> LameEncoder::create(const Settings& s, std::string&
     setId3Tags(lame, s.tags);
     // The library would rather change a rate than refuse it: what it took
     // must be what was asked.
-    const auto refused = [&] {
+    if (lame_init_params(lame) < 0 || lame_get_brate(lame) != s.kbps || lame_get_out_samplerate(lame) != outputRate) {
         lame_close(lame);
         error = "réglages d'encodage refusés par la bibliothèque MP3 (" + std::to_string(s.kbps) + " kbit/s à " +
                 std::to_string(outputRate) + " Hz)";
         return nullptr;
-    };
-    if (lame_init_params(lame) < 0 || lame_get_brate(lame) != s.kbps || lame_get_out_samplerate(lame) != outputRate)
-        return refused();
+    }
     std::unique_ptr<LameEncoder> encoder(new LameEncoder(lame, s.channels, outputRate, s.kbps));
     // Where a frame of the bitrate is too small for the information frame,
     // the library leaves it out: it goes into a frame of the smallest
     // bitrate that holds it, so that players still get the exact length.
-    const int version = outputRate >= 32000 ? 1 : outputRate >= 16000 ? 2 : 25;
+    const int version = versionOf(outputRate);
     const bool mono = encoder->outputChannels() == 1;
     if (!holdsInfoFrame(version, s.kbps, outputRate, mono, s.crc)) {
-        static constexpr int kKbps[2][14] = {{32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
-                                             {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}};
-        for (const int kbps : kKbps[version == 1 ? 0 : 1]) {
+        for (const int kbps : layer3Bitrates(version)) {
             if (kbps > s.kbps && holdsInfoFrame(version, kbps, outputRate, mono, s.crc)) {
                 encoder->infoModel_ = infoFrameAt(lame, kbps, s);
                 break;
@@ -302,8 +302,7 @@ std::size_t LameEncoder::reservedInfoBytes() const
 {
     if (!infoModel_.empty())
         return 0;
-    const int version = outputRate_ >= 32000 ? 1 : outputRate_ >= 16000 ? 2 : 25;
-    return static_cast<std::size_t>(frameBytes(version, kbps_, outputRate_));
+    return static_cast<std::size_t>(frameBytes(versionOf(outputRate_), kbps_, outputRate_));
 }
 
 int LameEncoder::outputChannels() const

@@ -14,17 +14,6 @@ struct lame_global_struct;
 
 namespace enc {
 
-// The MP3's rate for an input rate, a bitrate and the channels handed over
-// (`mono`: mixed into a mono MP3): libmp3lame's own choice for them, as
-// `lame -b N` makes it (which, at low bitrates, lowers the rate to where
-// its low-pass filter leaves what the bitrate can carry); stereo at 32 kbit/s
-// from a higher rate at 12 kHz, which sounds a little better. Where the MPEG
-// version of that rate lacks the bitrate (the library would lower the
-// bitrate instead), the lowest rate above it that has it: MPEG-1 (32, 44.1,
-// 48 kHz) has every bitrate, MPEG-2 (16, 22.05, 24 kHz) up to 160 kbit/s,
-// MPEG-2.5 (8, 11.025, 12 kHz) in libmp3lame up to 64.
-int mp3SampleRate(int inputRate, int kbps, int channels, bool mono);
-
 class LameEncoder {
 public:
     struct Settings {
@@ -38,7 +27,16 @@ public:
     // Takes the bytes produced; false (with `error` set) stops the encoding.
     using Sink = std::function<bool(const unsigned char* data, std::size_t size, std::string& error)>;
 
-    // On failure returns null and sets `error` (French).
+    // On failure returns null and sets `error` (French). The MP3's rate is
+    // libmp3lame's own choice for the bitrate and channels handed over (and
+    // `mono`), as `lame -b N` makes it (which, at low bitrates, lowers the
+    // rate to where its low-pass filter leaves what the bitrate can carry);
+    // stereo at 32 kbit/s from a higher rate at 12 kHz, which sounds a
+    // little better. Where the MPEG version of that rate lacks the bitrate
+    // (the library would lower the bitrate instead), the lowest rate above
+    // it that has it: MPEG-1 (32, 44.1, 48 kHz) has every bitrate, MPEG-2
+    // (16, 22.05, 24 kHz) up to 160 kbit/s, MPEG-2.5 (8, 11.025, 12 kHz) in
+    // libmp3lame up to 64. The low-pass filter is the library's own.
     static std::unique_ptr<LameEncoder> create(const Settings& settings, std::string& error);
     ~LameEncoder();
 

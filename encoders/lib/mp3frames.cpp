@@ -25,10 +25,15 @@ constexpr std::array<std::uint16_t, 256> kCrcTable = crcTable();
 
 } // namespace
 
+const std::array<int, 14>& layer3Bitrates(int version)
+{
+    static constexpr std::array<int, 14> kV1{32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    static constexpr std::array<int, 14> kV2{8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
+    return version == 1 ? kV1 : kV2;
+}
+
 std::optional<FrameHeader> readFrameHeader(const unsigned char* p)
 {
-    static constexpr int kKbpsV1[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
-    static constexpr int kKbpsV2[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
     static constexpr int kRates[3] = {44100, 48000, 32000};
 
     if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0)
@@ -42,7 +47,7 @@ std::optional<FrameHeader> readFrameHeader(const unsigned char* p)
 
     FrameHeader h;
     h.version = versionBits == 3 ? 1 : versionBits == 2 ? 2 : 25;
-    h.kbps = h.version == 1 ? kKbpsV1[bitrateIndex] : kKbpsV2[bitrateIndex];
+    h.kbps = layer3Bitrates(h.version)[static_cast<std::size_t>(bitrateIndex - 1)];
     h.rate = kRates[rateIndex] / (h.version == 1 ? 1 : h.version == 2 ? 2 : 4);
     h.crc = (p[1] & 1) == 0;
     h.mono = ((p[3] >> 6) & 3) == 3;

@@ -1,6 +1,7 @@
 // MPEG audio Layer III frame headers, and a walk over the frames of a file.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -17,6 +18,10 @@ struct FrameHeader {
     std::size_t bytes = 0;   // the whole frame, header included
     int samples = 0;         // per channel
 };
+
+// The bitrates of Layer III frames of an MPEG version (1, 2 or 25), in
+// kbit/s, in order (bitrate index 1 to 14).
+const std::array<int, 14>& layer3Bitrates(int version);
 
 // The Layer III header at `p` (four bytes), or nothing when it is not one.
 std::optional<FrameHeader> readFrameHeader(const unsigned char* p);

@@ -126,6 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   {{220, 440}, {{0.5, 0.5}}}},
         BlockCase{"mpeg2_22050_hz", {kWav16, 2, 22050}, 2 * kBlock + 576 * 7 + 3, {"-64"}, true},
+        // A frame of 48 kbit/s at 22.05 kHz is too small for the
+        // information frame: it is a larger one, before the first block.
+        BlockCase{"mpeg2_larger_information_frame", {kWav16, 2, 22050}, 2 * kBlock + 576 * 3, {"-48", "-crc"}, true},
         BlockCase{"mpeg25_8000_hz_mono", {kWav16, 1, 8000}, 2 * kBlock - 5000, {"-32"}, true},
         // More threads than the sound has room for blocks: fewer, longer
         // blocks, whose joins cannot cross.

@@ -1,5 +1,7 @@
 #include "mp3frames.h"
 
+#include "bitrates.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,9 +29,9 @@ constexpr std::array<std::uint16_t, 256> kCrcTable = crcTable();
 
 const std::array<int, 14>& layer3Bitrates(int version)
 {
-    static constexpr std::array<int, 14> kV1{32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    // MPEG-1's are the bitrates the programs offer.
     static constexpr std::array<int, 14> kV2{8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
-    return version == 1 ? kV1 : kV2;
+    return version == 1 ? contract::kBitratesKbps : kV2;
 }
 
 std::optional<FrameHeader> readFrameHeader(const unsigned char* p)

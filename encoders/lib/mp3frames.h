@@ -20,7 +20,8 @@ struct FrameHeader {
 };
 
 // The bitrates of Layer III frames of an MPEG version (1, 2 or 25), in
-// kbit/s, in order (bitrate index 1 to 14).
+// kbit/s, in order (bitrate index 1 to 14). MPEG-1's are those the
+// programs offer (contract/bitrates.h).
 const std::array<int, 14>& layer3Bitrates(int version);
 
 // The Layer III header at `p` (four bytes), or nothing when it is not one.

@@ -3,6 +3,8 @@
 // each channel and which channel is which.
 #include "support.h"
 
+#include "bitrates.h"
+
 #include <gtest/gtest.h>
 #include <lame/lame.h>
 
@@ -300,7 +302,9 @@ std::vector<RateCase> rateCases()
     cases.push_back({"32_kbps", 44100, 32, 2, {}, 12000});
     cases.push_back({"22050_Hz_32_kbps", 22050, 32, 2, {}, 12000});
     const std::map<int, int> larger{{48, 56}, {56, 64}};
-    for (int kbps : {40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}) {
+    for (int kbps : contract::kBitratesKbps) {
+        if (kbps == 32)
+            continue; // above
         names.push_back(std::to_string(kbps) + "_kbps");
         const auto info = larger.find(kbps);
         cases.push_back({names.back().c_str(), 44100, kbps, 2, {}, 0, info == larger.end() ? 0 : info->second});

@@ -1,5 +1,6 @@
 #include "form1controls.h"
 
+#include "commandbutton.h"
 #include "controlpalette.h"
 #include "form1layout.h"
 #include "plainfacebutton.h"
@@ -30,10 +31,8 @@ Form1Controls::Form1Controls(QWidget &window)
         QWidget *widget = nullptr;
         switch (c.kind) {
         case Kind::Button: {
-            auto *button = c.background == Form1Layout::System ? new QPushButton(caption, container)
+            auto *button = c.background == Form1Layout::System ? new CommandButton(caption, container)
                                                                : new PlainFaceButton(caption, container);
-            button->setAutoDefault(false);
-            button->setDefault(false);
             commands_[number] = button;
             widget = button;
             break;
@@ -49,11 +48,17 @@ Form1Controls::Form1Controls(QWidget &window)
             // A drop onto the message box is the window's, not text to insert.
             text1_->setAcceptDrops(false);
             text1_->viewport()->setAcceptDrops(false);
+            // A screen reader reads the whole message, however wide, as the
+            // box's description; Qt tells it of each change.
+            QObject::connect(text1_, &QPlainTextEdit::textChanged, text1_,
+                             [text = text1_] { text->setAccessibleDescription(text->toPlainText()); });
             widget = text1_;
             break;
         }
         case Kind::Frame: {
             auto *frame = new QGroupBox(caption, container);
+            // Unnamed, a frame inside a frame is read by the outer one's caption.
+            frame->setAccessibleName(caption);
             frames_[number] = frame;
             containers[QString::fromLatin1(c.name)] = frame;
             widget = frame;
@@ -79,6 +84,8 @@ Form1Controls::Form1Controls(QWidget &window)
         }
         }
         widget->setObjectName(QString::fromLatin1(c.name));
+        if (c.spokenName != nullptr)
+            widget->setAccessibleName(QString::fromUtf8(c.spokenName));
         const int pixel = Form1Layout::TwipsPerPixel;
         widget->setGeometry(c.left / pixel, c.top / pixel, c.width / pixel, c.height / pixel);
         widget->setFont(serifFace(c.fontPixels));

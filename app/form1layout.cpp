@@ -10,11 +10,11 @@ constexpr int Pt8 = 11, Pt9 = 13, Pt12 = 16, Pt13 = 18, Pt18 = 24;
 
 const Control kControls[] = {
     {"Command1", Kind::Button, "Form1", "Ouvrir", 6120, 120, 1455, 495, System, System, Pt13, 0},
-    {"Command3", Kind::Button, "Form1", "Ecouter ", 6120, 720, 1455, 495, System, System, Pt13, 36},
+    {"Command3", Kind::Button, "Form1", "Ecouter ", 6120, 720, 1455, 495, System, System, Pt13, 36, "Écouter"},
     {"Command2", Kind::Button, "Form1", "Quitter", 6120, 1320, 1455, 495, System, System, Pt13, 1},
     {"Command4", Kind::Button, "Form1", "A Propos", 6120, 4800, 1455, 495, 0x000040C0, System, Pt13, 37},
     {"Command5", Kind::Button, "Form1", "Lisez-moi", 6120, 5400, 1455, 495, System, System, Pt13, 38},
-    {"Text1", Kind::TextBox, "Form1", "", 120, 5400, 5895, 495, 0x0080FFFF, 0x000000FF, Pt9, 40},
+    {"Text1", Kind::TextBox, "Form1", "", 120, 5400, 5895, 495, 0x0080FFFF, 0x000000FF, Pt9, 40, "Messages"},
     {"Frame1", Kind::Frame, "Form1", "Options", 120, 120, 5895, 5175, 0x0000FFFF, 0x000000FF, Pt18, 2},
 
     {"Frame2", Kind::Frame, "Frame1", "Taux de compression", 120, 480, 2775, 2895, 0x000080FF, 0x00000040, Pt12, 3},

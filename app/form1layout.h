@@ -28,6 +28,9 @@ struct Control {
     int background, foreground;
     int fontPixels;
     int tabIndex;
+    // What a screen reader says for the control when its caption does not
+    // read as words, or when it has none (UTF-8); null: the caption.
+    const char *spokenName = nullptr;
 };
 
 std::span<const Control> controls();

@@ -1,6 +1,7 @@
 #include "form2.h"
 
 #include "appicons.h"
+#include "commandbutton.h"
 #include "screencentre.h"
 #include "serifface.h"
 
@@ -57,12 +58,12 @@ Form2::Form2()
     setWindowIcon(aboutWindowIcon());
     resize(ClientWidth, ClientHeight);
 
-    ok_ = new QPushButton(QStringLiteral("O K"), this);
+    ok_ = new CommandButton(QStringLiteral("O K"), this);
     ok_->setObjectName(QStringLiteral("Command1"));
+    // Read as a word, not letter by letter.
+    ok_->setAccessibleName(QStringLiteral("OK"));
     ok_->setGeometry(32, 80, 97, 33);
     ok_->setFont(serifFace(ButtonPixels));
-    ok_->setAutoDefault(false);
-    ok_->setDefault(false);
     ok_->setFocusPolicy(Qt::StrongFocus);
     ok_->setFocus();
     connect(ok_, &QPushButton::clicked, this, &QWidget::close);

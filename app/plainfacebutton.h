@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QPushButton>
+#include "commandbutton.h"
 
 // A button whose face is exactly its Button colour: the style's frame and
 // label, without the gradient that lightens the face.
-class PlainFaceButton : public QPushButton {
+class PlainFaceButton : public CommandButton {
 public:
-    using QPushButton::QPushButton;
+    using CommandButton::CommandButton;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -18,7 +18,6 @@ inline const QString NothingToListen = QStringLiteral("L'encodage semble avoir �
 inline const QString ListenError = QStringLiteral("Erreur de lecture du fichier *.mp3 N°: ");  // followed by the error number
 inline const QString NoPlayer = QStringLiteral("Aucun lecteur n'a pu ouvrir ");  // followed by noms
 inline const QString ReadmeError = QStringLiteral("Erreur N° ");           // followed by the error number
-inline const QString EncoderMissing = QStringLiteral("Encodeur introuvable : ");  // followed by its path
 
 // A failure whose reason is known: "Encodage avorté (fichier son illisible)".
 inline QString failedBecause(const QString &reason)
@@ -38,7 +37,9 @@ inline QString foreignList(const QString &listName, const QString &folder)
     return QStringLiteral("la liste des copies « %1 » dans %2 appartient à un autre utilisateur").arg(listName, folder);
 }
 
-// What the status line says of a job that failed.
+// What the status line says of a job that failed: "Encodage avorté" first,
+// except for a path refused before anything was done and a job the user
+// stopped.
 inline QString of(const JobError &error)
 {
     switch (error.kind) {
@@ -57,7 +58,7 @@ inline QString of(const JobError &error)
     case JobError::Kind::CopyFailed:
         return failedBecause(QStringLiteral("copie impossible dans %1").arg(error.folder));
     case JobError::Kind::EncoderMissing:
-        return EncoderMissing + error.name;
+        return failedBecause(QStringLiteral("encodeur introuvable : %1").arg(error.name));
     case JobError::Kind::EncoderNotStarted:
         return failedBecause(QStringLiteral("impossible de lancer %1, erreur N° %2").arg(error.name).arg(error.code));
     case JobError::Kind::EncoderReason:

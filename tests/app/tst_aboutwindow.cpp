@@ -60,8 +60,8 @@ private slots:
     void printedTextIsRepainted();
     void windowLayout();
     void centredEachTimeItIsCreated();
-    void centringLeavesTheScreenWhenTooBig_data();
-    void centringLeavesTheScreenWhenTooBig();
+    void centringKeepsTheTitleBarOnTheScreen_data();
+    void centringKeepsTheTitleBarOnTheScreen();
     void okHasTheFocus();
     void keys_data();
     void keys();
@@ -288,21 +288,23 @@ void AboutWindowTest::centredEachTimeItIsCreated()
     QCOMPARE(about->frameGeometry().topLeft(), centred(about->frameGeometry()));
 }
 
-void AboutWindowTest::centringLeavesTheScreenWhenTooBig_data()
+void AboutWindowTest::centringKeepsTheTitleBarOnTheScreen_data()
 {
     // The window's size against the screen's, and where its corner lands
-    // against the screen's corner.
+    // against the screen's corner: centred, but never above or left of the
+    // screen, where the title bar could not be reached.
     QTest::addColumn<QSize>("overScreen");
     QTest::addColumn<QPoint>("offset");
     QTest::newRow("much smaller") << QSize(-400, -300) << QPoint(200, 150);
     QTest::newRow("one pixel smaller") << QSize(-1, -1) << QPoint(0, 0);
     QTest::newRow("same size") << QSize(0, 0) << QPoint(0, 0);
-    QTest::newRow("one pixel bigger") << QSize(1, 1) << QPoint(-1, -1);
-    QTest::newRow("much bigger") << QSize(400, 300) << QPoint(-200, -150);
-    QTest::newRow("wider only") << QSize(100, -100) << QPoint(-50, 50);
+    QTest::newRow("one pixel bigger") << QSize(1, 1) << QPoint(0, 0);
+    QTest::newRow("much bigger") << QSize(400, 300) << QPoint(0, 0);
+    QTest::newRow("wider only") << QSize(100, -100) << QPoint(0, 50);
+    QTest::newRow("taller only") << QSize(-100, 100) << QPoint(50, 0);
 }
 
-void AboutWindowTest::centringLeavesTheScreenWhenTooBig()
+void AboutWindowTest::centringKeepsTheTitleBarOnTheScreen()
 {
     QFETCH(QSize, overScreen);
     QFETCH(QPoint, offset);
@@ -327,10 +329,10 @@ void AboutWindowTest::keys_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("closes");
     // "O K" is neither the default nor the cancel button; it is pressed
-    // from the keyboard as any focused button is.
+    // from the keyboard as any focused button is, by Space or Enter.
     QTest::newRow("Esc") << int(Qt::Key_Escape) << false;
-    QTest::newRow("Enter") << int(Qt::Key_Return) << false;
-    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << false;
+    QTest::newRow("Enter") << int(Qt::Key_Return) << true;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << true;
     QTest::newRow("Space") << int(Qt::Key_Space) << true;
 }
 

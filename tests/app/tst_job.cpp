@@ -287,7 +287,7 @@ void TestJob::missingEncoderIsNamed()
     window_->form->setOption(Option::Plugger, true);
     clickOuvrir();
     QTRY_VERIFY_WITH_TIMEOUT(!window_->form->isBusy(), kLongWait);
-    QCOMPARE(text(), QStringLiteral("Encodeur introuvable : ") + program);
+    QCOMPARE(text(), QStringLiteral("Encodage avorté (encodeur introuvable : ") + program + QStringLiteral(")"));
     QVERIFY(!window_->form->command(Command::Ecouter)->isEnabled());
     // Wider than the box: the whole text in its tooltip.
     QCOMPARE(QTextDocumentFragment::fromHtml(window_->form->text1()->toolTip()).toPlainText(), text());

@@ -62,12 +62,18 @@ void ReadmeTest::explains_data()
     QTest::newRow("read-me error") << Messages::ReadmeError << false;
     QTest::newRow("read-me not a regular file") << QStringLiteral("22 : ce n'est pas un fichier ordinaire") << false;
     QTest::newRow("no player") << Messages::NoPlayer.trimmed() << false;
-    QTest::newRow("missing encoder") << Messages::EncoderMissing.trimmed() << false;
-    // Why a job failed, as the job words it.
+    // Why a job failed, as the window words it ("..." for a path): the
+    // reason in brackets, and whole where the read-me quotes the message.
     QTest::newRow("a reason") << Messages::failedBecause(QStringLiteral("fichier son illisible")) << false;
-    for (const char *words : {"(encodeur arrêté par le signal", "(impossible de lancer", "existe déjà dans",
-                              "appartient à un autre utilisateur)", "(la liste des copies « .encodeur-copies » dans",
-                              "(copie impossible dans", "(le MP3 remplacerait le fichier choisi)"})
+    const QString path = QStringLiteral("...");
+    const QString failed = Messages::EncodingFailed + QLatin1Char(' ');
+    for (const JobError &error : {JobError::notStarted(path, ENOENT), JobError::notStarted(path, EACCES),
+                                  JobError::encoderSignalled(11), JobError::copyFailed(path)})
+        QTest::newRow(qPrintable(Messages::of(error))) << Messages::of(error).mid(failed.size()) << false;
+    for (const JobError &error : {JobError::copyRefused(JobError::Kind::CopyOccupied, QStringLiteral("chanson.wav"), path),
+                                  JobError::of(JobError::Kind::WouldReplaceChosen)})
+        QTest::newRow(qPrintable(Messages::of(error))) << Messages::of(error) << false;
+    for (const char *words : {"appartient à un autre utilisateur)", "(la liste des copies « .encodeur-copies » dans"})
         QTest::newRow(words) << QString::fromUtf8(words) << false;
     // The other ways to a file, the formats, the read-me window.
     for (const char *words : {"encodeur-mp3 FICHIER", "file://", "glisser-déposer", "Lisez-moi - Encodeur MP3",
@@ -100,7 +106,8 @@ void ReadmeTest::explains()
                                        + QStringLiteral("(?![\\w=-])"));
         QVERIFY2(text_.contains(alone), qPrintable(words));
     } else {
-        QVERIFY2(text_.contains(words), qPrintable(words));
+        // A quoted message may be wrapped across lines.
+        QVERIFY2(text_.simplified().contains(words), qPrintable(words));
     }
 }
 

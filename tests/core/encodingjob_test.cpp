@@ -361,22 +361,11 @@ TEST(Outcomes, MissingEncoderSaysSoAndTheEarlierOutputStays)
         t.encode(t.folder.src + "/chanson.wav");
         EXPECT_EQ(t.job.lastRun().kind, RunOutcome::Kind::NotStarted);
         EXPECT_EQ(t.job.lastRun().code, ENOENT);
-        EXPECT_EQ(t.window.status(), "Encodeur introuvable : " + program);
+        EXPECT_EQ(t.window.status(), "Encodage avorté (encodeur introuvable : " + program + ")");
         EXPECT_TRUE(t.job.state().noms.isEmpty());
         EXPECT_FALSE(t.window.listenEnabled);
         EXPECT_EQ(StubFolder::read(t.folder.chemin + "/chanson.mp3"), QByteArray(100, 'o'));
     }
-}
-
-TEST(Outcomes, EncoderThatCannotStartGivesTheErrorNumber)
-{
-    JobFixture t;
-    const QString program = t.folder.res + "Bladenc/BladeEnc";
-    // Without any execute bit not even root may run it.
-    ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner));
-    StubFolder::write(t.folder.src + "/chanson.wav");
-    t.encode(t.folder.src + "/chanson.wav");
-    EXPECT_EQ(t.window.status(), "Encodage avorté (impossible de lancer " + program + ", erreur N° 13)");
 }
 
 // The reason the encoder gives for the file it was handed, whatever name it
@@ -970,6 +959,103 @@ TEST_F(Following, StopWithoutAJobDoesNothing)
     EXPECT_EQ(t.fake().stops, 0);
     EXPECT_FALSE(t.job.wasStopped());
 }
+
+// ---- every failure, in the words of the status line --------------------------
+
+// A job that ends without its MP3 says "Encodage avorté" first, and why when
+// it knows. (A path refused before anything is done and a job the user
+// stopped have their own texts: BadPaths, Stop.)
+struct FailureCase {
+    const char *name;
+    std::function<QString(StubFolder &)> prepare;  // returns the chosen path
+    JobError::Kind kind;
+    const char *text;  // {res} and {chemin} stand for the fixture's folders
+};
+
+void PrintTo(const FailureCase &c, std::ostream *os) { *os << c.name; }
+
+class Failures : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(Failures, BeginWithEncodageAvorte)
+{
+    const FailureCase &c = GetParam();
+    JobFixture t;
+    const QString chosen = c.prepare(t.folder);
+    t.encode(chosen);
+    ASSERT_EQ(t.window.failures.size(), 1);
+    EXPECT_EQ(t.window.failures.first().kind, c.kind);
+    EXPECT_EQ(t.window.status(), expand(c.text, t.folder));
+    EXPECT_TRUE(t.window.status().startsWith(Messages::EncodingFailed));
+    EXPECT_TRUE(t.job.state().noms.isEmpty());
+    EXPECT_FALSE(t.window.listenEnabled);
+    EXPECT_EQ(t.ends, 1);
+}
+
+// A sound file without a blank in its path.
+QString plainSound(StubFolder &f)
+{
+    StubFolder::write(f.src + "/chanson.wav");
+    return f.src + "/chanson.wav";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Failures,
+    ::testing::Values(
+        FailureCase{"encoderMissing",
+                    [](StubFolder &f) {
+                        QFile::remove(f.res + "Bladenc/BladeEnc");
+                        return plainSound(f);
+                    },
+                    JobError::Kind::EncoderMissing, "Encodage avorté (encodeur introuvable : {res}Bladenc/BladeEnc)"},
+        FailureCase{"encoderNotStarted",
+                    [](StubFolder &f) {
+                        // Without any execute bit not even root may run it.
+                        QFile::setPermissions(f.res + "Bladenc/BladeEnc", QFile::ReadOwner | QFile::WriteOwner);
+                        return plainSound(f);
+                    },
+                    JobError::Kind::EncoderNotStarted,
+                    "Encodage avorté (impossible de lancer {res}Bladenc/BladeEnc, erreur N° 13)"},
+        FailureCase{"encodersReason",
+                    [](StubFolder &f) {
+                        setenv("STUB_FAIL", "chanson.wav", 1);
+                        setenv("STUB_EXIT", "1", 1);
+                        return plainSound(f);
+                    },
+                    JobError::Kind::EncoderReason, "Encodage avorté (fichier son illisible)"},
+        FailureCase{"encoderSignalled",
+                    [](StubFolder &f) {
+                        setenv("STUB_SIGNAL", "9", 1);
+                        return plainSound(f);
+                    },
+                    JobError::Kind::EncoderSignalled, "Encodage avorté (encodeur arrêté par le signal 9)"},
+        FailureCase{"errorExitWithoutReason",
+                    [](StubFolder &f) {
+                        setenv("STUB_EXIT", "1", 1);
+                        return plainSound(f);
+                    },
+                    JobError::Kind::EncodingFailed, "Encodage avorté"},
+        FailureCase{"noMp3WithoutReason",
+                    [](StubFolder &f) {
+                        setenv("STUB_BYTES", "4", 1);
+                        return plainSound(f);
+                    },
+                    JobError::Kind::EncodingFailed, "Encodage avorté"},
+        FailureCase{"copyOccupied",
+                    [](StubFolder &f) {
+                        StubFolder::write(f.chemin + "/chanson.wav", "the user's own");
+                        StubFolder::write(f.src + "/Mes Sons/chanson.wav");
+                        return f.src + "/Mes Sons/chanson.wav";
+                    },
+                    JobError::Kind::CopyOccupied, "Encodage avorté (« chanson.wav » existe déjà dans {chemin})"},
+        FailureCase{"copyFailed", [](StubFolder &f) { return f.src + "/Mes Sons/chanson.wav"; },
+                    JobError::Kind::CopyFailed, "Encodage avorté (copie impossible dans {chemin})"},
+        FailureCase{"wouldReplaceChosen",
+                    [](StubFolder &f) {
+                        StubFolder::write(f.chemin + "/chanson.mp3", QByteArray(300, 'm'));
+                        return f.chemin + "/chanson.mp3";
+                    },
+                    JobError::Kind::WouldReplaceChosen, "Encodage avorté (le MP3 remplacerait le fichier choisi)"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Stop, TheStubEncoderIsStoppedAndLeavesNoResult)
 {

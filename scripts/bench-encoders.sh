@@ -13,18 +13,25 @@
 #   5. the read-back before -delete: BladeEnc -delete (the MP3 decoded again
 #      and compared with the source) vs BladeEnc alone (a walk over the
 #      frames), on the 6-minute file
-#   6. the sound of BladeEnc's MP3 (cut into blocks on every core) against
-#      lame --noreplaygain's, both decoded by libmpg123 and compared with the
-#      source: the length (goal: exactly the source's), the signal-to-noise
-#      ratio (goal: at most 1 dB below lame's), the worst window of 1152
-#      samples (goal: its error at most 6 dB above lame's error in the same
-#      window), and mp3val's verdict (goal: nothing wrong); on the 6-minute
-#      file and on 6 minutes of hits (bursts of noise dying away)
+#   6. the sound at the joins: on a panel of test sounds (plucked notes dying
+#      into near silence, clicks over silence, speech-like bursts, pink noise,
+#      a music mix; panelsound, built with the tests), BladeEnc's MP3 cut into
+#      blocks (ENCODEUR_THREADS, default 2) against the one-thread MP3
+#      (ENCODEUR_THREADS=1, byte for byte lame --noreplaygain's), both decoded
+#      by libmpg123 and compared with the source window by window
+#      (soundcompare): the worst window of 1152 samples near the joins and
+#      elsewhere (goal: its error at most 3 dB above the one-thread MP3's,
+#      errors floored at one 16-bit step a sample, so quiet windows count),
+#      and where it lies, against what lame itself gives with another
+#      history; the SNR (goal: within 0.1 dB of the one-thread MP3's), the
+#      length (goal: exactly the source's) and mp3val's verdict (goal:
+#      nothing wrong)
 # Both encoders use libmp3lame at its default quality, CBR 128 kbit/s.
 #
 # Usage: scripts/bench-encoders.sh [BUILD_DIR]     (after scripts/build.sh; default build/)
 # Environment: BENCH_ROUNDS (default 5), BENCH_LONG_SECONDS (default 3600),
 #              BENCH_ONLY (a number: run that measure only),
+#              BENCH_PANEL_SECONDS (default 360), BENCH_PANEL_THREADS (default 2),
 #              BENCH_TMP (where the test audio goes, about 1 GB; default: mktemp -d)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,12 +39,15 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${1:-build}
 BLADEENC=$(realpath "$BUILD_DIR/EncodeurMP3/Bladenc/BladeEnc")
 SOUNDCOMPARE=$(realpath "$BUILD_DIR/tests/encoders/soundcompare")
+PANELSOUND=$(realpath "$BUILD_DIR/tests/encoders/panelsound")
+PANEL_SECONDS=${BENCH_PANEL_SECONDS:-360}
+PANEL_THREADS=${BENCH_PANEL_THREADS:-2}
 ROUNDS=${BENCH_ROUNDS:-5}
 LONG_SECONDS=${BENCH_LONG_SECONDS:-3600}
 ONLY=${BENCH_ONLY:-}
 wanted() { [ -z "$ONLY" ] || [ "$ONLY" = "$1" ]; }
 
-for tool in lame sox mp3val /usr/bin/time "$BLADEENC" "$SOUNDCOMPARE"; do
+for tool in lame sox mp3val /usr/bin/time "$BLADEENC" "$SOUNDCOMPARE" "$PANELSOUND"; do
   command -v "$tool" >/dev/null || { echo "missing: $tool (run scripts/install-deps.sh and scripts/build.sh)" >&2; exit 1; }
 done
 
@@ -50,17 +60,6 @@ mkdir -p "$WORK/set" "$WORK/mix" "$WORK/out"
 make_wav() { # FILE SECONDS
   sox -R -q -n -r 44100 -c 2 -b 16 "$1" synth "$2" pinknoise sine 220 sine 330 remix 1v0.6,2v0.4 1v0.6,3v0.4 vol 0.5
 }
-# Transients everywhere: a hit (120 ms of pink noise dying away) every 0.29 s
-# over the same kind of sound, softer, for 6 minutes.
-make_hits() { # FILE
-  sox -R -V1 -n -r 44100 -c 2 -b 16 "$WORK/hit.wav" synth 0.12 pinknoise fade q 0 0.12 0.115 vol 0.9 pad 0 0.17
-  sox -R -V1 "$WORK/hit.wav" "$WORK/hits.wav" repeat 1240
-  sox -R -V1 -n -r 44100 -c 2 -b 16 "$WORK/bed.wav" synth 359.89 pinknoise sine 220 sine 330 \
-    remix 1v0.6,2v0.4 1v0.6,3v0.4 vol 0.15
-  sox -R -V1 -m "$WORK/hits.wav" "$WORK/bed.wav" "$1"
-  rm -f "$WORK/hit.wav" "$WORK/hits.wav" "$WORK/bed.wav"
-}
-
 # Runs a command and prints "WALL_SECONDS PEAK_RSS_KIB".
 measure() {
   local t="$WORK/time.txt"
@@ -90,14 +89,17 @@ folder_medians() { # FOLDER
 }
 
 echo "Generating test audio in $WORK ..."
-if wanted 1 || wanted 3 || wanted 5 || wanted 6; then make_wav "$WORK/six.wav" 360; fi
+if wanted 1 || wanted 3 || wanted 5; then make_wav "$WORK/six.wav" 360; fi
 if wanted 2; then for i in 1 2 3 4 5 6 7 8; do make_wav "$WORK/set/piste$i.wav" 180; done; fi
 if wanted 3; then
   cp "$WORK/six.wav" "$WORK/mix/longue.wav"
   for i in 1 2 3; do make_wav "$WORK/mix/courte$i.wav" 30; done
 fi
 if wanted 4; then make_wav "$WORK/minute.wav" 60; make_wav "$WORK/long.wav" "$LONG_SECONDS"; fi
-if wanted 6; then make_hits "$WORK/frappes.wav"; fi
+if wanted 6; then
+  mkdir -p "$WORK/panel"
+  for kind in plucked clicks speech pink music; do "$PANELSOUND" "$kind" "$PANEL_SECONDS" "$WORK/panel/$kind.wav"; done
+fi
 echo "Machine: $(nproc) cores; $ROUNDS rounds, alternating, medians quoted."
 
 # 1. One file.
@@ -151,23 +153,35 @@ a=$(printf '%s\n' "${plain[@]}" | median); b=$(printf '%s\n' "${checked[@]}" | m
 echo "5. read-back: BladeEnc ${a}s, BladeEnc -delete ${b}s, ratio $(ratio "$b" "$a") (the decoding adds $(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", b - a }')s)"
 fi
 
-# 6. The sound, against lame's.
+# 6. The sound at the joins, against the one-thread MP3. For scale, lame
+# itself on the same sound after one frame of noise (another history of the
+# same encoder, its frames on the same samples) against the one-thread MP3:
+# two encoders whose histories differ never make the same frames again, and
+# some windows come out a few dB apart wherever they lie.
 if wanted 6; then
-echo "6. sound against lame --noreplaygain -b 128, both decoded (libmpg123) and compared with the source:"
-for name in six frappes; do
-  src="$WORK/$name.wav"
-  "$BLADEENC" -128 -quit "$src" "-outdir=$WORK/out" >/dev/null
-  lame --quiet --noreplaygain -b 128 "$src" "$WORK/out/$name-lame.mp3"
-  "$SOUNDCOMPARE" "$src" "$WORK/out/$name.mp3" "$WORK/out/$name-lame.mp3" >"$WORK/compare.txt"
-  read -r _ got want < <(grep '^length ' "$WORK/compare.txt")
-  snr=$(awk '$1 == "snr" { print $2 }' "$WORK/compare.txt")
-  lamesnr=$(awk '$1 == "reference_snr" { print $2 }' "$WORK/compare.txt")
-  read -r _ worst at < <(grep '^worst_window ' "$WORK/compare.txt")
-  problems=$(mp3val "$WORK/out/$name.mp3" | grep -E '^(WARNING|ERROR)' | grep -vc 'No supported tags' || true)
-  ok_length=$([ "$got" = "$want" ] && echo "goal met" || echo "GOAL MISSED")
-  ok_snr=$(awk -v a="$snr" -v b="$lamesnr" 'BEGIN { print (a >= b - 1) ? "goal met" : "GOAL MISSED" }')
-  ok_val=$([ "$problems" = 0 ] && echo "goal met" || echo "GOAL MISSED")
-  echo "   $name: length $got samples, source $want ($ok_length); SNR ${snr} dB, lame ${lamesnr} dB ($ok_snr);"
-  echo "   $name: worst window ${worst} dB above lame's, at ${at} s ($(verdict "$worst" 6)); mp3val: $problems warnings or errors ($ok_val)"
+echo "6. sound at the joins, $PANEL_THREADS threads against one, both decoded (libmpg123) and compared with the source:"
+printf '   %-8s | %-19s | %-19s | %-19s | %-13s | %-6s | %s\n' sound "near joins (at)" "elsewhere (at)" "lame, other history" "SNR (1 thr.)" length mp3val
+sox -q -r 44100 -c 2 -n -b 16 "$WORK/noise.wav" synth 1152s pinknoise vol 0.5
+for kind in plucked clicks speech pink music; do
+  src="$WORK/panel/$kind.wav"
+  mkdir -p "$WORK/out/one" "$WORK/out/cut" "$WORK/out/other"
+  ENCODEUR_THREADS=1 "$BLADEENC" -128 -quit "$src" "-outdir=$WORK/out/one" >/dev/null
+  ENCODEUR_THREADS=$PANEL_THREADS "$BLADEENC" -128 -quit "$src" "-outdir=$WORK/out/cut" >/dev/null
+  sox "$WORK/noise.wav" "$src" "$WORK/out/other/$kind.wav"
+  lame --quiet --noreplaygain -b 128 "$WORK/out/other/$kind.wav" "$WORK/out/other/$kind.mp3"
+  "$SOUNDCOMPARE" --threads "$PANEL_THREADS" "$src" "$WORK/out/cut/$kind.mp3" "$WORK/out/one/$kind.mp3" >"$WORK/compare.txt"
+  "$SOUNDCOMPARE" --from 0.1 "$src" "$WORK/out/other/$kind.mp3" "$WORK/out/one/$kind.mp3" >"$WORK/other.txt"
+  value() { awk -v k="$1" -v f="$2" '$1 == k { print $f }' "${3:-$WORK/compare.txt}"; }
+  problems=$(mp3val "$WORK/out/cut/$kind.mp3" | grep -E '^(WARNING|ERROR)' | grep -vc 'No supported tags' || true)
+  length=$([ "$(value length 2)" = "$(value length 3)" ] && echo exact || echo "OFF $(value length 2)")
+  near=$(value worst_near_joins 2); away=$(value worst_away_from_joins 2); other=$(value worst_window 2 "$WORK/other.txt")
+  ok=$(awk -v n="$near" -v w="$away" -v o="$other" -v a="$(value snr 2)" -v b="$(value reference_snr 2)" -v v="$problems" -v l="$length" \
+    'BEGIN { print (n <= 3 && (w <= 3 || w <= o) && a >= b - 0.1 && v == 0 && l == "exact") ? "goal met" : "GOAL MISSED" }')
+  printf '   %-8s | %5.2f dB (%6.1f s) | %5.2f dB (%6.1f s) | %5.2f dB (%6.1f s) | %5.2f (%5.2f) | %-6s | %s (%s)\n' "$kind" \
+    "$near" "$(value worst_near_joins 3)" "$away" "$(value worst_away_from_joins 3)" "$other" "$(value worst_window 3 "$WORK/other.txt")" \
+    "$(value snr 2)" "$(value reference_snr 2)" "$length" "$problems" "$ok"
 done
+echo "   (worst window of 1152 samples: dB above the one-thread MP3's error, and where it starts; near joins: from"
+echo "   2 frames before a planned join to 12 after the frames both blocks make; goal: near joins <= 3 dB, elsewhere"
+echo "   <= 3 dB or no worse than lame with another history; SNR within 0.1 dB; exact length; mp3val clean)"
 fi

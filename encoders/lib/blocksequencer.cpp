@@ -1,13 +1,21 @@
 #include "blocksequencer.h"
 
+#include <algorithm>
+
 namespace enc {
 
-BlockSequencer::BlockSequencer(std::size_t units, Writer write) : units_(units), write_(std::move(write)) {}
+BlockSequencer::BlockSequencer(std::size_t units, Writer write, Joiner join)
+    : units_(units), write_(std::move(write)), join_(std::move(join))
+{
+}
 
 bool BlockSequencer::mayBegin(std::size_t k, std::size_t ahead) const
 {
     std::lock_guard lock(mutex_);
-    return !failure_.ok() || k < written_ + ahead;
+    // A block held for a join would wait forever for a next one that may not
+    // begin.
+    const std::size_t atLeast = join_ ? 2 : 1;
+    return !failure_.ok() || k < written_ + std::max(ahead, atLeast);
 }
 
 bool BlockSequencer::awaitReadTurn(std::size_t k)
@@ -32,6 +40,13 @@ void BlockSequencer::deliver(std::size_t k, EncodedBlock block)
     waiting_.emplace(k, std::move(block));
     for (auto next = waiting_.find(written_); next != waiting_.end(); next = waiting_.find(written_)) {
         std::string error;
+        if (join_ && written_ + 1 < units_) {
+            const auto after = waiting_.find(written_ + 1);
+            if (after == waiting_.end())
+                return; // held until the next block is encoded
+            if (!join_(next->second, after->second, error))
+                return failLocked(EncodeResult::failure(error));
+        }
         if (!write_(written_, next->second, error))
             return failLocked(EncodeResult::failure(error));
         waiting_.erase(next);

@@ -99,14 +99,17 @@ std::unique_ptr<FileEncoding> FileEncoding::open(const std::string& input, const
     FileEncoding* file = f.get();
     f->turns_ = std::make_unique<BlockSequencer>(
         std::max<std::size_t>(1, f->blocks_.size()),
-        [file](std::size_t k, const EncodedBlock& block, std::string& error) { return file->write(k, block, error); });
+        [file](std::size_t k, const EncodedBlock& block, std::string& error) { return file->write(k, block, error); },
+        joinEncodedBlocks);
 
     f->out_ = SafeOutput::create(output, error);
     if (!f->out_) {
         result = EncodeResult::failure(error);
         return nullptr;
     }
-    if (!writeId3v2Tag(*f->lame_, *f->out_, f->audioStart_, error)) {
+    f->joined_->bytes = f->lame_->infoFramePlace().size();
+    f->joined_->kbps = settings.kbps;
+    if (!writeStreamStart(*f->lame_, *f->out_, f->audioStart_, error)) {
         result = EncodeResult::failure(error);
         return nullptr;
     }
@@ -194,17 +197,17 @@ void FileEncoding::encodeBlock(std::size_t k, std::vector<int>& pcm, const Frame
         return turns_->fail(r);
     encoded.frames = lame->frameCount() - block.warmUp;
     encoded.padding = lame->encoderPadding();
-    if (!block.last && encoded.frames != block.end - block.first)
+    if (const long frames = block.end - block.first + kOverlapFrames; !block.last && encoded.frames != frames)
         return turns_->fail(EncodeResult::failure("échec de l'encodage MP3 (bloc de " + std::to_string(encoded.frames) +
-                                                  " trames au lieu de " + std::to_string(block.end - block.first) + ")"));
+                                                  " trames au lieu de " + std::to_string(frames) + ")"));
     turns_->deliver(k, std::move(encoded));
 }
 
 bool FileEncoding::write(std::size_t k, const EncodedBlock& block, std::string& error)
 {
-    // The music's CRC leaves out the information frame, which starts the
-    // first block.
-    const std::size_t skip = k == 0 ? std::min(lame_->infoFrame().size(), block.bytes.size()) : 0;
+    // The music's CRC leaves out the information frame the library
+    // reserved at the start of the first block.
+    const std::size_t skip = k == 0 ? std::min(lame_->reservedInfoBytes(), block.bytes.size()) : 0;
     joined_->musicCrc = crc16(joined_->musicCrc, block.bytes.data() + skip, block.bytes.size() - skip);
     joined_->bytes += block.bytes.size();
     joined_->frames += block.frames;

@@ -67,8 +67,9 @@ struct JoinedStream;
 //
 // The work comes in units: the whole sound, or its blocks (parallel.h),
 // which several threads may encode at once; their turns (reading in order,
-// writing in order) are a BlockSequencer's. Once the last unit is over,
-// finish() completes the MP3.
+// each block held until the next one is encoded and joined to it, writing
+// in order) are a BlockSequencer's. Once the last unit is over, finish()
+// completes the MP3.
 class FileEncoding {
 public:
     // Opens `input`, creates the temporary MP3 beside `output` and writes its

@@ -2,6 +2,7 @@
 
 #include "id3.h"
 #include "mp3frames.h"
+#include "mp3headwriter.h"
 
 #include <lame/lame.h>
 
@@ -42,43 +43,117 @@ std::string libraryError(int code)
 
 } // namespace
 
-int mp3SampleRate(int inputRate, int kbps, int mp3Channels, bool crc)
+namespace {
+
+struct Rate {
+    int hz;
+    int version; // 1, 2 or 25
+    int maxKbps;
+};
+// libmp3lame caps MPEG-2.5 at 64 kbit/s, below the 160 of the standard.
+constexpr Rate kRates[] = {{8000, 25, 64},  {11025, 25, 64}, {12000, 25, 64}, {16000, 2, 160}, {22050, 2, 160},
+                           {24000, 2, 160}, {32000, 1, 320}, {44100, 1, 320}, {48000, 1, 320}};
+
+// A fresh encoder for `channels` channels at `inputRate`, CBR at `kbps`.
+lame_global_flags* newLame(int inputRate, int kbps, int channels, bool mono)
 {
-    struct Rate {
-        int hz;
-        int version; // 1, 2 or 25
-        int maxKbps;
-    };
-    // libmp3lame caps MPEG-2.5 at 64 kbit/s, below the 160 of the standard.
-    static constexpr Rate kRates[] = {{8000, 25, 64},   {11025, 25, 64},  {12000, 25, 64},
-                                      {16000, 2, 160},  {22050, 2, 160},  {24000, 2, 160},
-                                      {32000, 1, 320},  {44100, 1, 320},  {48000, 1, 320}};
-    // Whether a frame has room for the information frame, as the library
-    // decides it: the frame's size against its header, side information
-    // (and CRC) and the 156 bytes of the information itself.
-    const auto holdsInfoFrame = [&](const Rate& r) {
-        const int frameBytes = (r.version == 1 ? 144 : 72) * kbps * 1000 / r.hz;
-        FrameHeader header;
-        header.version = r.version;
-        header.mono = mp3Channels == 1;
-        return frameBytes >= 4 + sideInfoBytes(header) + (crc ? 2 : 0) + 156;
-    };
-    constexpr int kCount = static_cast<int>(std::size(kRates));
-    int chosen = kCount - 1;
-    for (int i = 0; i < kCount; ++i) {
-        if (kbps <= kRates[i].maxKbps && inputRate <= kRates[i].hz) {
-            chosen = i;
-            break;
-        }
-    }
-    if (!holdsInfoFrame(kRates[chosen])) {
-        for (int i = chosen - 1; i >= 0; --i) {
-            if (kbps <= kRates[i].maxKbps && holdsInfoFrame(kRates[i]))
-                return kRates[i].hz;
-        }
-    }
-    return kRates[chosen].hz;
+    lame_global_flags* lame = lame_init();
+    if (!lame)
+        return nullptr;
+    lame_set_num_channels(lame, channels);
+    lame_set_in_samplerate(lame, inputRate);
+    lame_set_VBR(lame, vbr_off);
+    lame_set_brate(lame, kbps);
+    if (mono)
+        lame_set_mode(lame, MONO);
+    return lame;
 }
+
+// Stereo at 32 kbit/s sounds better at 12 kHz than at the library's
+// 16 kHz: measured on music and speech from 16 to 48 kHz, 0.2 to 0.6 dB more
+// signal-to-noise ratio from 200 Hz to 8 kHz, for 0.16 kHz less bandwidth.
+constexpr int kStereo32Rate = 12000;
+
+// The MP3's rate (LameEncoder::create()); the caller holds setupMutex.
+int chooseRate(int inputRate, int kbps, int channels, bool mono)
+{
+    int own = 0;
+    if (lame_global_flags* probe = newLame(inputRate, kbps, channels, mono)) {
+        const bool kept = lame_init_params(probe) >= 0 && lame_get_brate(probe) == kbps;
+        own = lame_get_out_samplerate(probe);
+        lame_close(probe);
+        if (kept)
+            return kbps == 32 && channels == 2 && !mono && own > kStereo32Rate ? kStereo32Rate : own;
+    }
+    for (const Rate& r : kRates) {
+        if (r.hz >= own && kbps <= r.maxKbps)
+            return r.hz;
+    }
+    return kRates[std::size(kRates) - 1].hz;
+}
+
+// The MPEG version of an MP3 rate.
+int versionOf(int rate)
+{
+    for (const Rate& r : kRates) {
+        if (r.hz == rate)
+            return r.version;
+    }
+    return 1;
+}
+
+// Bytes of a frame at `kbps` (no padding).
+int frameBytes(int version, int kbps, int rate)
+{
+    return (version == 1 ? 144 : 72) * kbps * 1000 / rate;
+}
+
+// Whether a frame at `kbps` holds the information frame, as the library
+// decides it: its header, CRC and side information, then the 156 bytes of
+// the information itself.
+bool holdsInfoFrame(int version, int kbps, int rate, bool mono, bool crc)
+{
+    FrameHeader header;
+    header.version = version;
+    header.mono = mono;
+    header.crc = crc;
+    return frameBytes(version, kbps, rate) >= static_cast<int>(mainDataOffset(header)) + 156;
+}
+
+// The information frame the library makes for the settings of `lame` at
+// `kbps`, a larger bitrate: a second encoder, its rate, mode and low-pass
+// those of `lame`, that encodes one frame of silence. Empty on failure.
+std::vector<unsigned char> infoFrameAt(lame_global_flags* lame, int kbps, const LameEncoder::Settings& s)
+{
+    std::vector<unsigned char> frame;
+    lame_global_flags* model = newLame(s.inputRate, kbps, s.channels, false);
+    if (!model)
+        return frame;
+    lame_set_out_samplerate(model, lame_get_out_samplerate(lame));
+    lame_set_mode(model, lame_get_mode(lame));
+    lame_set_lowpassfreq(model, lame_get_lowpassfreq(lame));
+    lame_set_error_protection(model, lame_get_error_protection(lame));
+    lame_set_bWriteVbrTag(model, 1);
+    lame_set_write_id3tag_automatic(model, 0);
+    if (lame_init_params(model) >= 0 && lame_get_out_samplerate(model) == lame_get_out_samplerate(lame) &&
+        lame_get_lowpassfreq(model) == lame_get_lowpassfreq(lame)) {
+        std::vector<int> silence(static_cast<std::size_t>(lame_get_framesize(model) * s.channels), 0);
+        std::vector<unsigned char> out(kBufferSize);
+        const int size = static_cast<int>(out.size());
+        const int frames = lame_get_framesize(model);
+        if ((s.channels == 1 ? lame_encode_buffer_int(model, silence.data(), silence.data(), frames, out.data(), size)
+                             : lame_encode_buffer_interleaved_int(model, silence.data(), frames, out.data(), size)) >= 0 &&
+            lame_encode_flush(model, out.data(), size) >= 0) {
+            const std::size_t made = lame_get_lametag_frame(model, out.data(), out.size());
+            if (made <= out.size())
+                frame.assign(out.begin(), out.begin() + static_cast<long>(made));
+        }
+    }
+    lame_close(model);
+    return frame;
+}
+
+} // namespace
 
 std::unique_ptr<LameEncoder> LameEncoder::create(const Settings& s, std::string& error)
 {
@@ -88,19 +163,13 @@ std::unique_ptr<LameEncoder> LameEncoder::create(const Settings& s, std::string&
         return nullptr;
     }
     std::lock_guard lock(setupMutex);
-    lame_global_flags* lame = lame_init();
+    const int outputRate = chooseRate(s.inputRate, s.kbps, s.channels, s.mono);
+    lame_global_flags* lame = newLame(s.inputRate, s.kbps, s.channels, s.mono);
     if (!lame) {
         error = "mémoire insuffisante pour l'encodeur";
         return nullptr;
     }
-    const int outputRate = mp3SampleRate(s.inputRate, s.kbps, s.mono ? 1 : s.channels, s.crc);
-    lame_set_num_channels(lame, s.channels);
-    lame_set_in_samplerate(lame, s.inputRate);
     lame_set_out_samplerate(lame, outputRate);
-    lame_set_VBR(lame, vbr_off);
-    lame_set_brate(lame, s.kbps);
-    if (s.mono)
-        lame_set_mode(lame, MONO);
     lame_set_error_protection(lame, s.crc ? 1 : 0);
     lame_set_bWriteVbrTag(lame, 1);
     // The tag is written by the caller, before the frames.
@@ -114,7 +183,24 @@ std::unique_ptr<LameEncoder> LameEncoder::create(const Settings& s, std::string&
                 std::to_string(outputRate) + " Hz)";
         return nullptr;
     }
-    std::unique_ptr<LameEncoder> encoder(new LameEncoder(lame, s.channels, outputRate));
+    std::unique_ptr<LameEncoder> encoder(new LameEncoder(lame, s.channels, outputRate, s.kbps));
+    // Where a frame of the bitrate is too small for the information frame,
+    // the library leaves it out: it goes into a frame of the smallest
+    // bitrate that holds it, so that players still get the exact length.
+    const int version = versionOf(outputRate);
+    const bool mono = encoder->outputChannels() == 1;
+    if (!holdsInfoFrame(version, s.kbps, outputRate, mono, s.crc)) {
+        for (const int kbps : layer3Bitrates(version)) {
+            if (kbps > s.kbps && holdsInfoFrame(version, kbps, outputRate, mono, s.crc)) {
+                encoder->infoModel_ = infoFrameAt(lame, kbps, s);
+                break;
+            }
+        }
+        if (encoder->infoModel_.empty()) {
+            error = "réglages d'encodage refusés par la bibliothèque MP3 (trame d'information impossible)";
+            return nullptr;
+        }
+    }
     encoder->id3v2Tag_ = enc::id3v2Tag(lame);
     encoder->maxFramesPerCall_ = lame_get_maximum_number_of_samples(lame, kBufferSize - kMargin);
     if (encoder->maxFramesPerCall_ <= 0) {
@@ -124,8 +210,8 @@ std::unique_ptr<LameEncoder> LameEncoder::create(const Settings& s, std::string&
     return encoder;
 }
 
-LameEncoder::LameEncoder(lame_global_struct* lame, int channels, int outputRate)
-    : lame_(lame), channels_(channels), outputRate_(outputRate), buffer_(kBufferSize)
+LameEncoder::LameEncoder(lame_global_struct* lame, int channels, int outputRate, int kbps)
+    : lame_(lame), channels_(channels), outputRate_(outputRate), kbps_(kbps), buffer_(kBufferSize)
 {
 }
 
@@ -140,7 +226,12 @@ bool LameEncoder::deliver(int bytes, const Sink& sink, std::string& error)
         error = libraryError(bytes);
         return false;
     }
-    return bytes == 0 || sink(buffer_.data(), static_cast<std::size_t>(bytes), error);
+    const auto size = static_cast<std::size_t>(bytes);
+    if (!infoModel_.empty()) {
+        bytesOut_ += size;
+        musicCrc_ = crc16(musicCrc_, buffer_.data(), size);
+    }
+    return bytes == 0 || sink(buffer_.data(), size, error);
 }
 
 bool LameEncoder::encode(const int* pcm, long frames, const Sink& sink, std::string& error)
@@ -191,10 +282,27 @@ bool LameEncoder::flushNoGap(const Sink& sink, std::string& error)
 
 std::vector<unsigned char> LameEncoder::infoFrame() const
 {
+    if (!infoModel_.empty()) {
+        JoinedStream stream;
+        stream.frames = frameCount();
+        stream.bytes = infoModel_.size() + bytesOut_;
+        stream.musicCrc = musicCrc_;
+        stream.delay = encoderDelay();
+        stream.padding = encoderPadding();
+        stream.kbps = kbps_;
+        return joinedInfoFrame(infoModel_, stream);
+    }
     std::vector<unsigned char> frame(buffer_.size());
     const std::size_t size = lame_get_lametag_frame(lame_, frame.data(), frame.size());
     frame.resize(size <= frame.size() ? size : 0);
     return frame;
+}
+
+std::size_t LameEncoder::reservedInfoBytes() const
+{
+    if (!infoModel_.empty())
+        return 0;
+    return static_cast<std::size_t>(frameBytes(versionOf(outputRate_), kbps_, outputRate_));
 }
 
 int LameEncoder::outputChannels() const

@@ -4,6 +4,7 @@
 
 #include "tags.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,18 +13,6 @@
 struct lame_global_struct;
 
 namespace enc {
-
-// The output rate for an input rate, a bitrate, the MP3's channels and its
-// CRC. MPEG-1 (32, 44.1, 48 kHz) has every bitrate, MPEG-2 (16, 22.05,
-// 24 kHz) 32 to 160 kbit/s and, in libmp3lame, MPEG-2.5 (8, 11.025, 12 kHz)
-// 32 to 64 kbit/s. The rate is the lowest of these, at or above the input's,
-// that has the bitrate (48 kHz at the most): an input at one of them keeps
-// it whenever it can. When a frame at that rate is too small to hold the
-// information frame (low bitrates at high rates), the rate is the highest
-// one below it where a frame holds it, so that players still get the exact
-// length; what is lost above half that rate is what the library's own
-// low-pass filter removes at such bitrates anyway.
-int mp3SampleRate(int inputRate, int kbps, int mp3Channels, bool crc);
 
 class LameEncoder {
 public:
@@ -38,7 +27,16 @@ public:
     // Takes the bytes produced; false (with `error` set) stops the encoding.
     using Sink = std::function<bool(const unsigned char* data, std::size_t size, std::string& error)>;
 
-    // On failure returns null and sets `error` (French).
+    // On failure returns null and sets `error` (French). The MP3's rate is
+    // libmp3lame's own choice for the bitrate and channels handed over (and
+    // `mono`), as `lame -b N` makes it (which, at low bitrates, lowers the
+    // rate to where its low-pass filter leaves what the bitrate can carry);
+    // stereo at 32 kbit/s from a higher rate at 12 kHz, which sounds a
+    // little better. Where the MPEG version of that rate lacks the bitrate
+    // (the library would lower the bitrate instead), the lowest rate above
+    // it that has it: MPEG-1 (32, 44.1, 48 kHz) has every bitrate, MPEG-2
+    // (16, 22.05, 24 kHz) up to 160 kbit/s, MPEG-2.5 (8, 11.025, 12 kHz) in
+    // libmp3lame up to 64. The low-pass filter is the library's own.
     static std::unique_ptr<LameEncoder> create(const Settings& settings, std::string& error);
     ~LameEncoder();
 
@@ -60,9 +58,19 @@ public:
     // The ID3v2 tag to write before the first frame; empty without tags.
     const std::vector<unsigned char>& id3v2Tag() const { return id3v2Tag_; }
     // The information frame (exact length, delay and padding for players),
-    // to be written over the first frame (right after the ID3v2 tag); empty
-    // when the frame size leaves no room for it. Only after flush().
+    // to be written over the first frame (right after the ID3v2 tag). The
+    // library reserves that frame itself, as the first frame it puts out,
+    // when a frame of the bitrate holds it; otherwise the frame is larger,
+    // of the smallest bitrate that holds it (same MPEG version, rate, mode
+    // and CRC), and infoFramePlace() must be written before the first
+    // frame. Only complete after flush().
     std::vector<unsigned char> infoFrame() const;
+    // What to write before the first frame the library puts out: the place
+    // of an information frame it does not reserve itself; empty when it does.
+    const std::vector<unsigned char>& infoFramePlace() const { return infoModel_; }
+    // The bytes of the information frame the library reserves at the start
+    // of what it puts out; 0 when it reserves none.
+    std::size_t reservedInfoBytes() const;
 
     int outputRate() const { return outputRate_; }
     // Samples per channel in one MP3 frame: 1152 (MPEG-1) or 576.
@@ -77,12 +85,19 @@ public:
     long frameCount() const;
 
 private:
-    LameEncoder(lame_global_struct* lame, int channels, int outputRate);
+    LameEncoder(lame_global_struct* lame, int channels, int outputRate, int kbps);
     bool deliver(int bytes, const Sink& sink, std::string& error);
 
     lame_global_struct* lame_;
     int channels_;
     int outputRate_;
+    int kbps_;
+    // The information frame of a larger frame, made by the library for the
+    // same settings at the smallest bitrate that holds it, when a frame of
+    // the bitrate asked does not; then what was put out, for its fields.
+    std::vector<unsigned char> infoModel_;
+    std::uint64_t bytesOut_ = 0;
+    std::uint16_t musicCrc_ = 0;
     int maxFramesPerCall_ = 0;
     std::vector<unsigned char> buffer_;
     std::vector<unsigned char> id3v2Tag_;

@@ -1,9 +1,11 @@
 // MPEG audio Layer III frame headers, and a walk over the frames of a file.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace enc {
 
@@ -17,12 +19,43 @@ struct FrameHeader {
     int samples = 0;         // per channel
 };
 
+// The bitrates of Layer III frames of an MPEG version (1, 2 or 25), in
+// kbit/s, in order (bitrate index 1 to 14). MPEG-1's are those the
+// programs offer (contract/bitrates.h).
+const std::array<int, 14>& layer3Bitrates(int version);
+
 // The Layer III header at `p` (four bytes), or nothing when it is not one.
 std::optional<FrameHeader> readFrameHeader(const unsigned char* p);
 
 // Bytes of side information after the header (and its CRC): 32 for MPEG-1
 // stereo, 17 for MPEG-1 mono and MPEG-2/2.5 stereo, 9 for MPEG-2/2.5 mono.
 int sideInfoBytes(const FrameHeader& header);
+
+// Bytes from a frame's start to its main data: the header, its CRC, the side
+// information.
+std::size_t mainDataOffset(const FrameHeader& header);
+
+// The frame's main_data_begin: how many bytes of its main data lie before
+// it, at the end of the main data of the frames before it (the bit
+// reservoir it borrows from).
+int mainDataBegin(const unsigned char* frame, const FrameHeader& header);
+
+// Where each whole frame of `bytes` starts, from the first byte on, as long
+// as one follows the other.
+std::vector<std::size_t> frameStarts(const std::vector<unsigned char>& bytes);
+
+// Joins two blocks of one stream encoded apart, over the `overlap` frames
+// both made: the last ones of `before`, whose encoder went on past the join,
+// and the first ones of `after`, whose first frame borrows nothing. Block
+// `after` takes over at the frame of the overlap whose main data borrows no
+// more bytes than `before` leaves free ahead of that frame, wasting the
+// fewest (the latest among equals, its encoder having heard the most): so
+// the frames after the join keep the bit reservoir their encoder saved for
+// them, as one encoder would have. `before` is cut just ahead of
+// that frame and its free bytes take the borrowed ones; `after` loses its
+// frames ahead of it. Returns how many frames of the overlap come from
+// `before`, or -1 when either does not hold the overlap (nothing changed).
+long joinBlocks(std::vector<unsigned char>& before, std::vector<unsigned char>& after, long overlap);
 
 // The CRC-16 that the LAME information frame keeps of the music and of
 // itself (polynomial 0x8005, bits reflected, starting at 0), carried on

@@ -18,6 +18,7 @@ constexpr std::size_t kBytesAt = 12;
 constexpr std::size_t kSeekTableAt = 16;
 constexpr std::size_t kSeekTableSize = 100;
 constexpr std::size_t kLameAt = 120; // the LAME part: "LAME3.100", …
+constexpr std::size_t kBitrateAt = kLameAt + 20; // of CBR, 255 at the most
 constexpr std::size_t kDelayAt = kLameAt + 21;
 constexpr std::size_t kMusicLengthAt = kLameAt + 28;
 constexpr std::size_t kMusicCrcAt = kLameAt + 32;
@@ -70,11 +71,13 @@ std::array<unsigned char, kSeekTableSize> seekTable(long frames, int kbps)
 
 } // namespace
 
-bool writeId3v2Tag(const LameEncoder& lame, SafeOutput& out, std::uint64_t& audioStart, std::string& error)
+bool writeStreamStart(const LameEncoder& lame, SafeOutput& out, std::uint64_t& audioStart, std::string& error)
 {
     const std::vector<unsigned char>& tag = lame.id3v2Tag();
+    const std::vector<unsigned char>& place = lame.infoFramePlace();
     audioStart = tag.size();
-    return tag.empty() || out.append(tag.data(), tag.size(), error);
+    return (tag.empty() || out.append(tag.data(), tag.size(), error)) &&
+           (place.empty() || out.append(place.data(), place.size(), error));
 }
 
 bool writeInfoFrame(const LameEncoder& lame, SafeOutput& out, std::uint64_t audioStart, std::string& error)
@@ -118,8 +121,9 @@ std::vector<unsigned char> joinedInfoFrame(const std::vector<unsigned char>& fir
     unsigned char* info = frame.data() + id;
     putBigEndian(info + kFramesAt, static_cast<std::uint64_t>(stream.frames), 4);
     putBigEndian(info + kBytesAt, stream.bytes, 4);
-    const auto table = seekTable(stream.frames, header->kbps);
+    const auto table = seekTable(stream.frames, stream.kbps);
     std::copy(table.begin(), table.end(), info + kSeekTableAt);
+    info[kBitrateAt] = static_cast<unsigned char>(std::min(stream.kbps, 255));
     // Delay and padding: twelve bits each.
     putBigEndian(info + kDelayAt, (static_cast<std::uint64_t>(stream.delay & 0xFFF) << 12) | (stream.padding & 0xFFF), 3);
     putBigEndian(info + kMusicLengthAt, stream.bytes, 4);

@@ -1,5 +1,7 @@
 #include "parallel.h"
 
+#include "mp3frames.h"
+
 #include <algorithm>
 
 namespace enc {
@@ -7,9 +9,6 @@ namespace {
 
 // The progress is told every so many MP3 frames.
 constexpr long kTellEvery = 32;
-// The encoder delays the sound by this many samples: frame f holds the
-// sound from sample f * frameSamples - kEncoderDelay on.
-constexpr long kEncoderDelay = 576;
 // Samples after a join that should be quiet: three MPEG-1 frames, less
 // than the look-ahead read beyond every place a join may take.
 constexpr long kQuietSamples = 3 * 1152 - kEncoderDelay;
@@ -38,7 +37,7 @@ std::vector<Block> planBlocks(std::int64_t soundFrames, int frameSamples, unsign
         b.end = b.last ? 0 : b.first + perBlock;
         b.warmUp = std::min(warmUp, b.first);
         b.readFrom = std::int64_t(b.first - b.warmUp) * frameSamples;
-        b.readTo = b.last ? soundFrames : std::int64_t(b.end + lookAhead) * frameSamples + kJoinLeewaySamples;
+        b.readTo = b.last ? soundFrames : std::int64_t(b.end + kOverlapFrames + lookAhead) * frameSamples + kJoinLeewaySamples;
         b.ownFrom = std::int64_t(b.first) * frameSamples;
         b.ownTo = b.last ? soundFrames : std::int64_t(b.end) * frameSamples;
         blocks.push_back(b);
@@ -113,7 +112,7 @@ EncodeResult encodeBlock(LameEncoder& lame, const Block& block, const std::vecto
     if (block.warmUp > 0 && (!encodeUntil(block.warmUp, drop) || !lame.flushNoGap(drop, error)))
         return failed();
     if (!block.last) {
-        const long target = block.warmUp + (block.end - block.first);
+        const long target = block.warmUp + (block.end - block.first) + kOverlapFrames;
         for (long made = block.warmUp; made < target;) {
             made = std::min(target, made + kTellEvery);
             if (!encodeUntil(made, out))
@@ -136,6 +135,18 @@ EncodeResult encodeBlock(LameEncoder& lame, const Block& block, const std::vecto
     position = frames;
     tell();
     return {};
+}
+
+bool joinEncodedBlocks(EncodedBlock& before, EncodedBlock& after, std::string& error)
+{
+    const long kept = joinBlocks(before.bytes, after.bytes, kOverlapFrames);
+    if (kept < 0) {
+        error = "échec de l'encodage MP3 (blocs impossibles à joindre)";
+        return false;
+    }
+    before.frames -= kOverlapFrames - kept;
+    after.frames -= kept;
+    return true;
 }
 
 } // namespace enc

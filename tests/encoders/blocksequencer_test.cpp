@@ -1,6 +1,7 @@
 // The turns of a file's blocks, in process: blocks encoded in any order are
-// written in order, each as soon as those before it are; a failure stops the
-// writes and frees every block waiting for its turn to read.
+// written in order, each as soon as those before it are (with a joiner, once
+// the next one is there too, and joined to it); a failure stops the writes
+// and frees every block waiting for its turn to read.
 #include "blocksequencer.h"
 
 #include <gtest/gtest.h>
@@ -45,9 +46,19 @@ struct Written {
 struct OrderCase {
     std::string name;
     std::vector<std::size_t> delivered;
-    // After each delivery, how many blocks are written.
+    // After each delivery, how many blocks are written: without a joiner,
+    // and with one (each block but the last held until the next one comes).
     std::vector<std::size_t> writtenAfter;
+    std::vector<std::size_t> writtenAfterHeld;
 };
+
+std::vector<std::size_t> firstNumbers(std::size_t count)
+{
+    std::vector<std::size_t> all(count);
+    for (std::size_t k = 0; k < count; ++k)
+        all[k] = k;
+    return all;
+}
 
 class DeliveryOrders : public testing::TestWithParam<OrderCase> {};
 
@@ -60,18 +71,37 @@ TEST_P(DeliveryOrders, AreWrittenInOrderAsSoonAsTheirTurnComes)
         sequencer.deliver(c.delivered[i], blockOf(c.delivered[i]));
         EXPECT_EQ(written.order.size(), c.writtenAfter[i]) << "after block " << c.delivered[i];
     }
-    std::vector<std::size_t> all(c.delivered.size());
-    for (std::size_t k = 0; k < all.size(); ++k)
-        all[k] = k;
-    EXPECT_EQ(written.order, all);
+    EXPECT_EQ(written.order, firstNumbers(c.delivered.size()));
+    EXPECT_TRUE(sequencer.failure().ok());
+}
+
+TEST_P(DeliveryOrders, HeldForTheNextAreJoinedToItThenWrittenInOrder)
+{
+    const OrderCase& c = GetParam();
+    Written written;
+    // Each join, by the blocks' numbers (blockOf(): frames k + 1); the
+    // block before it must not be written yet.
+    std::vector<std::pair<long, long>> joins;
+    enc::BlockSequencer sequencer(c.delivered.size(), written.writer(),
+                                  [&](enc::EncodedBlock& before, enc::EncodedBlock& after, std::string&) {
+                                      EXPECT_EQ(written.order.size(), static_cast<std::size_t>(before.frames - 1));
+                                      joins.emplace_back(before.frames - 1, after.frames - 1);
+                                      return true;
+                                  });
+    for (std::size_t i = 0; i < c.delivered.size(); ++i) {
+        sequencer.deliver(c.delivered[i], blockOf(c.delivered[i]));
+        EXPECT_EQ(written.order.size(), c.writtenAfterHeld[i]) << "after block " << c.delivered[i];
+    }
+    EXPECT_EQ(written.order, firstNumbers(c.delivered.size()));
+    EXPECT_EQ(joins, (std::vector<std::pair<long, long>>{{0, 1}, {1, 2}, {2, 3}}));
     EXPECT_TRUE(sequencer.failure().ok());
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoders, DeliveryOrders,
-                         testing::Values(OrderCase{"in_order", {0, 1, 2, 3}, {1, 2, 3, 4}},
-                                         OrderCase{"reversed", {3, 2, 1, 0}, {0, 0, 0, 4}},
-                                         OrderCase{"first_last", {1, 2, 0, 3}, {0, 0, 3, 4}},
-                                         OrderCase{"interleaved", {1, 0, 3, 2}, {0, 2, 2, 4}}),
+                         testing::Values(OrderCase{"in_order", {0, 1, 2, 3}, {1, 2, 3, 4}, {0, 1, 2, 4}},
+                                         OrderCase{"reversed", {3, 2, 1, 0}, {0, 0, 0, 4}, {0, 0, 0, 4}},
+                                         OrderCase{"first_last", {1, 2, 0, 3}, {0, 0, 3, 4}, {0, 0, 2, 4}},
+                                         OrderCase{"interleaved", {1, 0, 3, 2}, {0, 2, 2, 4}, {0, 1, 1, 4}}),
                          [](const testing::TestParamInfo<OrderCase>& info) { return info.param.name; });
 
 TEST(BlockSequencer, HandsOutBlocksOnlyAFewAheadOfTheFirstNotWritten)
@@ -85,6 +115,62 @@ TEST(BlockSequencer, HandsOutBlocksOnlyAFewAheadOfTheFirstNotWritten)
     sequencer.deliver(0, blockOf(0));
     EXPECT_TRUE(sequencer.mayBegin(3, 2));
     EXPECT_FALSE(sequencer.mayBegin(4, 2));
+}
+
+// A joiner that moves the first byte of the next block to the end of the
+// one before, and one frame with it.
+enc::BlockSequencer::Joiner movingOneByte()
+{
+    return [](enc::EncodedBlock& before, enc::EncodedBlock& after, std::string&) {
+        before.bytes.push_back(after.bytes.front());
+        after.bytes.erase(after.bytes.begin());
+        ++before.frames;
+        --after.frames;
+        return true;
+    };
+}
+
+TEST(BlockSequencer, WritesEachBlockAsItsJoinLeftIt)
+{
+    std::vector<std::vector<unsigned char>> bytes;
+    std::vector<long> frames;
+    enc::BlockSequencer sequencer(
+        3,
+        [&](std::size_t, const enc::EncodedBlock& block, std::string&) {
+            bytes.push_back(block.bytes);
+            frames.push_back(block.frames);
+            return true;
+        },
+        movingOneByte());
+    // The block after the one held may begin, however few blocks may wait.
+    EXPECT_TRUE(sequencer.mayBegin(1, 1));
+    EXPECT_FALSE(sequencer.mayBegin(2, 1));
+    sequencer.deliver(0, blockOf(0));
+    EXPECT_TRUE(bytes.empty()) << "written before the next block came";
+    sequencer.deliver(2, blockOf(2));
+    sequencer.deliver(1, blockOf(1));
+    // Block 1 lost a byte to block 0 and gained one of block 2's; the last
+    // block is written once its turn comes, with what the join left it.
+    EXPECT_EQ(bytes, (std::vector<std::vector<unsigned char>>{{0, 0, 0, 1}, {1, 1, 2}, {2, 2}}));
+    EXPECT_EQ(frames, (std::vector<long>{2, 2, 2}));
+    EXPECT_TRUE(sequencer.failure().ok());
+}
+
+TEST(BlockSequencer, AFailedJoinIsTheFilesFailureAndWritesNothingMore)
+{
+    Written written;
+    // Block 1 (frames 2, blockOf()) cannot be joined to block 2.
+    enc::BlockSequencer sequencer(4, written.writer(), [](enc::EncodedBlock& before, enc::EncodedBlock&, std::string& error) {
+        if (before.frames != 2)
+            return true;
+        error = "échec de l'encodage MP3 (blocs impossibles à joindre)";
+        return false;
+    });
+    for (std::size_t k : {0u, 1u, 2u, 3u})
+        sequencer.deliver(k, blockOf(k));
+    EXPECT_EQ(written.order, std::vector<std::size_t>{0});
+    EXPECT_EQ(sequencer.failure().message, "échec de l'encodage MP3 (blocs impossibles à joindre)");
+    EXPECT_TRUE(sequencer.mayBegin(3, 1));
 }
 
 TEST(BlockSequencer, AFailedWriteIsTheFilesFailureAndDropsTheBlocksAfterIt)

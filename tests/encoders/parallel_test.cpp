@@ -5,10 +5,13 @@
 // the joined bytes, no worse a sound at the joins.
 #include "support.h"
 
+#include "soundpanel.h"
 #include "parallel.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -31,70 +34,6 @@ fs::path encodeWith(int threads, const fs::path& source, const fs::path& folder,
     return folder / (source.stem().string() + ".mp3");
 }
 
-std::uint16_t crc16(const std::string& bytes, std::size_t from, std::size_t to)
-{
-    std::uint16_t crc = 0;
-    for (std::size_t i = from; i < to; ++i) {
-        crc ^= static_cast<unsigned char>(bytes[i]);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = crc & 1 ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : static_cast<std::uint16_t>(crc >> 1);
-    }
-    return crc;
-}
-
-std::uint32_t bigEndian(const std::string& bytes, std::size_t at, int size)
-{
-    std::uint32_t value = 0;
-    for (int i = 0; i < size; ++i)
-        value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-    return value;
-}
-
-// The information frame of an MP3: where it starts in the file, its length,
-// and where its id ("Info") starts in it.
-struct InfoFrame {
-    std::string file;
-    std::size_t start = 0;
-    std::size_t length = 0;
-    std::size_t id = 0;
-    std::string frame() const { return file.substr(start, length); }
-};
-
-// Offsets from the id: frames, bytes; in the LAME part, the music's length
-// and CRC, then the frame's own CRC of every byte before it.
-constexpr std::size_t kFrames = 8, kBytes = 12, kDelayPadding = 141, kMusicLength = 148, kMusicCrc = 152, kTagCrc = 154;
-
-InfoFrame readInfoFrame(const fs::path& mp3)
-{
-    InfoFrame info;
-    info.file = slurp(mp3);
-    info.start = firstFrameAt(info.file);
-    const auto header = frameHeaderAt(reinterpret_cast<const unsigned char*>(info.file.data() + info.start));
-    if (!header)
-        return info;
-    info.length = header->length;
-    // After the header and the side information, or over the CRC that
-    // would follow the header.
-    info.id = 4 + (header->version == 1 ? (header->mono ? 17 : 32) : (header->mono ? 9 : 17));
-    return info;
-}
-
-// What an information frame says of its stream is true of the file.
-void expectInfoFrameTellsTheStream(const fs::path& mp3)
-{
-    SCOPED_TRACE(mp3.string());
-    const InfoFrame info = readInfoFrame(mp3);
-    const std::string frame = info.frame();
-    ASSERT_GE(frame.size(), info.id + kTagCrc + 2);
-    ASSERT_EQ(frame.substr(info.id, 4), "Info");
-    const std::size_t stream = info.file.size() - info.start;
-    EXPECT_EQ(bigEndian(frame, info.id + kFrames, 4), static_cast<std::uint32_t>(readHeaders(mp3).frames - 1));
-    EXPECT_EQ(bigEndian(frame, info.id + kBytes, 4), stream);
-    EXPECT_EQ(bigEndian(frame, info.id + kMusicLength, 4), stream);
-    EXPECT_EQ(bigEndian(frame, info.id + kMusicCrc, 2), crc16(info.file, info.start + info.length, info.file.size()));
-    EXPECT_EQ(bigEndian(frame, info.id + kTagCrc, 2), crc16(frame, 0, info.id + kTagCrc));
-}
-
 // The information frames of the one-thread MP3 and of the joined one are the
 // same, byte for byte, but for the fields that count the stream's bytes and
 // the CRCs, and the mode extension of the header (the library copies that of
@@ -108,7 +47,7 @@ void expectSameInfoFrame(const fs::path& joined, const fs::path& whole)
     ASSERT_EQ(a.id, b.id);
     const auto differs = [&](std::size_t i) {
         const std::size_t at = i - a.id;
-        return i >= a.id && ((at >= kBytes && at < kBytes + 4) || (at >= kMusicLength && at < kTagCrc + 2));
+        return i >= a.id && ((at >= kInfoBytes && at < kInfoBytes + 4) || (at >= kInfoMusicLength && at < kInfoTagCrc + 2));
     };
     for (std::size_t i = 0; i < fa.size(); ++i) {
         const int mask = i == 3 ? 0xCF : 0xFF;
@@ -144,6 +83,7 @@ TEST_P(Blocks, MakeTheStreamOneEncoderWouldMake)
     const fs::path joined = encodeWith(c.threads, dir / "son.wav", dir / "trois", c.switches);
     const Mp3Headers hw = readHeaders(whole), hj = readHeaders(joined);
     EXPECT_TRUE(hj.clean);
+    EXPECT_EQ(reservoirProblems(joined), "");
     EXPECT_EQ(hj.frames, hw.frames);
     EXPECT_EQ(hj.versions, hw.versions);
     EXPECT_EQ(hj.sampleRates, hw.sampleRates);
@@ -186,6 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   {{220, 440}, {{0.5, 0.5}}}},
         BlockCase{"mpeg2_22050_hz", {kWav16, 2, 22050}, 2 * kBlock + 576 * 7 + 3, {"-64"}, true},
+        // A frame of 48 kbit/s at 22.05 kHz is too small for the
+        // information frame: it is a larger one, before the first block.
+        BlockCase{"mpeg2_larger_information_frame", {kWav16, 2, 22050}, 2 * kBlock + 576 * 3, {"-48", "-crc"}, true},
         BlockCase{"mpeg25_8000_hz_mono", {kWav16, 1, 8000}, 2 * kBlock - 5000, {"-32"}, true},
         // More threads than the sound has room for blocks: fewer, longer
         // blocks, whose joins cannot cross.
@@ -257,15 +200,99 @@ TEST(Joins, ATransientAtABlockEdgeDecodesWithoutAClick)
     EXPECT_EQ(j.frames, frames);
     EXPECT_EQ(w.frames, frames);
 
-    // Window by window, the joined MP3's error against the source is never
-    // much worse than one encoder's; a click, a lost or a repeated frame at a
-    // join would make it tens of dB worse.
+    // Window by window, quiet ones included, the joined MP3's error against
+    // the source is never much worse than one encoder's; a click, a lost or
+    // a repeated frame at a join would make it tens of dB worse.
     const soundcheck::Fidelity fw = soundcheck::fidelity(w, source);
     const soundcheck::Fidelity fj = soundcheck::fidelity(j, source);
-    EXPECT_GT(fj.snrDb, fw.snrDb - 1.0);
+    EXPECT_GT(fj.snrDb, fw.snrDb - 0.1);
     const soundcheck::WorstWindow worst = soundcheck::worstWindow(fj, fw);
-    EXPECT_LT(worst.db, 6.0) << "at window " << worst.window << " (joins planned at frames " << joins[0] << " and "
+    EXPECT_LT(worst.db, 3.0) << "at window " << worst.window << " (joins planned at frames " << joins[0] << " and "
                              << joins[1] << ")";
+}
+
+// Plucked notes, a few a second, each dying away; around each planned join,
+// as far as a join may move, none starts, and the last one dies into near
+// silence (the faint noise of a recording) until a note starts just after
+// the planned join. The join search puts the join in that quiet, right before
+// the attack, which needs the bits an encoder saves in quiet frames: the
+// block after the join must have them as one encoder would, or the attack
+// smears (pre-echo) over the quiet before it.
+TEST(Joins, PluckedNotesDyingIntoSilenceSoundAsOnOneThread)
+{
+    TempFolder dir;
+    constexpr int kRate = 44100;
+    constexpr unsigned kThreads = 3;
+    const long frames = kBlock * 3 / 2 + kRate;
+    const std::vector<enc::Block> blocks = enc::planBlocks(frames, kFrame, kThreads);
+    ASSERT_EQ(blocks.size(), 3u);
+    std::vector<long> joins; // where the sound of each planned join's frame starts
+    for (std::size_t k = 1; k < blocks.size(); ++k)
+        joins.push_back(blocks[k].first * kFrame - enc::kEncoderDelay);
+    const long quietBefore = kRate * 6 / 10, attackAfter = kRate / 5;
+    std::vector<long> starts;
+    for (long at = kRate / 10; at < frames; at += kRate * 15 / 100) {
+        if (std::none_of(joins.begin(), joins.end(), [&](long j) { return at > j - quietBefore && at < j + attackAfter; }))
+            starts.push_back(at);
+    }
+    for (const long j : joins)
+        starts.push_back(j + attackAfter);
+    std::sort(starts.begin(), starts.end());
+    ASSERT_TRUE(soundfixture::writeSamples(dir / "notes.wav", soundpanel::pluckedNotes(starts, frames, kRate, 2), kRate, 2));
+
+    const fs::path whole = encodeWith(1, dir / "notes.wav", dir / "un", {});
+    const fs::path joined = encodeWith(kThreads, dir / "notes.wav", dir / "trois", {});
+    EXPECT_EQ(reservoirProblems(joined), "");
+    const soundcheck::Sound source = soundcheck::readSound((dir / "notes.wav").string());
+    const soundcheck::Sound w = soundcheck::decodeMp3(whole.string());
+    const soundcheck::Sound j = soundcheck::decodeMp3(joined.string());
+    ASSERT_TRUE(w.ok && j.ok) << w.error << j.error;
+    EXPECT_EQ(j.frames, frames);
+    const soundcheck::Fidelity fw = soundcheck::fidelity(w, source);
+    const soundcheck::Fidelity fj = soundcheck::fidelity(j, source);
+    EXPECT_GT(fj.snrDb, fw.snrDb - 0.1);
+    // Every window from before the earliest place a join may take to well
+    // after the frames both blocks make around it (where it ends up), quiet
+    // ones included, within 3 dB of the one-thread MP3's.
+    const std::vector<double> db = soundcheck::windowDifferences(fj, fw);
+    for (const long at : joins) {
+        const long from = (at - enc::kJoinLeewaySamples) / soundcheck::kErrorWindow - 2;
+        const long to = (at + enc::kJoinLeewaySamples) / soundcheck::kErrorWindow + enc::kOverlapFrames + 12;
+        for (long w = from; w <= to; ++w)
+            EXPECT_LE(db[static_cast<std::size_t>(w)], 3.0) << "window at " << static_cast<double>(w * kFrame) / kRate
+                                                            << " s, the join planned at " << static_cast<double>(at) / kRate << " s";
+    }
+}
+
+// The encoder uses no more threads than the processors it may run on (its
+// affinity), unless ENCODEUR_THREADS asks for more: on one processor, a
+// sound long enough for two blocks is encoded whole, byte for byte as on
+// one thread.
+TEST(Threads, NoMoreThanTheProcessorsTheEncoderMayUse)
+{
+    TempFolder dir;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+    int cpu = 0;
+    while (!CPU_ISSET(cpu, &set))
+        ++cpu;
+    writeSound(dir / "son.wav", {kWav16, 2, 44100, 2.0 * kBlock / 44100});
+    const fs::path whole = encodeWith(1, dir / "son.wav", dir / "un", {});
+
+    const auto onOneProcessor = [&](const std::string& folder, const std::vector<std::string>& environment) {
+        fs::create_directories(dir / folder);
+        RunOptions options;
+        options.environment = environment;
+        const Outcome r = run("/usr/bin/taskset", {"-c", std::to_string(cpu), kBladeEnc, (dir / "son.wav").string(),
+                                                   "-outdir=" + (dir / folder).string()},
+                              dir.path(), options);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return slurp(dir / folder / "son.mp3");
+    };
+    // An empty ENCODEUR_THREADS says nothing, whatever the tests were given.
+    EXPECT_TRUE(onOneProcessor("seul", {"ENCODEUR_THREADS="}) == slurp(whole)) << "cut into blocks on one processor";
+    EXPECT_FALSE(onOneProcessor("deux", {"ENCODEUR_THREADS=2"}) == slurp(whole)) << "two threads asked for, not given";
 }
 
 // A sound that cannot be read to its end fails as a whole, although its

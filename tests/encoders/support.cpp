@@ -150,6 +150,28 @@ Outcome wait(pid_t pid)
     return reap(pid);
 }
 
+void expectInfoFrameTellsTheStream(const fs::path& mp3)
+{
+    SCOPED_TRACE(mp3.string());
+    const InfoFrame info = readInfoFrame(mp3);
+    const std::string frame = info.frame();
+    ASSERT_GE(frame.size(), info.id + kInfoTagCrc + 2);
+    ASSERT_EQ(frame.substr(info.id, 4), "Info");
+    const std::size_t stream = info.file.size() - info.start;
+    EXPECT_EQ(bigEndian(frame, info.id + kInfoFrames, 4), static_cast<std::uint32_t>(readHeaders(mp3).frames - 1));
+    EXPECT_EQ(bigEndian(frame, info.id + kInfoBytes, 4), stream);
+    EXPECT_EQ(bigEndian(frame, info.id + kInfoMusicLength, 4), stream);
+    EXPECT_EQ(bigEndian(frame, info.id + kInfoMusicCrc, 2), soundcheck::lameCrc16(info.file, info.start + info.length, info.file.size()));
+    EXPECT_EQ(bigEndian(frame, info.id + kInfoTagCrc, 2), soundcheck::lameCrc16(frame, 0, info.id + kInfoTagCrc));
+    if (info.crc) {
+        // Over the header's last two bytes and the side information, which
+        // follows the CRC.
+        const std::size_t side = info.id - 4;
+        EXPECT_EQ(bigEndian(frame, 4, 2), soundcheck::frameCrc16(frame, 6, 6 + side, soundcheck::frameCrc16(frame, 2, 4))) << "the frame's CRC";
+    }
+}
+
+
 std::set<std::string> filesIn(const fs::path& folder)
 {
     std::set<std::string> names;

@@ -36,9 +36,20 @@ using soundcheck::Mp3Headers;
 using soundcheck::readHeaders;
 using soundcheck::Id3Tag;
 using soundcheck::readId3Tag;
+using soundcheck::InfoFrame;
+using soundcheck::readInfoFrame;
+using soundcheck::bigEndian;
+using soundcheck::reservoirProblems;
+using soundcheck::kInfoFrames, soundcheck::kInfoBytes, soundcheck::kInfoBitrate, soundcheck::kInfoDelayPadding,
+    soundcheck::kInfoMusicLength, soundcheck::kInfoMusicCrc, soundcheck::kInfoTagCrc;
 
 // The MP3 sounds like its source, as `expected` says (soundcheck.h).
 void expectSoundsLike(const fs::path& mp3, const fs::path& source, const soundcheck::Expectation& expected);
+
+// What an information frame says of its stream is true of the file: its
+// frames, bytes, music length and CRC, its own CRC, and, when its header
+// says a CRC follows, that CRC of the header and side information.
+void expectInfoFrameTellsTheStream(const fs::path& mp3);
 
 struct Outcome {
     int exitCode = -1; // -1 when ended by a signal

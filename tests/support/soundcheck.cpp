@@ -143,6 +143,46 @@ Sound readSound(const std::string& path)
     return sound;
 }
 
+long align(Sound& decoded, const Sound& source, long most)
+{
+    const long span = std::min<long>(source.rate, source.frames / 2);
+    const long searched = std::min<long>(60L * source.rate, source.frames) - span;
+    long from = most;
+    double loudest = -1;
+    for (long at = most; at <= searched; at += std::max(1L, span / 4)) {
+        const double e = rms(source, 0, at, at + span);
+        if (e > loudest) {
+            loudest = e;
+            from = at;
+        }
+    }
+    long best = 0;
+    double least = -1;
+    for (long lag = -most; lag <= most; ++lag) {
+        if (from + lag < 0 || from + lag + span > decoded.frames)
+            continue;
+        double error = 0;
+        for (std::size_t c = 0; c < source.channels.size() && c < decoded.channels.size() && (least < 0 || error < least); ++c) {
+            for (long n = from; n < from + span; ++n) {
+                const double d = decoded.channels[c][static_cast<std::size_t>(n + lag)] - source.channels[c][static_cast<std::size_t>(n)];
+                error += d * d;
+            }
+        }
+        if (least < 0 || error < least) {
+            least = error;
+            best = lag;
+        }
+    }
+    for (auto& channel : decoded.channels) {
+        if (best > 0)
+            channel.erase(channel.begin(), channel.begin() + std::min<long>(best, static_cast<long>(channel.size())));
+        else
+            channel.insert(channel.begin(), static_cast<std::size_t>(-best), 0.0f);
+    }
+    decoded.frames = decoded.channels.empty() ? 0 : static_cast<long>(decoded.channels[0].size());
+    return best;
+}
+
 double toneAmplitude(const Sound& sound, int channel, double hz, long from, long to)
 {
     to = std::min(to, sound.frames);
@@ -162,14 +202,16 @@ double rms(const Sound& sound, int channel, long from, long to)
 
 Fidelity fidelity(const Sound& mp3, const Sound& source)
 {
+    constexpr double kLsb = 1.0 / 32768.0;
     Fidelity f;
     const std::size_t channels = std::min(mp3.channels.size(), source.channels.size());
     const long frames = std::min(mp3.frames, source.frames);
     double signal = 0, error = 0;
     for (long start = 0; start < frames; start += kErrorWindow) {
+        const long end = std::min(frames, start + kErrorWindow);
         double windowError = 0;
         for (std::size_t c = 0; c < channels; ++c) {
-            for (long n = start; n < std::min(frames, start + kErrorWindow); ++n) {
+            for (long n = start; n < end; ++n) {
                 const double s = source.channels[c][static_cast<std::size_t>(n)];
                 const double d = mp3.channels[c][static_cast<std::size_t>(n)] - s;
                 signal += s * s;
@@ -177,21 +219,29 @@ Fidelity fidelity(const Sound& mp3, const Sound& source)
             }
         }
         error += windowError;
-        f.windowErrors.push_back(windowError);
+        const double floor = static_cast<double>((end - start) * static_cast<long>(channels)) * kLsb * kLsb;
+        f.windowErrors.push_back(std::max(windowError, floor));
     }
     f.snrDb = 10.0 * std::log10(std::max(signal, 1e-30) / std::max(error, 1e-30));
     return f;
 }
 
+std::vector<double> windowDifferences(const Fidelity& mp3, const Fidelity& reference)
+{
+    std::vector<double> db;
+    const std::size_t windows = std::min(mp3.windowErrors.size(), reference.windowErrors.size());
+    for (std::size_t w = 0; w < windows; ++w)
+        db.push_back(10.0 * std::log10(mp3.windowErrors[w] / reference.windowErrors[w]));
+    return db;
+}
+
 WorstWindow worstWindow(const Fidelity& mp3, const Fidelity& reference)
 {
-    constexpr double kFloor = kErrorWindow * 1e-10; // -100 dB a sample
+    const std::vector<double> db = windowDifferences(mp3, reference);
     WorstWindow worst{-1e9, 0};
-    const std::size_t windows = std::min(mp3.windowErrors.size(), reference.windowErrors.size());
-    for (std::size_t w = 0; w < windows; ++w) {
-        const double db = 10.0 * std::log10((mp3.windowErrors[w] + kFloor) / (reference.windowErrors[w] + kFloor));
-        if (db > worst.db)
-            worst = {db, static_cast<long>(w)};
+    for (std::size_t w = 0; w < db.size(); ++w) {
+        if (db[w] > worst.db)
+            worst = {db[w], static_cast<long>(w)};
     }
     return worst;
 }

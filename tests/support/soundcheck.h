@@ -22,6 +22,13 @@ Sound decodeMp3(const std::string& path);
 // Reads any file libsndfile reads.
 Sound readSound(const std::string& path);
 
+// Shifts `decoded` in time so that it lines up with `source` (same rate):
+// the shift, within `most` samples either way, that leaves the least error
+// over the loudest second of the source's first minute. Returns how many
+// samples it had before the source's first (negative: how many it lacked,
+// now silence). The length changes by as much.
+long align(Sound& decoded, const Sound& source, long most);
+
 // The amplitude of the sine at `hz` in samples [from, to) of `channel` (a
 // least-squares fit at that exact frequency).
 double toneAmplitude(const Sound& sound, int channel, double hz, long from, long to);
@@ -49,15 +56,19 @@ Expectation sameChannels(const std::vector<double>& pitches);
 // samples both have (same rate and channels).
 struct Fidelity {
     double snrDb = 0;                 // the source's energy over the error's, in dB
-    std::vector<double> windowErrors; // the error's energy in each window of kErrorWindow samples, all channels
+    // The error's energy in each window of kErrorWindow samples, all
+    // channels, floored at one least significant bit of 16-bit sound a
+    // sample: faint noise in a near-silent window counts, rounding does not.
+    std::vector<double> windowErrors;
 };
 constexpr long kErrorWindow = 1152;
 Fidelity fidelity(const Sound& mp3, const Sound& source);
 
 // How much worse, in dB, the error of `mp3` is than that of `reference` in
-// their worst window (both measured against the same source), and which
-// window that is. Errors below -100 dB a sample count as -100 dB, so that
-// silence against silence is no difference.
+// each window (both measured against the same source).
+std::vector<double> windowDifferences(const Fidelity& mp3, const Fidelity& reference);
+
+// Their worst window, and which window that is.
 struct WorstWindow {
     double db = 0;
     long window = 0;

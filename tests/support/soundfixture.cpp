@@ -5,6 +5,23 @@
 #include <stdexcept>
 
 namespace soundfixture {
+namespace {
+
+// A new sound file, samples beyond full scale clipped; null when it cannot
+// be written.
+SNDFILE* create(const std::filesystem::path& path, int rate, int channels, int format)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (file)
+        sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    return file;
+}
+
+} // namespace
 
 std::vector<double> pitchesOf(const Sound& sound)
 {
@@ -16,14 +33,9 @@ std::vector<double> pitchesOf(const Sound& sound)
 
 long writeSound(const std::filesystem::path& path, const Sound& sound)
 {
-    SF_INFO info{};
-    info.samplerate = sound.rate;
-    info.channels = sound.channels;
-    info.format = sound.format;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    SNDFILE* file = create(path, sound.rate, sound.channels, sound.format);
     if (!file)
         throw std::runtime_error("cannot write fixture " + path.string() + ": " + sf_strerror(nullptr));
-    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     for (const auto& [which, text] : sound.strings)
         sf_set_string(file, which, text.c_str());
     if (!sound.channelMap.empty()) {
@@ -49,6 +61,16 @@ long writeSound(const std::filesystem::path& path, const Sound& sound)
     }
     sf_close(file);
     return frames;
+}
+
+bool writeSamples(const std::filesystem::path& path, const std::vector<float>& pcm, int rate, int channels, int format)
+{
+    SNDFILE* file = create(path, rate, channels, format);
+    if (!file)
+        return false;
+    const sf_count_t frames = static_cast<sf_count_t>(pcm.size()) / channels;
+    const bool written = sf_writef_float(file, pcm.data(), frames) == frames;
+    return sf_close(file) == 0 && written;
 }
 
 } // namespace soundfixture

@@ -1,6 +1,7 @@
-// Test sounds: a steady sine on each channel, written in any format
-// libsndfile writes. No test framework here: every suite that needs a sound
-// file writes it with this (the encoders' tests, the window's tests).
+// Test sounds written in any format libsndfile writes: a steady sine on each
+// channel, or samples made elsewhere (the test sounds of soundpanel.h). No
+// test framework here: every suite that needs a sound file writes it with
+// this (the encoders' tests, the window's tests, the benchmarks' sounds).
 #pragma once
 
 #include <sndfile.h>
@@ -30,5 +31,11 @@ std::vector<double> pitchesOf(const Sound& sound);
 // Writes a sine on each channel, all starting in phase, and returns the
 // number of frames written. The file's name plays no part in its format.
 long writeSound(const std::filesystem::path& path, const Sound& sound);
+
+// Writes `pcm`, `channels` interleaved channels at `rate` Hz, full scale ±1
+// (clipped beyond in integer formats); false when the file cannot be
+// written.
+bool writeSamples(const std::filesystem::path& path, const std::vector<float>& pcm, int rate, int channels,
+                  int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16);
 
 } // namespace soundfixture

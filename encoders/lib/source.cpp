@@ -86,6 +86,11 @@ std::string headerShortfall(int fd, std::uint64_t fileSize, SNDFILE* sound, cons
     }
     if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC && flacJoined(fd, fileSize))
         return "fichier FLAC fait de plusieurs flux mis bout à bout : seul le premier serait encodé";
+    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
+        if (const auto broken = mp3FramesBreakOff(fd))
+            return "fichier MP3 tronqué ou abîmé : ses trames s'interrompent après " + std::to_string(broken->whole) +
+                   " sur les " + std::to_string(broken->announced) + " que sa première trame annonce";
+    }
     if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG && mp3SoundBeyondAnnounced(fd, fileSize))
         return "fichier MP3 qui contient plus de son que sa première trame n'en annonce (des MP3 mis bout à bout ?) : "
                "seul le début serait encodé";
@@ -188,7 +193,16 @@ std::unique_ptr<SoundSource> SoundSource::open(const std::string& path, std::str
 
     std::unique_ptr<FileTail> tail;
     SF_INFO info{};
-    SNDFILE* sound = openFile(fd, info, error);
+    SNDFILE* sound;
+    if (chunk.zerosFrom > 0 && !chunk.lengthOpen(fileSize)) {
+        // Zeros after the last chunk (a file allocated ahead, a recovered
+        // one): libsndfile is shown the file without them, which it would
+        // walk slowly, and in a Wave64 file take for sound.
+        tail = std::make_unique<FileTail>(FileTail{fd, 0, chunk.zerosFrom});
+        sound = openTail(*tail, info, error);
+    } else {
+        sound = openFile(fd, info, error);
+    }
     if (!sound)
         return fail(nullptr, error);
     if (info.channels < 1 || info.samplerate < 1)

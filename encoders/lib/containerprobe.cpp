@@ -64,9 +64,10 @@ bool wave64Guid(const unsigned char* guid, const char* name)
 // The chunks of a RIFF/WAVE, RF64/WAVE, Wave64 or FORM/AIFF(-C) file:
 // `visit(container, id, offset, size)` for each chunk header in turn, until
 // it returns false, with the chunk's payload size; an RF64 data chunk with
-// the size of its ds64 chunk, a Wave64 chunk as "data" or "????". The walk reads by blocks and ends
-// at bytes that are no chunk header, and at a chunk that runs to the end of
-// the file or past it. Nothing for other containers.
+// the size of its ds64 chunk, a Wave64 chunk as "data" or "????". The walk
+// reads by blocks and ends at bytes that are no chunk header, and at a
+// chunk that runs to the end of the file or past it. Nothing for other
+// containers.
 template <class Visit>
 Container walkChunks(int fd, std::uint64_t fileSize, Visit visit)
 {
@@ -98,7 +99,7 @@ Container walkChunks(int fd, std::uint64_t fileSize, Visit visit)
         char id[4];
         std::uint64_t size;
         if (c.kind == SoundChunk::Wave64) {
-            // The size counts the header; the GUID and size of zeros, less.
+            // Its size counts its header: a smaller one is no chunk (zeros).
             size = readSize64(chunk + 16);
             if (size < headerBytes) {
                 c.zerosFrom = allZero(chunk, headerBytes) ? offset : 0;

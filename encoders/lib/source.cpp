@@ -68,9 +68,10 @@ const char* const kTruncated = "fichier son tronqué : il contient moins de son 
 // Why a file that libsndfile opened holds less sound than its header
 // announces, or than libsndfile would read, or an empty string: what
 // libsndfile noted, a NIST header's count, an Ogg stream without its end,
-// Ogg streams after the first. (The sound chunk of WAV, RF64 and
-// AIFF files is checked before, `chunk`; a file that decodes to fewer
-// frames than announced is found once read.)
+// Ogg streams after the first, MP3 frames that break off or go on beyond
+// those announced. (The sound chunk of WAV, RF64, Wave64 and AIFF files is
+// checked before, `chunk`; a file that decodes to fewer frames than
+// announced is found once read.)
 std::string headerShortfall(int fd, std::uint64_t fileSize, SNDFILE* sound, const SF_INFO& info, const SoundChunk& chunk)
 {
     if (logShowsShortfall(sndfileLog(sound), info.frames, bytesPerFrame(info.format, info.channels) > 0,
@@ -90,10 +91,10 @@ std::string headerShortfall(int fd, std::uint64_t fileSize, SNDFILE* sound, cons
         if (const auto broken = mp3FramesBreakOff(fd))
             return "fichier MP3 tronqué ou abîmé : ses trames s'interrompent après " + std::to_string(broken->whole) +
                    " sur les " + std::to_string(broken->announced) + " que sa première trame annonce";
+        if (mp3SoundBeyondAnnounced(fd, fileSize))
+            return "fichier MP3 qui contient plus de son que sa première trame n'en annonce "
+                   "(des MP3 mis bout à bout ?) : seul le début serait encodé";
     }
-    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG && mp3SoundBeyondAnnounced(fd, fileSize))
-        return "fichier MP3 qui contient plus de son que sa première trame n'en annonce (des MP3 mis bout à bout ?) : "
-               "seul le début serait encodé";
     return {};
 }
 

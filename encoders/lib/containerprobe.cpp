@@ -1,5 +1,6 @@
 #include "containerprobe.h"
 
+#include "blockreader.h"
 #include "mp3frames.h"
 
 #include <unistd.h>
@@ -28,25 +29,56 @@ std::uint64_t readSize64(const unsigned char* p)
     return std::uint64_t(readSize(p + 4, false)) << 32 | readSize(p, false);
 }
 
-// The header of a RIFF/WAVE, RF64/WAVE or FORM/AIFF(-C) file.
+// The header of a RIFF/WAVE, RF64/WAVE, Wave64 or FORM/AIFF(-C) file.
 struct Container {
     SoundChunk::Kind kind = SoundChunk::None;
     std::uint32_t size = 0;      // of the RIFF or FORM header
     std::uint64_t rf64Data = 0;  // the data size of an RF64 file's ds64 chunk
+    std::uint64_t zerosFrom = 0; // where zeros follow the last chunk, or 0
     bool bigEndian() const { return kind == SoundChunk::Aiff; }
 };
 
-// The chunks of a RIFF/WAVE, RF64/WAVE or FORM/AIFF(-C) file (Wave64 has
-// chunks of its own, which libsndfile reads): `visit(container, id, offset,
-// size)` for each chunk header in turn, until it returns false; an RF64 data
-// chunk with the size of its ds64 chunk. Nothing for other containers.
+// Whether four bytes can be a chunk's id: printable ASCII, as every
+// writer makes them. Zeros (a recorder's file allocated ahead, a recovered
+// one) or other bytes are no chunk: the walk ends there.
+bool chunkId(const unsigned char* id)
+{
+    return std::all_of(id, id + 4, [](unsigned char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+bool allZero(const unsigned char* p, std::size_t size)
+{
+    return std::all_of(p, p + size, [](unsigned char c) { return c == 0; });
+}
+
+// Wave64 names its chunks with GUIDs, its own ones a name and this tail.
+constexpr unsigned char kWave64Tail[12] = {0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+constexpr unsigned char kWave64Riff[16] = {'r', 'i', 'f', 'f', 0x2E, 0x91, 0xCF, 0x11,
+                                           0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
+
+bool wave64Guid(const unsigned char* guid, const char* name)
+{
+    return std::memcmp(guid, name, 4) == 0 && std::memcmp(guid + 4, kWave64Tail, sizeof kWave64Tail) == 0;
+}
+
+// The chunks of a RIFF/WAVE, RF64/WAVE, Wave64 or FORM/AIFF(-C) file:
+// `visit(container, id, offset, size)` for each chunk header in turn, until
+// it returns false, with the chunk's payload size; an RF64 data chunk with
+// the size of its ds64 chunk, a Wave64 chunk as "data" or "????". The walk
+// reads by blocks and ends at bytes that are no chunk header, and at a
+// chunk that runs to the end of the file or past it. Nothing for other
+// containers.
 template <class Visit>
 Container walkChunks(int fd, std::uint64_t fileSize, Visit visit)
 {
     Container c;
-    unsigned char head[12];
-    if (!readAt(fd, head, sizeof head, 0))
+    BlockReader file(fd);
+    const unsigned char* head = file.at(0, 40);
+    if (!head && !(head = file.at(0, 12)))
         return c;
+    std::uint64_t headerBytes = 8; // of each chunk
+    std::uint64_t align = 2;
+    std::uint64_t offset = 12;
     if (std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0) {
         c.kind = SoundChunk::Wave;
     } else if ((std::memcmp(head, "RF64", 4) == 0 || std::memcmp(head, "BW64", 4) == 0) &&
@@ -55,22 +87,49 @@ Container walkChunks(int fd, std::uint64_t fileSize, Visit visit)
     } else if (std::memcmp(head, "FORM", 4) == 0 &&
                (std::memcmp(head + 8, "AIFF", 4) == 0 || std::memcmp(head + 8, "AIFC", 4) == 0)) {
         c.kind = SoundChunk::Aiff;
+    } else if (fileSize >= 40 && std::memcmp(head, kWave64Riff, 16) == 0 && wave64Guid(head + 24, "wave")) {
+        c.kind = SoundChunk::Wave64;
+        headerBytes = 24, align = 8, offset = 40;
     } else {
         return c;
     }
-    c.size = readSize(head + 4, c.bigEndian());
-    std::uint64_t offset = sizeof head;
-    unsigned char chunk[8];
-    while (offset + 8 <= fileSize && readAt(fd, chunk, 8, offset)) {
-        std::uint64_t size = readSize(chunk + 4, c.bigEndian());
-        unsigned char ds64[16];
-        if (c.kind == SoundChunk::Rf64 && std::memcmp(chunk, "ds64", 4) == 0 && readAt(fd, ds64, 16, offset + 8))
-            c.rf64Data = readSize64(ds64 + 8);
-        if (c.kind == SoundChunk::Rf64 && std::memcmp(chunk, "data", 4) == 0 && size == 0xFFFFFFFFu)
+    c.size = c.kind == SoundChunk::Wave64 ? 0 : readSize(head + 4, c.bigEndian());
+    const unsigned char* chunk;
+    while (offset + headerBytes <= fileSize && (chunk = file.at(offset, headerBytes))) {
+        char id[4];
+        std::uint64_t size;
+        if (c.kind == SoundChunk::Wave64) {
+            // Its size counts its header: a smaller one is no chunk (zeros).
+            size = readSize64(chunk + 16);
+            if (size < headerBytes) {
+                c.zerosFrom = allZero(chunk, headerBytes) ? offset : 0;
+                return c;
+            }
+            size -= headerBytes;
+            std::memcpy(id, wave64Guid(chunk, "data") ? "data" : "????", 4);
+        } else {
+            if (!chunkId(chunk)) {
+                c.zerosFrom = allZero(chunk, headerBytes) ? offset : 0;
+                return c;
+            }
+            std::memcpy(id, chunk, 4);
+            size = readSize(chunk + 4, c.bigEndian());
+        }
+        if (c.kind == SoundChunk::Rf64 && std::memcmp(id, "ds64", 4) == 0) {
+            if (const unsigned char* ds64 = file.at(offset + 8, 16))
+                c.rf64Data = readSize64(ds64 + 8);
+        }
+        if (c.kind == SoundChunk::Rf64 && std::memcmp(id, "data", 4) == 0 && size == 0xFFFFFFFFu)
             size = c.rf64Data;
-        if (!visit(c, reinterpret_cast<const char*>(chunk), offset, size))
+        if (!visit(c, id, offset, size))
             return c;
-        offset += 8 + size + (size & 1u);
+        // What is left after this chunk's header, compared so that a size
+        // of 64 bits cannot wrap the offset around.
+        const std::uint64_t left = fileSize - (offset + headerBytes);
+        if (size >= left)
+            return c;
+        offset += headerBytes + size;
+        offset += (align - offset % align) % align;
     }
     return c;
 }
@@ -93,6 +152,7 @@ std::uint64_t oggPageBytes(const unsigned char* page)
 
 bool SoundChunk::lengthOpen(std::uint64_t fileSize) const
 {
+    // (Wave64 sizes have 64 bits: none is left open.)
     if (kind != Wave && kind != Aiff)
         return false;
     if (declared == 0xFFFFFFFFu)
@@ -108,7 +168,8 @@ bool SoundChunk::riffExact(std::uint64_t fileSize) const
 
 bool SoundChunk::cutShort(std::uint64_t fileSize) const
 {
-    return kind != None && !lengthOpen(fileSize) && headerEnd + declared > fileSize;
+    // Subtracted, as an RF64 size of 64 bits would wrap the sum around.
+    return kind != None && !lengthOpen(fileSize) && (headerEnd > fileSize || declared > fileSize - headerEnd);
 }
 
 bool SoundChunk::noSound(std::uint64_t fileSize) const
@@ -119,23 +180,25 @@ bool SoundChunk::noSound(std::uint64_t fileSize) const
 SoundChunk findSoundChunk(int fd, std::uint64_t fileSize)
 {
     SoundChunk found;
+    // On past the sound chunk, to where its chunks end.
     const Container c = walkChunks(fd, fileSize, [&](const Container& in, const char* id, std::uint64_t offset,
                                                     std::uint64_t size) {
         const bool aiff = in.kind == SoundChunk::Aiff;
-        if (std::memcmp(id, aiff ? "SSND" : "data", 4) != 0)
+        if (found.headerEnd > 0 || std::memcmp(id, aiff ? "SSND" : "data", 4) != 0)
             return true;
-        found.headerEnd = offset + 8;
+        found.headerEnd = offset + (in.kind == SoundChunk::Wave64 ? 24 : 8);
         found.declared = size;
-        found.start = offset + 8;
+        found.start = found.headerEnd;
         // An AIFF sound chunk starts with an offset and a block size.
         unsigned char block[8];
         if (aiff && readAt(fd, block, 8, offset + 8))
             found.start += 8 + readSize(block, true);
-        return false;
+        return true;
     });
     if (found.headerEnd > 0) {
         found.kind = c.kind;
         found.riffSize = c.size;
+        found.zerosFrom = c.zerosFrom;
     }
     return found;
 }
@@ -227,6 +290,19 @@ std::optional<std::uint32_t> mp3AnnouncedFrames(int fd)
             return bigEndian(at + 8);
     }
     return std::nullopt;
+}
+
+std::optional<Mp3Break> mp3FramesBreakOff(int fd)
+{
+    const auto announced = mp3AnnouncedFrames(fd);
+    if (!announced)
+        return std::nullopt;
+    // The frame that announces and those announced; some writers count the
+    // first among the second, so one fewer is whole too.
+    const FrameWalk walk = walkFrames(fd, id3v2TagSize(fd));
+    if (walk.frames >= static_cast<long>(*announced))
+        return std::nullopt;
+    return Mp3Break{walk.frames, *announced};
 }
 
 bool mp3SoundBeyondAnnounced(int fd, std::uint64_t fileSize)

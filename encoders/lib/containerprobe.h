@@ -1,6 +1,6 @@
 // What a sound file's container says of its sound, read from its bytes by
 // the encoder itself where libsndfile does not look: the size of a WAV,
-// RF64 or AIFF sound chunk, an ID3v2 tag kept in a chunk, a NIST header's
+// RF64, Wave64 or AIFF sound chunk and where its chunks end, an ID3v2 tag kept in a chunk, a NIST header's
 // sample count, the end of an Ogg stream and the streams chained after it,
 // a FLAC stream after the first, the frames an MP3 announces and those
 // beyond them.
@@ -17,14 +17,18 @@
 
 namespace enc {
 
-// Where the sound of a WAV (RF64 too) or AIFF file starts, and what its
-// header says of its length.
+// Where the sound of a WAV (RF64 and Wave64 too) or AIFF file starts, and
+// what its header says of its length.
 struct SoundChunk {
-    enum Kind { None, Wave, Rf64, Aiff } kind = None;
+    enum Kind { None, Wave, Rf64, Wave64, Aiff } kind = None;
     std::uint64_t headerEnd = 0; // the byte after the chunk's size field
     std::uint64_t start = 0;     // the first byte of sound
     std::uint64_t declared = 0;  // the chunk's size field (for RF64, the size its ds64 chunk gives)
     std::uint32_t riffSize = 0;  // the size field of the RIFF or FORM header
+    // Where zeros follow the file's last chunk, as in a file a recorder
+    // allocated ahead or a recovered one; 0 when none do. They are no
+    // chunk and no sound (unless the sound's length is left open).
+    std::uint64_t zerosFrom = 0;
 
     // Left by writers that stream and never come back to the header: a WAV
     // data size of 0xFFFFFFFF, or of 0 when the RIFF size is open too (0 or
@@ -41,8 +45,9 @@ struct SoundChunk {
     bool noSound(std::uint64_t fileSize) const;
 };
 
-// The sound chunk of a WAV (RIFF/WAVE, RF64 or BW64) or AIFF(-C) file; kind
-// None for other containers, or when the file has none.
+// The sound chunk of a WAV (RIFF/WAVE, RF64, BW64 or Wave64) or AIFF(-C)
+// file; kind None for other containers, or when the file has none. The
+// chunk walks read by blocks and end at bytes that are no chunk header.
 SoundChunk findSoundChunk(int fd, std::uint64_t fileSize);
 
 // The ID3v2 tag that a WAV file's "id3 " chunk or an AIFF file's "ID3 "
@@ -78,6 +83,17 @@ bool flacJoined(int fd, std::uint64_t fileSize);
 // Without it libsndfile only guesses the length from the file's size.
 // Returns the frames it announces, or nothing.
 std::optional<std::uint32_t> mp3AnnouncedFrames(int fd);
+
+// An MP3 whose frames break off before the frames it announces: a frame
+// header damaged (bytes zeroed or changed over it), bytes inserted or lost
+// between frames, the file cut. The decoder resynchronises beyond, without
+// a word, and the sound there is lost. (Damage inside a frame's data, its
+// header whole, shows in neither.)
+struct Mp3Break {
+    long whole = 0;              // frames one after the other from the first, the information frame included
+    std::uint32_t announced = 0; // by the information frame
+};
+std::optional<Mp3Break> mp3FramesBreakOff(int fd);
 
 // Whether an MP3 that announces its length holds frames beyond it: MP3 files
 // joined end to end, the later ones after the first one's frames or after

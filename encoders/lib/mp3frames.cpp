@@ -1,6 +1,7 @@
 #include "mp3frames.h"
 
 #include "bitrates.h"
+#include "blockreader.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -161,18 +162,10 @@ FrameWalk walkFrames(int fd, std::uint64_t start)
     // Positions below count from `start`.
     const std::uint64_t size = static_cast<std::uint64_t>(st.st_size) - start;
 
-    // Reads a block at a time; a frame header never spans more than four bytes.
-    std::vector<unsigned char> block(1 << 16);
-    std::uint64_t blockStart = 0, blockEnd = 0;
+    BlockReader file(fd);
     while (walk.bytes + 4 <= size) {
-        if (walk.bytes < blockStart || walk.bytes + 4 > blockEnd) {
-            const ssize_t n = ::pread(fd, block.data(), block.size(), static_cast<off_t>(start + walk.bytes));
-            if (n < 4)
-                return walk;
-            blockStart = walk.bytes;
-            blockEnd = walk.bytes + static_cast<std::uint64_t>(n);
-        }
-        const auto header = readFrameHeader(block.data() + (walk.bytes - blockStart));
+        const unsigned char* bytes = file.at(start + walk.bytes, 4);
+        const auto header = bytes ? readFrameHeader(bytes) : std::nullopt;
         if (!header || walk.bytes + header->bytes > size)
             return walk;
         walk.bytes += header->bytes;

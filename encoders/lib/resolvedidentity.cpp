@@ -10,7 +10,7 @@ namespace enc {
 
 ResolvedIdentity ResolvedIdentity::ofOpenFile(const struct stat& st)
 {
-    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }
 
 std::optional<ResolvedIdentity> ResolvedIdentity::followingLinks(const std::string& path)
@@ -21,10 +21,19 @@ std::optional<ResolvedIdentity> ResolvedIdentity::followingLinks(const std::stri
     return ofOpenFile(st);
 }
 
+namespace {
+
+bool sameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+} // namespace
+
 bool ResolvedIdentity::unchanged(const ResolvedIdentity& other) const
 {
-    return sameFile(other) && size == other.size && modified.tv_sec == other.modified.tv_sec &&
-           modified.tv_nsec == other.modified.tv_nsec;
+    return sameFile(other) && size == other.size && sameTime(modified, other.modified) &&
+           sameTime(statusChanged, other.statusChanged);
 }
 
 std::string removeIfUnchanged(const std::string& path, const ResolvedIdentity& encoded)

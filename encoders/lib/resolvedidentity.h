@@ -1,6 +1,8 @@
 // What identifies the file a name leads to, links followed (stat(), never
-// lstat()): the file itself (device and inode), its size and the time of its
-// last change. A link and the file it leads to have one identity; a link
+// lstat()): the file itself (device and inode), its size, the time of its
+// last change and that of its last change of status, which every write sets
+// and no user can put back (as "touch -r" or "cp -p" put back the time of
+// change). A link and the file it leads to have one identity; a link
 // that leads nowhere has none. A source is deleted only when its name still
 // leads to exactly the file that was encoded.
 #pragma once
@@ -18,6 +20,7 @@ struct ResolvedIdentity {
     ino_t inode = 0;
     off_t size = 0;
     timespec modified{};
+    timespec statusChanged{};
 
     // Of a file open on a descriptor (fstat()), which a link cannot stand for.
     static ResolvedIdentity ofOpenFile(const struct stat& st);
@@ -27,7 +30,8 @@ struct ResolvedIdentity {
 
     // The same file, whatever its state.
     bool sameFile(const ResolvedIdentity& other) const { return device == other.device && inode == other.inode; }
-    // The same file, neither grown, shrunk nor written since.
+    // The same file, neither grown, shrunk nor written since (nor its
+    // owner, permissions or links changed: that is all the status time tells).
     bool unchanged(const ResolvedIdentity& other) const;
 };
 

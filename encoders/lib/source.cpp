@@ -68,9 +68,10 @@ const char* const kTruncated = "fichier son tronqué : il contient moins de son 
 // Why a file that libsndfile opened holds less sound than its header
 // announces, or than libsndfile would read, or an empty string: what
 // libsndfile noted, a NIST header's count, an Ogg stream without its end,
-// Ogg streams after the first. (The sound chunk of WAV, RF64 and
-// AIFF files is checked before, `chunk`; a file that decodes to fewer
-// frames than announced is found once read.)
+// Ogg streams after the first, MP3 frames that break off or go on beyond
+// those announced. (The sound chunk of WAV, RF64, Wave64 and AIFF files is
+// checked before, `chunk`; a file that decodes to fewer frames than
+// announced is found once read.)
 std::string headerShortfall(int fd, std::uint64_t fileSize, SNDFILE* sound, const SF_INFO& info, const SoundChunk& chunk)
 {
     if (logShowsShortfall(sndfileLog(sound), info.frames, bytesPerFrame(info.format, info.channels) > 0,
@@ -86,9 +87,14 @@ std::string headerShortfall(int fd, std::uint64_t fileSize, SNDFILE* sound, cons
     }
     if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC && flacJoined(fd, fileSize))
         return "fichier FLAC fait de plusieurs flux mis bout à bout : seul le premier serait encodé";
-    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG && mp3SoundBeyondAnnounced(fd, fileSize))
-        return "fichier MP3 qui contient plus de son que sa première trame n'en annonce (des MP3 mis bout à bout ?) : "
-               "seul le début serait encodé";
+    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
+        if (const auto broken = mp3FramesBreakOff(fd))
+            return "fichier MP3 tronqué ou abîmé : ses trames s'interrompent après " + std::to_string(broken->whole) +
+                   " sur les " + std::to_string(broken->announced) + " que sa première trame annonce";
+        if (mp3SoundBeyondAnnounced(fd, fileSize))
+            return "fichier MP3 qui contient plus de son que sa première trame n'en annonce "
+                   "(des MP3 mis bout à bout ?) : seul le début serait encodé";
+    }
     return {};
 }
 
@@ -188,7 +194,16 @@ std::unique_ptr<SoundSource> SoundSource::open(const std::string& path, std::str
 
     std::unique_ptr<FileTail> tail;
     SF_INFO info{};
-    SNDFILE* sound = openFile(fd, info, error);
+    SNDFILE* sound;
+    if (chunk.zerosFrom > 0 && !chunk.lengthOpen(fileSize)) {
+        // Zeros after the last chunk (a file allocated ahead, a recovered
+        // one): libsndfile is shown the file without them, which it would
+        // walk slowly, and in a Wave64 file take for sound.
+        tail = std::make_unique<FileTail>(FileTail{fd, 0, chunk.zerosFrom});
+        sound = openTail(*tail, info, error);
+    } else {
+        sound = openFile(fd, info, error);
+    }
     if (!sound)
         return fail(nullptr, error);
     if (info.channels < 1 || info.samplerate < 1)

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -19,12 +20,15 @@
 namespace enctest {
 namespace {
 
-// Bytes seen as a file open for reading, as the probes take it.
+// Bytes seen as a file open for reading, as the probes take it, followed
+// by `zeros` zero bytes (a hole: they cost no memory).
 class BytesFile {
 public:
-    explicit BytesFile(const std::string& bytes) : fd_(memfd_create("probe", MFD_CLOEXEC)), size_(bytes.size())
+    explicit BytesFile(const std::string& bytes, std::uint64_t zeros = 0)
+        : fd_(memfd_create("probe", MFD_CLOEXEC)), size_(bytes.size() + zeros)
     {
-        if (fd_ < 0 || ::write(fd_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        if (fd_ < 0 || ::write(fd_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+            ::ftruncate(fd_, static_cast<off_t>(size_)) != 0)
             throw std::runtime_error("cannot hold the bytes in memory");
     }
     ~BytesFile() { ::close(fd_); }
@@ -63,6 +67,20 @@ std::string aiffChunk(const std::string& id, const std::string& payload, std::op
 }
 
 const std::string kFmt = riffChunk("fmt ", std::string(16, '\1'));
+
+// A Wave64 chunk: its GUID (a name, then the tail of Wave64's own GUIDs),
+// its size (header included) and its payload, padded to a multiple of 8.
+std::string w64Chunk(const std::string& name, const std::string& payload, std::optional<std::uint64_t> size = {})
+{
+    const std::string tail("\xF3\xAC\xD3\x11\x8C\xD1\x00\xC0\x4F\x8E\xDB\x8A", 12);
+    return name + tail + le64(size.value_or(24 + payload.size())) + payload + std::string((8 - payload.size() % 8) % 8, '\0');
+}
+std::string w64(const std::string& chunks)
+{
+    const std::string riff("riff\x2E\x91\xCF\x11\xA5\xD6\x28\xDB\x04\xC1\x00\x00", 16);
+    const std::string wave = w64Chunk("wave", "").substr(0, 16);
+    return riff + le64(40 + chunks.size()) + wave + chunks;
+}
 
 // A WAV file of `chunks`, its RIFF size exact unless told.
 std::string wav(const std::string& chunks, std::optional<std::uint32_t> riffSize = {})
@@ -155,6 +173,20 @@ std::string infoFrame(std::uint32_t frames, std::size_t at = 36, bool crc = fals
 
 const std::string kId3v1 = "TAG" + std::string(125, ' ');
 
+// The reads this thread has made so far (system calls, from /proc): the
+// difference tells a probe's reads.
+long readsSoFar()
+{
+    std::ifstream io("/proc/thread-self/io");
+    std::string key;
+    long value = 0;
+    while (io >> key >> value) {
+        if (key == "syscr:")
+            return value;
+    }
+    throw std::runtime_error("no count of reads in /proc/thread-self/io");
+}
+
 } // namespace
 
 struct ChunkCase {
@@ -213,6 +245,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "RF64" + le32(0xFFFFFFFFu) + "WAVE" + riffChunk("ds64", le64(0) + le64(0x100000064) + le64(0) + le32(0)) +
                       kFmt + riffChunk("data", kSound, 0xFFFFFFFFu),
                   enc::SoundChunk::Rf64, 80, 0x100000064, false, true},
+        // A ds64 size that would wrap around when added to the chunk's offset.
+        ChunkCase{"rf64_ds64_size_wrapping_around",
+                  "RF64" + le32(0xFFFFFFFFu) + "WAVE" +
+                      riffChunk("ds64", le64(0) + le64(0xFFFFFFFFFFFFFFD8u) + le64(0) + le32(0)) + kFmt +
+                      riffChunk("data", kSound, 0xFFFFFFFFu),
+                  enc::SoundChunk::Rf64, 80, 0xFFFFFFFFFFFFFFD8u, false, true},
         // The sound starts after the chunk's offset and block size, and the
         // offset's bytes.
         ChunkCase{"aiff_sound_after_its_offset",
@@ -223,6 +261,10 @@ INSTANTIATE_TEST_SUITE_P(
         // An AIFF sound chunk of size 0 is open whatever the FORM size says.
         ChunkCase{"aiff_streamed_zero", aiff(aiffChunk("SSND", be32(0) + be32(0) + kSound, 0)), enc::SoundChunk::Aiff, 28,
                   0, true},
+        ChunkCase{"wave64_whole", w64(w64Chunk("fmt ", std::string(16, '\1')) + w64Chunk("data", kSound)),
+                  enc::SoundChunk::Wave64, 40 + 40 + 24, 100},
+        ChunkCase{"wave64_cut_short", w64(w64Chunk("data", kSound, 24 + 5000)), enc::SoundChunk::Wave64, 64, 5000, false,
+                  true},
         ChunkCase{"not_a_chunk_container", "OggS" + std::string(60, '\0'), enc::SoundChunk::None}),
     CaseName());
 
@@ -248,7 +290,72 @@ INSTANTIATE_TEST_SUITE_P(
                                  aiff(aiffChunk("ID3 ", kTag) + aiffChunk("SSND", be32(0) + be32(0) + kSound)), kTag},
                     // A chunk that says it runs past the end of the file is left aside.
                     Id3ChunkCase{"wav_tag_cut_short", wav(kFmt + riffChunk("id3 ", kTag, 500)), ""},
-                    Id3ChunkCase{"wav_without_tag", wav(kFmt + riffChunk("data", kSound)), ""}),
+                    Id3ChunkCase{"wav_without_tag", wav(kFmt + riffChunk("data", kSound)), ""},
+                    // A ds64 size that would bring the walk back to where it was.
+                    Id3ChunkCase{"rf64_ds64_size_wrapping_around",
+                                 "RF64" + le32(0xFFFFFFFFu) + "WAVE" +
+                                     riffChunk("ds64", le64(0) + le64(0xFFFFFFFFFFFFFFF8u) + le64(0) + le32(0)) + kFmt +
+                                     riffChunk("data", kSound, 0xFFFFFFFFu) + riffChunk("id3 ", kTag),
+                                 ""}),
+    CaseName());
+
+// Files followed by zeros, as a recorder leaves a file it allocated ahead
+// or a recovered one: 64 MiB of them, which the walks must not read their
+// way through (they would take a minute, a few bytes a read). Zeros that
+// the sound chunk's size covers are sound.
+struct ZerosCase {
+    std::string name;
+    std::string bytes; // before the zeros
+    enc::SoundChunk::Kind kind;
+    std::uint64_t start;
+    std::uint64_t declared;
+    std::string tag;
+    bool zerosAfterTheChunks = true; // not when the sound chunk covers them
+};
+
+using TrailingZeros = CaseTest<ZerosCase>;
+
+constexpr std::uint64_t kZeros = 64 << 20;
+
+TEST_P(TrailingZeros, EndTheChunkWalksAtOnce)
+{
+    const ZerosCase& c = GetParam();
+    const BytesFile file(c.bytes, kZeros);
+    const long before = readsSoFar();
+    const enc::SoundChunk chunk = enc::findSoundChunk(file.fd(), file.size());
+    const std::vector<unsigned char> tag = enc::readId3Chunk(file.fd(), file.size());
+    const long reads = readsSoFar() - before;
+
+    EXPECT_LE(reads, 16);
+    EXPECT_EQ(chunk.kind, c.kind);
+    EXPECT_EQ(chunk.start, c.start);
+    EXPECT_EQ(chunk.declared, c.declared);
+    EXPECT_FALSE(chunk.lengthOpen(file.size()));
+    EXPECT_FALSE(chunk.cutShort(file.size()));
+    EXPECT_EQ(std::string(tag.begin(), tag.end()), c.tag);
+    EXPECT_EQ(chunk.zerosFrom, c.zerosAfterTheChunks ? c.bytes.size() : 0);
+}
+
+const std::string kRf64Head = "RF64" + le32(0xFFFFFFFFu) + "WAVE" + riffChunk("ds64", le64(0) + le64(100) + le64(25) + le32(0));
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, TrailingZeros,
+    testing::Values(ZerosCase{"wav", wav(kFmt + riffChunk("data", kSound)), enc::SoundChunk::Wave, 44, 100, ""},
+                    ZerosCase{"wav_with_a_tag", wav(kFmt + riffChunk("data", kSound) + riffChunk("id3 ", kTag)),
+                              enc::SoundChunk::Wave, 44, 100, kTag},
+                    ZerosCase{"wav_odd_sound", wav(kFmt + riffChunk("data", kSound + "x")), enc::SoundChunk::Wave, 44,
+                              101, ""},
+                    ZerosCase{"aiff", aiff(aiffChunk("COMM", std::string(18, '\1')) + aiffChunk("SSND", be32(0) + be32(0) + kSound)),
+                              enc::SoundChunk::Aiff, 12 + 26 + 16, 108, ""},
+                    ZerosCase{"rf64", kRf64Head + kFmt + riffChunk("data", kSound, 0xFFFFFFFFu), enc::SoundChunk::Rf64, 80,
+                              100, ""},
+                    ZerosCase{"wave64", w64(w64Chunk("fmt ", std::string(16, '\1')) + w64Chunk("data", kSound)),
+                              enc::SoundChunk::Wave64, 104, 100, ""},
+                    // The RIFF and data sizes cover the zeros: they are sound.
+                    ZerosCase{"wav_sound_ending_in_zeros",
+                              "RIFF" + le32(4 + kFmt.size() + 8 + kSound.size() + kZeros) + "WAVE" + kFmt + "data" +
+                                  le32(kSound.size() + kZeros) + kSound,
+                              enc::SoundChunk::Wave, 44, kSound.size() + kZeros, "", false}),
     CaseName());
 
 TEST(NistHeaders, GiveTheirSampleCount)
@@ -350,6 +457,46 @@ INSTANTIATE_TEST_SUITE_P(
                     AnnouncedCase{"after_an_id3_tag", kTag + infoFrame(99) + mp3Frames(3), 99},
                     AnnouncedCase{"plain_frames", mp3Frames(4), std::nullopt},
                     AnnouncedCase{"not_mp3", wav(kFmt + riffChunk("data", kSound)), std::nullopt}),
+    CaseName());
+
+struct BreakCase {
+    std::string name;
+    std::string bytes;
+    std::optional<long> whole; // nothing: no break
+};
+
+using Mp3Breaks = CaseTest<BreakCase>;
+
+TEST_P(Mp3Breaks, AreFoundBeforeTheAnnouncedFrames)
+{
+    const BytesFile file(GetParam().bytes);
+    const auto broken = enc::mp3FramesBreakOff(file.fd());
+    ASSERT_EQ(broken.has_value(), GetParam().whole.has_value());
+    if (broken) {
+        EXPECT_EQ(broken->whole, *GetParam().whole);
+        EXPECT_EQ(broken->announced, 5u);
+    }
+}
+
+std::string smashedAt(std::string bytes, std::size_t at)
+{
+    bytes.replace(at, 4, "\x12\x34\x56\x78");
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, Mp3Breaks,
+    testing::Values(BreakCase{"whole", infoFrame(5) + mp3Frames(5), std::nullopt},
+                    // Writers that count the information frame among those it announces.
+                    BreakCase{"whole_counting_the_information_frame", infoFrame(5) + mp3Frames(4), std::nullopt},
+                    BreakCase{"whole_after_an_id3_tag_before_an_id3v1_tag", kTag + infoFrame(5) + mp3Frames(5) + kId3v1,
+                              std::nullopt},
+                    BreakCase{"header_smashed", smashedAt(infoFrame(5) + mp3Frames(5), 3 * kFrameBytes), 3},
+                    BreakCase{"zeroed", infoFrame(5) + mp3Frames(2) + std::string(kFrameBytes, '\0') + mp3Frames(2), 3},
+                    BreakCase{"bytes_inserted", infoFrame(5) + mp3Frames(2) + "junk" + mp3Frames(3), 3},
+                    BreakCase{"bytes_cut_out", infoFrame(5) + mp3Frames(2) + mp3Frames(3).substr(100), 3},
+                    BreakCase{"cut_short", withoutLastByte(infoFrame(5) + mp3Frames(4)), 4},
+                    BreakCase{"nothing_announced", mp3Frames(2) + "junk" + mp3Frames(3), std::nullopt}),
     CaseName());
 
 struct BeyondCase {

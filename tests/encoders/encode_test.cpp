@@ -451,6 +451,38 @@ INSTANTIATE_TEST_SUITE_P(Encoders, StreamedWavs,
                                          StreamCase{"data_size_zero_riff_size_of_the_header", 36, 0}),
                          CaseName());
 
+// Files followed by zeros, as a recorder leaves a file it allocated ahead
+// (64 MiB here, a hole): the zeros are no chunk and no sound, the file is
+// encoded at once and whole.
+struct ZerosAfterCase {
+    const char* name; // and the files' extension
+    int format;
+};
+
+using ZerosAfterTheSound = CaseTest<ZerosAfterCase>;
+
+TEST_P(ZerosAfterTheSound, AreLeftAsideAndTheSoundEncodedWhole)
+{
+    const Sound sound{GetParam().format};
+    const std::string name = std::string("in.") + GetParam().name;
+    fs::create_directory(dir / "ref");
+    writeSound(dir / "ref" / name, sound);
+    fs::copy_file(dir / "ref" / name, dir / name);
+    fs::resize_file(dir / name, fs::file_size(dir / name) + (64 << 20));
+
+    const Outcome r = run(kBladeEnc, {"-delete", name}, dir.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(filesIn(dir.path()), std::set<std::string>{"in.mp3"});
+    expectSoundsLike(dir / "in.mp3", dir / "ref" / name, expectation(sound));
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, ZerosAfterTheSound,
+                         testing::Values(ZerosAfterCase{"wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+                                         ZerosAfterCase{"aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+                                         ZerosAfterCase{"rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_16},
+                                         ZerosAfterCase{"w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16}),
+                         CaseName());
+
 // Where a sparse file reads fast: holes of a memory file system are read
 // without filling the page cache (seconds of system time for 4 GiB
 // elsewhere).

@@ -368,6 +368,21 @@ INSTANTIATE_TEST_SUITE_P(
                                    f << std::string(4096, '\x20');
                                },
                                "le fichier source a changé pendant l'encodage"},
+                    // Its time of change put back, as "cp -p", "rsync -t --inplace" or "touch -r" do.
+                    ChangeCase{"rewritten_in_place_its_time_put_back",
+                               [](const fs::path& d) {
+                                   const std::string name = (d / "in.wav").string();
+                                   struct stat before {};
+                                   ASSERT_EQ(stat(name.c_str(), &before), 0);
+                                   {
+                                       std::fstream f(name, std::ios::binary | std::ios::in | std::ios::out);
+                                       f.seekp(100000);
+                                       f << std::string(4096, '\x20');
+                                   }
+                                   const timespec times[2] = {before.st_atim, before.st_mtim};
+                                   ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), times, 0), 0);
+                               },
+                               "le fichier source a changé pendant l'encodage"},
                     ChangeCase{"removed", [](const fs::path& d) { fs::remove(d / "in.wav"); },
                                "le fichier source a disparu ou a été renommé pendant l'encodage", false}),
     CaseName());
@@ -542,6 +557,28 @@ std::function<void(const fs::path&)> patched(int format, const std::string& mark
         writeText(p, file);
     };
 }
+// A whole MP3 of 2 s with its information frame, damaged by `damage(bytes,
+// at)`, `at` the start of its frame in the middle: the decoder would
+// resynchronise past the damage without a word.
+std::function<void(const fs::path&)> damagedMp3(std::function<void(std::string&, std::size_t)> damage)
+{
+    return [damage](const fs::path& p) {
+        writeSound(p, {SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2, 44100, 2.0});
+        std::string bytes = slurp(p);
+        std::vector<std::size_t> starts;
+        for (std::size_t at = firstFrameAt(bytes); at + 4 <= bytes.size();) {
+            const auto header = frameHeaderAt(reinterpret_cast<const unsigned char*>(bytes.data()) + at);
+            if (!header)
+                break;
+            starts.push_back(at);
+            at += header->length;
+        }
+        ASSERT_GT(starts.size(), 20u);
+        damage(bytes, starts[starts.size() / 2]);
+        writeText(p, bytes);
+    };
+}
+
 // A WAV whose data chunk says 0 bytes while its RIFF size is exact: what
 // follows is a 4000-byte "id3 " chunk, not sound.
 void emptyWavWithTag(const fs::path& p)
@@ -604,6 +641,17 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "tronqué"},
         BadInput{"truncated_mp3", cutToMost(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III), "tronqué"},
+        BadInput{"mp3_zeroed_in_the_middle",
+                 damagedMp3([](std::string& b, std::size_t at) { b.replace(at - 300, 1500, std::string(1500, '\0')); }),
+                 "fichier MP3 tronqué ou abîmé"},
+        BadInput{"mp3_frame_header_smashed",
+                 damagedMp3([](std::string& b, std::size_t at) { b.replace(at, 4, "\x12\x34\x56\x78"); }),
+                 "fichier MP3 tronqué ou abîmé"},
+        BadInput{"mp3_cut_out_in_the_middle", damagedMp3([](std::string& b, std::size_t at) { b.erase(at + 10, 500); }),
+                 "fichier MP3 tronqué ou abîmé"},
+        BadInput{"mp3_bytes_inserted",
+                 damagedMp3([](std::string& b, std::size_t at) { b.insert(at + 10, std::string(50, '\x55')); }),
+                 "fichier MP3 tronqué ou abîmé"},
         // The COMM chunk announces 2 s, the SSND chunk holds 1 s.
         BadInput{"aiff_frame_count_beyond_its_sound",
                  patched(SF_FORMAT_AIFF | SF_FORMAT_PCM_16, "COMM", 10, std::string("\0\x01\x58\x88", 4)), "tronqué"},

@@ -90,6 +90,29 @@ TEST_F(SingleInstanceTest, AWindowThatDoesNotAnswerIsNotWaitedForEver)
     EXPECT_EQ(launch({QStringLiteral("/sons/a.wav")}, 300ms), SingleInstance::Role::Window);
 }
 
+// The window answers only once the launch has given up waiting (a window
+// too busy to turn its event loop, or stopped for a while): the launch has
+// become a window of its own and encodes its files, so the first window
+// must not take them too.
+TEST_F(SingleInstanceTest, AnAnswerTooLateHandsNothingOver)
+{
+    SingleInstance window(runtime.path());
+    ASSERT_EQ(window.claim({}), SingleInstance::Role::Window);
+    ASSERT_TRUE(window.listen());
+    QList<QStringList> received;
+    QObject::connect(&window, &SingleInstance::filesHandedOver, [&received](const QStringList &files) {
+        received << files;
+    });
+    // The window's event loop stands still until the launch has given up.
+    auto late = std::async(std::launch::async, [this] {
+        return SingleInstance(runtime.path()).claim({QStringLiteral("/sons/a.wav")}, 300ms);
+    });
+    EXPECT_EQ(late.get(), SingleInstance::Role::Window);
+    // A launch after it is heard, once the window has caught up with the first.
+    EXPECT_EQ(launch({QStringLiteral("/sons/b.wav")}), SingleInstance::Role::HandedOver);
+    EXPECT_EQ(received, QList<QStringList>{QStringList{QStringLiteral("/sons/b.wav")}});
+}
+
 // What is not a launch of the program is hung up on and hands nothing over.
 TEST_F(SingleInstanceTest, AStrangerGetsNothingThrough)
 {

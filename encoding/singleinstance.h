@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <optional>
 
 class QLocalServer;
 class QLocalSocket;
@@ -18,7 +19,9 @@ class QLocalSocket;
 // the process that held it, so a window that crashed leaves none, and the
 // socket file it left is replaced by the next window. When no window
 // answers (none started, a stale socket, a window that does not reply),
-// the launch goes on to a window of its own.
+// the launch goes on to a window of its own; the window takes the files
+// only once the launch confirms it had the answer in time, so a late
+// answer never leaves the files with two windows.
 //
 // Only the user's own launches are heard: the runtime folder is the user's
 // alone, the socket is made for the user only, and on both sides the other
@@ -64,5 +67,9 @@ private:
     QString folder_;
     int lock_ = -1;
     QLocalServer *server_ = nullptr;
-    QHash<QLocalSocket *, QByteArray> pending_;  // what each launch has sent so far
+    struct Pending {
+        QByteArray bytes;                  // sent so far, and not yet understood
+        std::optional<QStringList> files;  // once the list is whole: answered, awaiting confirmation
+    };
+    QHash<QLocalSocket *, Pending> pending_;  // each launch heard
 };

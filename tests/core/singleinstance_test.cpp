@@ -56,6 +56,7 @@ TEST_F(SingleInstanceTest, ALaterLaunchHandsItsFilesToTheWindow)
     EXPECT_EQ(launch(files), SingleInstance::Role::HandedOver);
     // Without files: the window only shows itself.
     EXPECT_EQ(launch({}), SingleInstance::Role::HandedOver);
+    EXPECT_TRUE(waitUntil([&received] { return received.size() == 2; }));
     EXPECT_EQ(received, (QList<QStringList>{files, {}}));
 
     // The socket is the user's alone.
@@ -78,6 +79,7 @@ TEST_F(SingleInstanceTest, AStaleSocketMakesTheLaunchTheWindow)
         received = files;
     });
     EXPECT_EQ(launch({QStringLiteral("/sons/b.wav")}), SingleInstance::Role::HandedOver);
+    EXPECT_TRUE(waitUntil([&received] { return !received.isEmpty(); }));
     EXPECT_EQ(received, QStringList{QStringLiteral("/sons/b.wav")});
 }
 
@@ -110,6 +112,7 @@ TEST_F(SingleInstanceTest, AnAnswerTooLateHandsNothingOver)
     EXPECT_EQ(late.get(), SingleInstance::Role::Window);
     // A launch after it is heard, once the window has caught up with the first.
     EXPECT_EQ(launch({QStringLiteral("/sons/b.wav")}), SingleInstance::Role::HandedOver);
+    EXPECT_TRUE(waitUntil([&received] { return !received.isEmpty(); }));
     EXPECT_EQ(received, QList<QStringList>{QStringList{QStringLiteral("/sons/b.wav")}});
 }
 
@@ -136,7 +139,7 @@ TEST_F(SingleInstanceTest, AStrangerGetsNothingThrough)
     EXPECT_EQ(handedOver, 0);
     // The window still answers its own launches.
     EXPECT_EQ(launch({QStringLiteral("/sons/a.wav")}), SingleInstance::Role::HandedOver);
-    EXPECT_EQ(handedOver, 1);
+    EXPECT_TRUE(waitUntil([&handedOver] { return handedOver == 1; }));
 }
 
 TEST(SingleInstance, WithoutARuntimeFolderEveryLaunchIsAWindow)

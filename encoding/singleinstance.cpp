@@ -204,9 +204,19 @@ void SingleInstance::readFrom(QLocalSocket *socket)
         socket->abort();
         return;
     }
+    // The list ends with an empty name: a NUL right after the greeting or
+    // after another NUL. Only the bytes come since are looked through, so a
+    // long list sent in many pieces is read once, not once a piece.
+    const qsizetype from = std::max(pending.searched, kGreeting.size());
+    pending.searched = message.size();
+    bool whole = false;
+    for (qsizetype at = message.indexOf('\0', from); at >= 0 && !whole; at = message.indexOf('\0', at + 1))
+        whole = at == kGreeting.size() || message.at(at - 1) == '\0';
+    if (!whole)
+        return;
     const std::optional<QStringList> files = filesOf(message);
     if (!files)
         return;
-    pending = Pending{{}, files};
+    pending = Pending{{}, 0, files};
     socket->write(kAnswer);
 }

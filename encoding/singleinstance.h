@@ -69,6 +69,7 @@ private:
     QLocalServer *server_ = nullptr;
     struct Pending {
         QByteArray bytes;                  // sent so far, and not yet understood
+        qsizetype searched = 0;            // of `bytes`, looked through for the list's end
         std::optional<QStringList> files;  // once the list is whole: answered, awaiting confirmation
     };
     QHash<QLocalSocket *, Pending> pending_;  // each launch heard

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <future>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,6 +115,44 @@ TEST_F(SingleInstanceTest, AnAnswerTooLateHandsNothingOver)
     EXPECT_EQ(launch({QStringLiteral("/sons/b.wav")}), SingleInstance::Role::HandedOver);
     EXPECT_TRUE(waitUntil([&received] { return !received.isEmpty(); }));
     EXPECT_EQ(received, QList<QStringList>{QStringList{QStringLiteral("/sons/b.wav")}});
+}
+
+// A launch whose list comes a byte at a time (a slow writer) is heard
+// whole, however the pieces fall around the NULs that end the list.
+TEST_F(SingleInstanceTest, AListSentInPiecesArrivesWhole)
+{
+    SingleInstance window(runtime.path());
+    ASSERT_EQ(window.claim({}), SingleInstance::Role::Window);
+    ASSERT_TRUE(window.listen());
+    QList<QStringList> received;
+    QObject::connect(&window, &SingleInstance::filesHandedOver, [&received](const QStringList &files) {
+        received << files;
+    });
+    const auto sendSlowly = [&window](const QByteArray &message) {
+        return std::async(std::launch::async, [&window, message] {
+            QLocalSocket socket;
+            socket.connectToServer(window.socketPath());
+            if (!socket.waitForConnected(5000))
+                return false;
+            for (const char byte : message) {
+                socket.write(&byte, 1);
+                socket.waitForBytesWritten(5000);
+                std::this_thread::sleep_for(2ms);
+            }
+            if (!socket.waitForReadyRead(5000) || socket.readAll() != "pris\n")
+                return false;
+            socket.write("confirme\n");
+            return socket.waitForBytesWritten(5000);
+        });
+    };
+    for (const QByteArray &message : {QByteArray("encodeur-mp3 fichiers 2\n/sons/a.wav\0/b\0\0", 40),
+                                      QByteArray("encodeur-mp3 fichiers 2\n\0", 25)}) {
+        auto sent = sendSlowly(message);
+        ASSERT_TRUE(waitUntil([&sent] { return sent.wait_for(0s) == std::future_status::ready; }));
+        EXPECT_TRUE(sent.get());
+    }
+    EXPECT_TRUE(waitUntil([&received] { return received.size() == 2; }));
+    EXPECT_EQ(received, (QList<QStringList>{{QStringLiteral("/sons/a.wav"), QStringLiteral("/b")}, {}}));
 }
 
 // What is not a launch of the program is hung up on and hands nothing over.

@@ -38,18 +38,24 @@ protected:
         return role.get();
     }
 
+    // `window` the window, listening; what it takes is added to `received`.
+    static void listenAsWindow(SingleInstance &window, QList<QStringList> &received)
+    {
+        ASSERT_EQ(window.claim({}), SingleInstance::Role::Window);
+        ASSERT_TRUE(window.listen());
+        QObject::connect(&window, &SingleInstance::filesHandedOver, [&received](const QStringList &files) {
+            received << files;
+        });
+    }
+
     QTemporaryDir runtime;
 };
 
 TEST_F(SingleInstanceTest, ALaterLaunchHandsItsFilesToTheWindow)
 {
     SingleInstance window(runtime.path());
-    ASSERT_EQ(window.claim({}), SingleInstance::Role::Window);
-    ASSERT_TRUE(window.listen());
     QList<QStringList> received;
-    QObject::connect(&window, &SingleInstance::filesHandedOver, [&received](const QStringList &files) {
-        received << files;
-    });
+    ASSERT_NO_FATAL_FAILURE(listenAsWindow(window, received));
     // A name that is not UTF-8 arrives as its bytes; a blank, a quote and a
     // line feed are nothing special.
     const QStringList files{FileNames::decode("/sons/caf\xe9.wav"), QStringLiteral("/sons/ma chanson d'été.wav"),
@@ -100,12 +106,8 @@ TEST_F(SingleInstanceTest, AWindowThatDoesNotAnswerIsNotWaitedForEver)
 TEST_F(SingleInstanceTest, AnAnswerTooLateHandsNothingOver)
 {
     SingleInstance window(runtime.path());
-    ASSERT_EQ(window.claim({}), SingleInstance::Role::Window);
-    ASSERT_TRUE(window.listen());
     QList<QStringList> received;
-    QObject::connect(&window, &SingleInstance::filesHandedOver, [&received](const QStringList &files) {
-        received << files;
-    });
+    ASSERT_NO_FATAL_FAILURE(listenAsWindow(window, received));
     // The window's event loop stands still until the launch has given up.
     auto late = std::async(std::launch::async, [this] {
         return SingleInstance(runtime.path()).claim({QStringLiteral("/sons/a.wav")}, 300ms);
@@ -122,12 +124,8 @@ TEST_F(SingleInstanceTest, AnAnswerTooLateHandsNothingOver)
 TEST_F(SingleInstanceTest, AListSentInPiecesArrivesWhole)
 {
     SingleInstance window(runtime.path());
-    ASSERT_EQ(window.claim({}), SingleInstance::Role::Window);
-    ASSERT_TRUE(window.listen());
     QList<QStringList> received;
-    QObject::connect(&window, &SingleInstance::filesHandedOver, [&received](const QStringList &files) {
-        received << files;
-    });
+    ASSERT_NO_FATAL_FAILURE(listenAsWindow(window, received));
     const auto sendSlowly = [&window](const QByteArray &message) {
         return std::async(std::launch::async, [&window, message] {
             QLocalSocket socket;

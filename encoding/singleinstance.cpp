@@ -217,6 +217,10 @@ void SingleInstance::readFrom(QLocalSocket *socket)
     const std::optional<QStringList> files = filesOf(message);
     if (!files)
         return;
+    if (taking_ && !taking_()) {
+        socket->abort();
+        return;
+    }
     pending = Pending{{}, 0, files};
     socket->write(kAnswer);
 }

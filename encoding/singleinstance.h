@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 class QLocalServer;
@@ -54,6 +55,11 @@ public:
 
     QString socketPath() const;
 
+    // Asked when a launch's list is whole: false (a window closing) turns
+    // the launch away at once, to open a window of its own, rather than
+    // letting it end as if its files were taken.
+    void setTaking(std::function<bool()> taking) { taking_ = std::move(taking); }
+
 signals:
     // Files a later launch handed over (full paths, maybe none: a launch
     // without files, which only asks the window to show itself).
@@ -67,6 +73,7 @@ private:
     QString folder_;
     int lock_ = -1;
     QLocalServer *server_ = nullptr;
+    std::function<bool()> taking_;
     struct Pending {
         QByteArray bytes;                  // sent so far, and not yet understood
         qsizetype searched = 0;            // of `bytes`, looked through for the list's end

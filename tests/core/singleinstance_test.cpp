@@ -153,6 +153,19 @@ TEST_F(SingleInstanceTest, AListSentInPiecesArrivesWhole)
     EXPECT_EQ(received, (QList<QStringList>{{QStringLiteral("/sons/a.wav"), QStringLiteral("/b")}, {}}));
 }
 
+// A window that takes no more files (it is closing) turns launches away at
+// once: each opens a window of its own instead of ending as if its files
+// were taken.
+TEST_F(SingleInstanceTest, AWindowThatTakesNoMoreFilesTurnsLaunchesAway)
+{
+    SingleInstance window(runtime.path());
+    QList<QStringList> received;
+    ASSERT_NO_FATAL_FAILURE(listenAsWindow(window, received));
+    window.setTaking([] { return false; });
+    EXPECT_EQ(launch({QStringLiteral("/sons/a.wav")}), SingleInstance::Role::Window);
+    EXPECT_TRUE(received.isEmpty());
+}
+
 // What is not a launch of the program is hung up on and hands nothing over.
 TEST_F(SingleInstanceTest, AStrangerGetsNothingThrough)
 {

@@ -65,6 +65,9 @@ public:
     // Files another launch handed over: the window shows itself, then
     // openFiles().
     void takeHandedOver(const QStringList &paths);
+    // Whether files handed over now would be encoded: not once the window
+    // is closing.
+    bool takesHandedOver() const { return !unloaded_ && !closeAfterJob_; }
     // How many files wait behind the running job.
     int waitingFiles() const { return queue_.size(); }
 

@@ -131,6 +131,7 @@ int main(int argc, char *argv[])
     form.show();
     // Later launches hand their files over to this window.
     QObject::connect(&instance, &SingleInstance::filesHandedOver, &form, &Form1::takeHandedOver);
+    instance.setTaking([&form] { return form.takesHandedOver(); });
     instance.listen();
     if (!files.isEmpty())
         QTimer::singleShot(0, &form, [&form, files] { form.openFiles(files); });

@@ -20,9 +20,13 @@
 namespace {
 
 // The first line of a hand-over, then each path's bytes ended by a NUL,
-// then an empty path; the window answers kAnswer once it has the files.
-const QByteArray kGreeting = QByteArrayLiteral("encodeur-mp3 fichiers 1\n");
+// then an empty path; the window answers kAnswer once it has the files, and
+// takes them only when the launch, still waiting, confirms with kConfirmed:
+// a launch that gave up before the answer came has become a window of its
+// own and encodes them itself.
+const QByteArray kGreeting = QByteArrayLiteral("encodeur-mp3 fichiers 2\n");
 const QByteArray kAnswer = QByteArrayLiteral("pris\n");
+const QByteArray kConfirmed = QByteArrayLiteral("confirme\n");
 // More than any list of files a desktop hands over.
 constexpr qsizetype kLargestMessage = 16 << 20;
 // A launch that connects but never finishes its message is dropped.
@@ -134,7 +138,11 @@ bool SingleInstance::handOver(const QStringList &files, std::chrono::millisecond
             return false;
         answer += socket.readAll();
     }
-    return answer == kAnswer;
+    if (answer != kAnswer || deadline.hasExpired())
+        return false;
+    // From here on the files are the window's.
+    socket.write(kConfirmed);
+    return socket.waitForBytesWritten(1000) || socket.bytesToWrite() == 0;
 }
 
 bool SingleInstance::listen()
@@ -176,18 +184,43 @@ void SingleInstance::connectionArrived()
 
 void SingleInstance::readFrom(QLocalSocket *socket)
 {
-    QByteArray &message = pending_[socket];
-    message += socket->readAll();
+    Pending &pending = pending_[socket];
+    pending.bytes += socket->readAll();
+    if (pending.files) {
+        // Answered: the launch confirms, or has given up and keeps its files.
+        if (!kConfirmed.startsWith(pending.bytes)) {
+            socket->abort();
+        } else if (pending.bytes == kConfirmed) {
+            const QStringList files = *pending.files;
+            pending_.remove(socket);
+            socket->disconnectFromServer();
+            emit filesHandedOver(files);
+        }
+        return;
+    }
+    QByteArray &message = pending.bytes;
     // Not a launch of this program, or one that never ends its list.
     if (!message.startsWith(kGreeting.left(message.size())) || message.size() > kLargestMessage) {
         socket->abort();
         return;
     }
+    // The list ends with an empty name: a NUL right after the greeting or
+    // after another NUL. Only the bytes come since are looked through, so a
+    // long list sent in many pieces is read once, not once a piece.
+    const qsizetype from = std::max(pending.searched, kGreeting.size());
+    pending.searched = message.size();
+    bool whole = false;
+    for (qsizetype at = message.indexOf('\0', from); at >= 0 && !whole; at = message.indexOf('\0', at + 1))
+        whole = at == kGreeting.size() || message.at(at - 1) == '\0';
+    if (!whole)
+        return;
     const std::optional<QStringList> files = filesOf(message);
     if (!files)
         return;
-    pending_.remove(socket);
+    if (taking_ && !taking_()) {
+        socket->abort();
+        return;
+    }
+    pending = Pending{{}, 0, files};
     socket->write(kAnswer);
-    socket->disconnectFromServer();
-    emit filesHandedOver(*files);
 }

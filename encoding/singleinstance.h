@@ -7,6 +7,8 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
+#include <optional>
 
 class QLocalServer;
 class QLocalSocket;
@@ -18,7 +20,9 @@ class QLocalSocket;
 // the process that held it, so a window that crashed leaves none, and the
 // socket file it left is replaced by the next window. When no window
 // answers (none started, a stale socket, a window that does not reply),
-// the launch goes on to a window of its own.
+// the launch goes on to a window of its own; the window takes the files
+// only once the launch confirms it had the answer in time, so a late
+// answer never leaves the files with two windows.
 //
 // Only the user's own launches are heard: the runtime folder is the user's
 // alone, the socket is made for the user only, and on both sides the other
@@ -51,6 +55,11 @@ public:
 
     QString socketPath() const;
 
+    // Asked when a launch's list is whole: false (a window closing) turns
+    // the launch away at once, to open a window of its own, rather than
+    // letting it end as if its files were taken.
+    void setTaking(std::function<bool()> taking) { taking_ = std::move(taking); }
+
 signals:
     // Files a later launch handed over (full paths, maybe none: a launch
     // without files, which only asks the window to show itself).
@@ -64,5 +73,11 @@ private:
     QString folder_;
     int lock_ = -1;
     QLocalServer *server_ = nullptr;
-    QHash<QLocalSocket *, QByteArray> pending_;  // what each launch has sent so far
+    std::function<bool()> taking_;
+    struct Pending {
+        QByteArray bytes;                  // sent so far, and not yet understood
+        qsizetype searched = 0;            // of `bytes`, looked through for the list's end
+        std::optional<QStringList> files;  // once the list is whole: answered, awaiting confirmation
+    };
+    QHash<QLocalSocket *, Pending> pending_;  // each launch heard
 };

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <future>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,18 +38,24 @@ protected:
         return role.get();
     }
 
+    // `window` the window, listening; what it takes is added to `received`.
+    static void listenAsWindow(SingleInstance &window, QList<QStringList> &received)
+    {
+        ASSERT_EQ(window.claim({}), SingleInstance::Role::Window);
+        ASSERT_TRUE(window.listen());
+        QObject::connect(&window, &SingleInstance::filesHandedOver, [&received](const QStringList &files) {
+            received << files;
+        });
+    }
+
     QTemporaryDir runtime;
 };
 
 TEST_F(SingleInstanceTest, ALaterLaunchHandsItsFilesToTheWindow)
 {
     SingleInstance window(runtime.path());
-    ASSERT_EQ(window.claim({}), SingleInstance::Role::Window);
-    ASSERT_TRUE(window.listen());
     QList<QStringList> received;
-    QObject::connect(&window, &SingleInstance::filesHandedOver, [&received](const QStringList &files) {
-        received << files;
-    });
+    ASSERT_NO_FATAL_FAILURE(listenAsWindow(window, received));
     // A name that is not UTF-8 arrives as its bytes; a blank, a quote and a
     // line feed are nothing special.
     const QStringList files{FileNames::decode("/sons/caf\xe9.wav"), QStringLiteral("/sons/ma chanson d'été.wav"),
@@ -56,6 +63,7 @@ TEST_F(SingleInstanceTest, ALaterLaunchHandsItsFilesToTheWindow)
     EXPECT_EQ(launch(files), SingleInstance::Role::HandedOver);
     // Without files: the window only shows itself.
     EXPECT_EQ(launch({}), SingleInstance::Role::HandedOver);
+    EXPECT_TRUE(waitUntil([&received] { return received.size() == 2; }));
     EXPECT_EQ(received, (QList<QStringList>{files, {}}));
 
     // The socket is the user's alone.
@@ -78,6 +86,7 @@ TEST_F(SingleInstanceTest, AStaleSocketMakesTheLaunchTheWindow)
         received = files;
     });
     EXPECT_EQ(launch({QStringLiteral("/sons/b.wav")}), SingleInstance::Role::HandedOver);
+    EXPECT_TRUE(waitUntil([&received] { return !received.isEmpty(); }));
     EXPECT_EQ(received, QStringList{QStringLiteral("/sons/b.wav")});
 }
 
@@ -88,6 +97,73 @@ TEST_F(SingleInstanceTest, AWindowThatDoesNotAnswerIsNotWaitedForEver)
     SingleInstance silent(runtime.path());
     ASSERT_EQ(silent.claim({}), SingleInstance::Role::Window);
     EXPECT_EQ(launch({QStringLiteral("/sons/a.wav")}, 300ms), SingleInstance::Role::Window);
+}
+
+// The window answers only once the launch has given up waiting (a window
+// too busy to turn its event loop, or stopped for a while): the launch has
+// become a window of its own and encodes its files, so the first window
+// must not take them too.
+TEST_F(SingleInstanceTest, AnAnswerTooLateHandsNothingOver)
+{
+    SingleInstance window(runtime.path());
+    QList<QStringList> received;
+    ASSERT_NO_FATAL_FAILURE(listenAsWindow(window, received));
+    // The window's event loop stands still until the launch has given up.
+    auto late = std::async(std::launch::async, [this] {
+        return SingleInstance(runtime.path()).claim({QStringLiteral("/sons/a.wav")}, 300ms);
+    });
+    EXPECT_EQ(late.get(), SingleInstance::Role::Window);
+    // A launch after it is heard, once the window has caught up with the first.
+    EXPECT_EQ(launch({QStringLiteral("/sons/b.wav")}), SingleInstance::Role::HandedOver);
+    EXPECT_TRUE(waitUntil([&received] { return !received.isEmpty(); }));
+    EXPECT_EQ(received, QList<QStringList>{QStringList{QStringLiteral("/sons/b.wav")}});
+}
+
+// A launch whose list comes a byte at a time (a slow writer) is heard
+// whole, however the pieces fall around the NULs that end the list.
+TEST_F(SingleInstanceTest, AListSentInPiecesArrivesWhole)
+{
+    SingleInstance window(runtime.path());
+    QList<QStringList> received;
+    ASSERT_NO_FATAL_FAILURE(listenAsWindow(window, received));
+    const auto sendSlowly = [&window](const QByteArray &message) {
+        return std::async(std::launch::async, [&window, message] {
+            QLocalSocket socket;
+            socket.connectToServer(window.socketPath());
+            if (!socket.waitForConnected(5000))
+                return false;
+            for (const char byte : message) {
+                socket.write(&byte, 1);
+                socket.waitForBytesWritten(5000);
+                std::this_thread::sleep_for(2ms);
+            }
+            if (!socket.waitForReadyRead(5000) || socket.readAll() != "pris\n")
+                return false;
+            socket.write("confirme\n");
+            return socket.waitForBytesWritten(5000);
+        });
+    };
+    for (const QByteArray &message : {QByteArray("encodeur-mp3 fichiers 2\n/sons/a.wav\0/b\0\0", 40),
+                                      QByteArray("encodeur-mp3 fichiers 2\n\0", 25)}) {
+        auto sent = sendSlowly(message);
+        ASSERT_TRUE(waitUntil([&sent] { return sent.wait_for(0s) == std::future_status::ready; }));
+        EXPECT_TRUE(sent.get());
+    }
+    EXPECT_TRUE(waitUntil([&received] { return received.size() == 2; }));
+    EXPECT_EQ(received, (QList<QStringList>{{QStringLiteral("/sons/a.wav"), QStringLiteral("/b")}, {}}));
+}
+
+// A window that takes no more files (it is closing) turns launches away at
+// once: each opens a window of its own instead of ending as if its files
+// were taken.
+TEST_F(SingleInstanceTest, AWindowThatTakesNoMoreFilesTurnsLaunchesAway)
+{
+    SingleInstance window(runtime.path());
+    QList<QStringList> received;
+    ASSERT_NO_FATAL_FAILURE(listenAsWindow(window, received));
+    window.setTaking([] { return false; });
+    EXPECT_EQ(launch({QStringLiteral("/sons/a.wav")}), SingleInstance::Role::Window);
+    EXPECT_TRUE(received.isEmpty());
 }
 
 // What is not a launch of the program is hung up on and hands nothing over.
@@ -113,7 +189,7 @@ TEST_F(SingleInstanceTest, AStrangerGetsNothingThrough)
     EXPECT_EQ(handedOver, 0);
     // The window still answers its own launches.
     EXPECT_EQ(launch({QStringLiteral("/sons/a.wav")}), SingleInstance::Role::HandedOver);
-    EXPECT_EQ(handedOver, 1);
+    EXPECT_TRUE(waitUntil([&handedOver] { return handedOver == 1; }));
 }
 
 TEST(SingleInstance, WithoutARuntimeFolderEveryLaunchIsAWindow)

@@ -125,6 +125,8 @@ public:
             printLine(stderr, options_.program + " : " + quoted(task.input) + " : attention : " + result.warning);
 
         if (options_.deleteSources) {
+            if (!result.keepSource.empty())
+                return fail("encodé, mais le fichier source n'est pas effacé : " + result.keepSource);
             std::string error;
             if (const auto in = identityOf(task.input); in && in == identityOf(task.output))
                 return fail("est aussi le fichier MP3 écrit ; il n'est pas effacé");

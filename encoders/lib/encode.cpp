@@ -7,6 +7,7 @@
 #include "mp3frames.h"
 #include "mp3headwriter.h"
 #include "parallel.h"
+#include "readback.h"
 #include "safeoutput.h"
 #include "soundprofile.h"
 #include "soundreader.h"
@@ -55,8 +56,8 @@ EncodeResult EncodeResult::failure(std::string reason)
     return result;
 }
 
-FileEncoding::FileEncoding(const EncodeSettings& settings, Check check)
-    : settings_(settings), check_(check), joined_(std::make_unique<JoinedStream>())
+FileEncoding::FileEncoding(const EncodeSettings& settings)
+    : settings_(settings), joined_(std::make_unique<JoinedStream>())
 {
 }
 
@@ -67,7 +68,7 @@ std::unique_ptr<FileEncoding> FileEncoding::open(const std::string& input, const
                                                  EncodeResult& result)
 {
     std::string error;
-    std::unique_ptr<FileEncoding> f(new FileEncoding(settings, check));
+    std::unique_ptr<FileEncoding> f(new FileEncoding(settings));
     f->source_ = SoundSource::open(input, error);
     if (!f->source_) {
         result = EncodeResult::failure(error);
@@ -107,6 +108,10 @@ std::unique_ptr<FileEncoding> FileEncoding::open(const std::string& input, const
         result = EncodeResult::failure(error);
         return nullptr;
     }
+    if (check == Check::Decode) {
+        f->readBack_ = std::make_unique<ReadBack>(f->lame_->outputRate(), f->lame_->outputChannels(),
+                                                  f->lame_->encoderDelay(), f->lame_->reservedInfoBytes());
+    }
     f->joined_->bytes = f->lame_->infoFramePlace().size();
     f->joined_->kbps = settings.kbps;
     if (!writeStreamStart(*f->lame_, *f->out_, f->audioStart_, error)) {
@@ -141,7 +146,13 @@ EncodeResult FileEncoding::encodeWhole(const FramesRead& framesRead)
 {
     std::vector<int> pcm(static_cast<std::size_t>(kChunkFrames * downmix_->outputChannels()));
     const LameEncoder::Sink sink = [&](const unsigned char* data, std::size_t size, std::string& error) {
-        return out_->append(data, size, error);
+        if (!out_->append(data, size, error))
+            return false;
+        if (readBack_) {
+            readBack_->add(data, size);
+            readBack_->decode();
+        }
+        return true;
     };
     std::string error;
     long got;
@@ -201,6 +212,10 @@ void FileEncoding::encodeBlock(std::size_t k, std::vector<int>& pcm, const Frame
         return turns_->fail(EncodeResult::failure("échec de l'encodage MP3 (bloc de " + std::to_string(encoded.frames) +
                                                   " trames au lieu de " + std::to_string(frames) + ")"));
     turns_->deliver(k, std::move(encoded));
+    // What this delivery let be written, decoded again while the other
+    // threads encode.
+    if (readBack_)
+        readBack_->decode();
 }
 
 bool FileEncoding::write(std::size_t k, const EncodedBlock& block, std::string& error)
@@ -212,7 +227,11 @@ bool FileEncoding::write(std::size_t k, const EncodedBlock& block, std::string& 
     joined_->bytes += block.bytes.size();
     joined_->frames += block.frames;
     joined_->padding = block.padding;
-    return out_->append(block.bytes.data(), block.bytes.size(), error);
+    if (!out_->append(block.bytes.data(), block.bytes.size(), error))
+        return false;
+    if (readBack_)
+        readBack_->add(block.bytes.data(), block.bytes.size());
+    return true;
 }
 
 EncodeResult FileEncoding::finish()
@@ -246,11 +265,12 @@ EncodeResult FileEncoding::finish()
     if (!writeInfoFrame(info, *out_, audioStart_, error))
         return EncodeResult::failure(error);
 
-    std::string problem = checkFrames(out_->descriptor(), *profile_, facts);
-    if (problem.empty() && check_ == Check::Decode)
-        problem = checkDecoded(out_->temporaryPath(), *profile_, facts);
-    if (!problem.empty())
+    // A damaged file is no MP3, with or without the read-back; the
+    // read-back only decides whether the MP3 may stand in for its source.
+    if (std::string problem = checkFrames(out_->descriptor(), *profile_, facts); !problem.empty())
         return EncodeResult::failure(problem);
+    if (readBack_)
+        done.keepSource = readBack_->check(out_->temporaryPath(), *profile_, facts);
 
     if (!out_->commit(error))
         return EncodeResult::failure(error);

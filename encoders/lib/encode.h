@@ -15,7 +15,7 @@ namespace enc {
 // How the MP3 is checked before it is put in place.
 enum class Check {
     Frames, // a walk over its frames: clean, complete, the whole length
-    Decode, // also decoded again: exact length, sound where the source has sound
+    Decode, // also decoded again: exact length, sound where the source has sound (the source's fate only)
 };
 
 struct EncodeSettings {
@@ -33,6 +33,11 @@ struct EncodeResult {
     // Done, but something the user should know (French): parts of the
     // source that sound are silent in the MP3.
     std::string warning;
+    // Done, the MP3 in place, but the source must not be deleted: why
+    // (French). The MP3 decoded again (Check::Decode) is not the sound:
+    // the MP3 is still the one written without that check, but it cannot
+    // stand in for its source.
+    std::string keepSource;
     ResolvedIdentity source;  // the file that was read, as it was when opened
 
     // A failure, whatever its reason says (even nothing).
@@ -50,6 +55,7 @@ using FramesRead = std::function<void(long frames)>;
 class BlockSequencer;
 class Downmix;
 class LameEncoder;
+class ReadBack;
 class SafeOutput;
 class SoundProfile;
 class SoundReader;
@@ -102,14 +108,13 @@ public:
     EncodeResult finish();
 
 private:
-    FileEncoding(const EncodeSettings& settings, Check check);
+    explicit FileEncoding(const EncodeSettings& settings);
     EncodeResult encodeWhole(const FramesRead& framesRead);
     void encodeBlock(std::size_t k, std::vector<int>& pcm, const FramesRead& framesRead);
     // Block `k` after those before it (its turn: BlockSequencer).
     bool write(std::size_t k, const EncodedBlock& block, std::string& error);
 
     const EncodeSettings settings_;
-    const Check check_;
     std::unique_ptr<SoundSource> source_;
     std::unique_ptr<Downmix> downmix_;
     std::unique_ptr<SoundProfile> profile_;
@@ -119,6 +124,7 @@ private:
     std::uint64_t audioStart_ = 0;
     std::vector<Block> blocks_;         // none: one unit, the whole sound
     std::unique_ptr<JoinedStream> joined_; // the blocks written so far
+    std::unique_ptr<ReadBack> readBack_;   // with Check::Decode: the frames decoded as they are written
     std::unique_ptr<BlockSequencer> turns_;
 };
 

@@ -50,16 +50,24 @@ void SoundProfile::finish()
     inSegment_ = 0;
 }
 
+double SoundProfile::soundingMeanSquare() const
+{
+    const double loudest =
+        sourceMeanSquares_.empty() ? 0.0 : *std::max_element(sourceMeanSquares_.begin(), sourceMeanSquares_.end());
+    return std::max(kQuietestSound, std::min(kSoundingMeanSquare, loudest * kSoundingBelowLoudest));
+}
+
 Silenced silencedSegments(const SoundProfile& sound)
 {
     Silenced silenced;
+    const double sounding = sound.soundingMeanSquare();
     const auto& heard = sound.segments();
     const auto& source = sound.sourceSegments();
     for (std::size_t k = 0; k < source.size(); ++k) {
-        if (source[k] < kSoundingMeanSquare)
+        if (source[k] < sounding)
             continue;
         ++silenced.sounding;
-        if (std::max(heard[k][0], heard[k][1]) < source[k] * kAllowedFoldLoss)
+        if (std::max(heard[k][0], heard[k][1]) < std::max(source[k] * kAllowedFoldLoss, kLostBelow))
             silenced.at.push_back(static_cast<double>(k) * sound.segmentFrames() / sound.inputRate());
     }
     return silenced;

@@ -9,13 +9,20 @@
 
 namespace enc {
 
-// A segment of the sound counts as sounding from -45 dBFS on (mean square,
-// full scale = 1).
-constexpr double kSoundingMeanSquare = 3.1623e-5;
+// A segment of the sound counts as sounding (mean square, full scale = 1)
+// from -45 dBFS on, or, in a quiet recording, from 40 dB below its loudest
+// segment on; never below -70 dBFS, the level of a 16-bit file's dither
+// and of digital silence, which are no sound.
+constexpr double kSoundingMeanSquare = 3.1623e-5; // -45 dBFS
+constexpr double kSoundingBelowLoudest = 1e-4;    // -40 dB
+constexpr double kQuietestSound = 1e-7;           // -70 dBFS
 // Against the source's loudest channel, before the fold and the mix, which
 // may lower a lone channel by more (many channels, one of them sounding):
-// below this, the sound is lost.
-constexpr double kAllowedFoldLoss = 1e-4; // -40 dB
+// below this, the sound is lost. So is it below -90 dBFS, whatever the
+// source's level: what is left there of two channels that cancel out is
+// the rounding of their samples (a 16-bit step here and there).
+constexpr double kAllowedFoldLoss = 1e-4;  // -40 dB
+constexpr double kLostBelow = 1e-9;        // -90 dBFS
 
 // The sound handed to the MP3 encoder, in short: its length and the level of
 // each half-second, per channel of the MP3 (a mono MP3 made from two
@@ -43,6 +50,9 @@ public:
     const std::vector<std::array<double, 2>>& segments() const { return meanSquares_; }
     // Mean square of the source's loudest channel in each segment.
     const std::vector<double>& sourceSegments() const { return sourceMeanSquares_; }
+    // From this mean square on, a segment sounds: judged against the
+    // source's own level (its loudest segment), once every frame is added.
+    double soundingMeanSquare() const;
 
 private:
     int sourceChannels_;

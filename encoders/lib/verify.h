@@ -2,8 +2,10 @@
 // MP3 is put in place (and before a source may be deleted).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace enc {
 
@@ -24,10 +26,23 @@ struct Mp3Facts {
 // whole sound. Returns the reason for a failure (French), or an empty string.
 std::string checkFrames(int fd, const SoundProfile& sound, const Mp3Facts& facts);
 
-// The full check, with libmpg123: the MP3 at `path` decodes to exactly the
-// length of the sound and is not silent where the sound handed to the
-// encoder is not, nor where any channel of the source is not. Returns the
-// reason for a failure (French), or an empty string.
-std::string checkDecoded(const std::string& path, const SoundProfile& sound, const Mp3Facts& facts);
+// The decoded sound is measured in stretches of this many samples.
+constexpr long kCheckBlockSamples = 1152;
+
+// The MP3 decoded again (readback.h), in short.
+struct DecodedSound {
+    // Samples per channel a player plays: without the delays, the padding
+    // and what lies beyond the frames the information frame announces.
+    long played = 0;
+    // Energy (sum of squares, full scale = 1) of every kCheckBlockSamples
+    // samples played, per channel, from the first on.
+    std::vector<std::array<double, 2>> blocks;
+};
+
+// The full check, on the MP3 decoded: it has exactly the length of the
+// sound and is not silent where the sound handed to the encoder is not,
+// nor where any channel of the source is not. Returns the reason for a
+// failure (French), or an empty string.
+std::string checkDecoded(const DecodedSound& decoded, const SoundProfile& sound);
 
 } // namespace enc

@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cstdlib>
+
 namespace {
 
 const QString WavAndAif = QStringLiteral("Fichiers Sons (Wav,Aif) (*.wav *.aif *.aiff)");
@@ -53,6 +55,7 @@ private slots:
     void allFilesInTheChosenFolder();
     void windowIsBusyWhileTheEncoderRuns();
     void aSourceThatCannotBeDeletedIsKept();
+    void aSourceWhoseMp3LostItsSoundIsKept();
 
 private:
     // A window started in a fresh application folder whose name holds
@@ -312,6 +315,35 @@ void TestOuvrir::aSourceThatCannotBeDeletedIsKept()
     QVERIFY(QFileInfo::exists(path));
     const std::string heard = unlikeTheWav(noms, path);
     QVERIFY2(heard.empty(), heard.c_str());
+}
+
+// "Effacer Wav-Aif" with a tone that the low-pass of 64 kbit/s removes:
+// the MP3 decoded again is silent, so the source is kept; the MP3 is the
+// one written without "Effacer Wav-Aif", named with the reason, and
+// "Ecouter " plays it.
+void TestOuvrir::aSourceWhoseMp3LostItsSoundIsKept()
+{
+    const QString path = root_->filePath(QStringLiteral("sons/aigu.wav"));
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    soundfixture::writeSound(QFile::encodeName(path).toStdString(), {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 0.5, 0.5, 12000});
+    start({path});
+    form_->setOption(Option::bitrate(64), true);
+    form_->check(Check::DeleteSource)->setChecked(true);
+
+    clickOuvrir();
+    const QString noms = form_->state().chemin + QStringLiteral("/aigu.mp3");
+    const QString text = form_->text1()->toPlainText();
+    QVERIFY2(text.startsWith(Messages::EncodedIn + noms +
+                             QStringLiteral(" (source non effacée : encodé, mais le fichier source n'est pas effacé : "
+                                            "le MP3 relu est muet vers 0,0 s")),
+             qPrintable(text));
+    QCOMPARE(form_->state().noms, noms);
+    QVERIFY(form_->command(Command::Ecouter)->isEnabled());
+    QVERIFY(QFileInfo::exists(path));
+    const soundcheck::Sound decoded = soundcheck::decodeMp3(QFile::encodeName(noms).toStdString());
+    QVERIFY2(decoded.ok, decoded.error.c_str());
+    // Half a second, at the MP3's rate (the resampler may round it).
+    QVERIFY2(std::abs(decoded.frames - decoded.rate / 2) <= 2, qPrintable(QString::number(decoded.frames)));
 }
 
 QTEST_MAIN(TestOuvrir)

@@ -1,9 +1,13 @@
 // The checks an MP3 passes before it is put in place (and before a source
-// is deleted), on MP3 files damaged on purpose: each damage is found.
+// is deleted), on MP3 files damaged on purpose: each damage is found. The
+// read-back decodes the frames as they come (here, the file's own frames
+// after its information frame) and reads the information frame from the
+// file, as players do.
 #include "support.h"
 
 #include "lameencoder.h"
 #include "mp3headwriter.h"
+#include "readback.h"
 #include "soundprofile.h"
 #include "verify.h"
 
@@ -76,7 +80,26 @@ struct Damage {
     const char* framesFinding;        // in the reason of the cheap check; "" when it passes
     const char* decodedFinding;       // in the reason of the full check; "" when it passes
     bool heardSilence = false;        // the encoder was handed silence for the sounding source (a fold that drops it)
+    int paddingSaid = -1;             // the padding the information frame announces instead of the true one
 };
+
+// Makes the information frame of `mp3` announce `padding`, its own CRC
+// made right again: a frame players take, and believe.
+void announcePadding(const fs::path& mp3, int padding)
+{
+    const InfoFrame info = readInfoFrame(mp3);
+    std::string file = info.file;
+    const std::size_t at = info.start + info.id + kInfoDelayPadding;
+    const std::uint32_t delay = bigEndian(file, at, 3) >> 12;
+    const std::uint32_t both = (delay << 12) | static_cast<std::uint32_t>(padding);
+    for (int i = 0; i < 3; ++i)
+        file[at + static_cast<std::size_t>(i)] = static_cast<char>((both >> (8 * (2 - i))) & 0xFF);
+    const std::size_t crcAt = info.start + info.id + kInfoTagCrc;
+    const std::uint16_t crc = soundcheck::lameCrc16(file, info.start, crcAt);
+    file[crcAt] = static_cast<char>(crc >> 8);
+    file[crcAt + 1] = static_cast<char>(crc & 0xFF);
+    writeText(mp3, file);
+}
 
 using Checks = CaseTest<Damage>;
 
@@ -89,6 +112,8 @@ TEST_P(Checks, FindTheDamage)
         fs::resize_file(mp3, fs::file_size(mp3) - static_cast<std::uintmax_t>(c.cutBytes));
     if (!c.appended.empty())
         writeText(mp3, slurp(mp3) + c.appended);
+    if (c.paddingSaid >= 0)
+        announcePadding(mp3, c.paddingSaid);
 
     // Checked against a source whose two channels sound, handed to the
     // encoder as they are (or as silence).
@@ -98,7 +123,15 @@ TEST_P(Checks, FindTheDamage)
     ASSERT_GE(fd, 0);
     const std::string frames = enc::checkFrames(fd, profile, facts);
     close(fd);
-    const std::string decoded = enc::checkDecoded(mp3.string(), profile, facts);
+    enc::ReadBack readBack(kRate, 2, facts.encoderDelay, readInfoFrame(mp3).length);
+    const std::string bytes = slurp(mp3);
+    // In pieces of any size, as blocks come.
+    for (std::size_t at = 0; at < bytes.size(); at += 40000) {
+        const std::string piece = bytes.substr(at, 40000);
+        readBack.add(reinterpret_cast<const unsigned char*>(piece.data()), piece.size());
+        readBack.decode();
+    }
+    const std::string decoded = readBack.check(mp3.string(), profile, facts);
 
     if (*c.framesFinding == '\0')
         EXPECT_EQ(frames, "");
@@ -117,7 +150,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Damage{"bytes_after_the_frames", true, true, 0, "TAG fin de fichier", "abîmé", ""},
                     Damage{"made_from_silence", false, false, 0, "", "", "muet"},
                     Damage{"source_lost_in_the_fold", false, false, 0, "", "", "le fichier son ne l'est pas", true},
-                    Damage{"right_channel_lost", true, false, 0, "", "", "canal droit"}),
+                    Damage{"right_channel_lost", true, false, 0, "", "", "canal droit"},
+                    Damage{"information_frame_says_shorter", true, true, 0, "", "", "dure", false, 2000},
+                    Damage{"information_frame_says_longer", true, true, 0, "", "", "dure", false, 100}),
     CaseName());
 
 } // namespace

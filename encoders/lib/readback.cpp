@@ -1,0 +1,232 @@
+#include "readback.h"
+
+#include "soundprofile.h"
+
+#include <mpg123.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+namespace enc {
+namespace {
+
+// A decoder's own delay, in samples, on top of the encoder's; players that
+// read the information frame make up for both.
+constexpr long kDecoderDelay = 529;
+// Bytes that may wait to be decoded while a thread decodes: a few blocks'
+// worth at the highest bitrate (parallel.h).
+constexpr std::size_t kMostWaiting = 8u << 20;
+
+std::string decoderError(int code)
+{
+    return "le MP3 relu ne se décode pas (erreur " + std::to_string(code) + " du décodeur)";
+}
+
+struct HandleCloser {
+    void operator()(mpg123_handle* h) const
+    {
+        mpg123_close(h);
+        mpg123_delete(h);
+    }
+};
+using Handle = std::unique_ptr<mpg123_handle, HandleCloser>;
+
+// A decoder of `channels` channels at `rate` Hz, float samples, quiet.
+Handle newDecoder(int rate, int channels, long flags, std::string& error)
+{
+    static std::once_flag initOnce;
+    std::call_once(initOnce, [] { mpg123_init(); });
+    int err = MPG123_OK;
+    Handle mh(mpg123_new(nullptr, &err));
+    if (!mh) {
+        error = "relecture du MP3 impossible (décodeur indisponible)";
+        return nullptr;
+    }
+    mpg123_param(mh.get(), MPG123_FLAGS, MPG123_QUIET | flags, 0.0);
+    mpg123_format_none(mh.get());
+    if (mpg123_format(mh.get(), rate, channels == 1 ? MPG123_MONO : MPG123_STEREO, MPG123_ENC_FLOAT_32) != MPG123_OK) {
+        error = "relecture du MP3 impossible (erreur " + std::to_string(mpg123_errcode(mh.get())) + " du décodeur)";
+        return nullptr;
+    }
+    return mh;
+}
+
+// What a player that reads the information frame of the MP3 at `path`
+// plays of a stream of `decoded` samples: the frames that frame announces,
+// less the delay and padding it announces, and the decoder's delay. Sets
+// `delay` to the delay announced (-1 when none is).
+long playedSamples(const std::string& path, int rate, int channels, int frameSamples, long decoded, long& delay,
+                   std::string& error)
+{
+    Handle mh = newDecoder(rate, channels, MPG123_GAPLESS, error);
+    if (!mh)
+        return -1;
+    if (mpg123_open(mh.get(), path.c_str()) != MPG123_OK) {
+        error = "relecture du MP3 impossible (erreur " + std::to_string(mpg123_errcode(mh.get())) + " du décodeur)";
+        return -1;
+    }
+    const off_t frames = mpg123_framelength(mh.get());
+    long padding = -1;
+    delay = -1;
+    if (frames < 0 || mpg123_getstate(mh.get(), MPG123_ENC_DELAY, &delay, nullptr) != MPG123_OK ||
+        mpg123_getstate(mh.get(), MPG123_ENC_PADDING, &padding, nullptr) != MPG123_OK) {
+        error = decoderError(mpg123_errcode(mh.get()));
+        return -1;
+    }
+    // Without a delay and padding (an information frame the decoder did not
+    // take), a player plays every sample decoded.
+    if (delay < 0 || padding < 0)
+        return decoded;
+    const long begin = delay + kDecoderDelay;
+    const long end = static_cast<long>(frames) * frameSamples - padding + kDecoderDelay;
+    return std::max(0L, std::min(decoded, end) - begin);
+}
+
+} // namespace
+
+ReadBack::ReadBack(int rate, int channels, int encoderDelay, std::size_t infoBytes)
+    : rate_(rate), channels_(channels), soundStart_(encoderDelay + kDecoderDelay), encoderDelay_(encoderDelay),
+      skip_(infoBytes)
+{
+    // Every frame fed is one of sound: none is taken for an information
+    // frame, and none is trimmed (the delay and padding are only known
+    // once the information frame is).
+    Handle mh = newDecoder(rate, channels, MPG123_IGNORE_INFOFRAME, error_);
+    if (mh && mpg123_open_feed(mh.get()) != MPG123_OK) {
+        error_ = decoderError(mpg123_errcode(mh.get()));
+        mh.reset();
+    }
+    mh_ = mh.release();
+}
+
+ReadBack::~ReadBack()
+{
+    HandleCloser()(mh_);
+}
+
+void ReadBack::add(const unsigned char* data, std::size_t size)
+{
+    std::lock_guard lock(mutex_);
+    const std::size_t skipped = std::min(skip_, size);
+    skip_ -= skipped;
+    if (size == skipped)
+        return;
+    waiting_.emplace_back(data + skipped, data + size);
+    waitingBytes_ += size - skipped;
+}
+
+void ReadBack::decode()
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !decoding_ || waitingBytes_ <= kMostWaiting; });
+    if (decoding_)
+        return;
+    decoding_ = true;
+    while (!waiting_.empty()) {
+        const std::vector<unsigned char> bytes = std::move(waiting_.front());
+        waiting_.pop_front();
+        waitingBytes_ -= bytes.size();
+        lock.unlock();
+        changed_.notify_all();
+        decodeBytes(bytes);
+        lock.lock();
+    }
+    decoding_ = false;
+    lock.unlock();
+    changed_.notify_all();
+}
+
+void ReadBack::decodeBytes(const std::vector<unsigned char>& bytes)
+{
+    if (!error_.empty())
+        return;
+    if (const int rc = mpg123_feed(mh_, bytes.data(), bytes.size()); rc != MPG123_OK) {
+        error_ = decoderError(rc);
+        return;
+    }
+    for (;;) {
+        off_t frame = 0;
+        unsigned char* audio = nullptr;
+        std::size_t size = 0;
+        const int rc = mpg123_decode_frame(mh_, &frame, &audio, &size);
+        if (size > 0)
+            take(reinterpret_cast<const float*>(audio), static_cast<long>(size / sizeof(float)) / channels_);
+        if (rc == MPG123_NEED_MORE)
+            return;
+        if (rc != MPG123_OK && rc != MPG123_NEW_FORMAT) {
+            error_ = decoderError(rc);
+            return;
+        }
+    }
+}
+
+void ReadBack::take(const float* samples, long frames)
+{
+    // The samples before the sound are left out.
+    const long before = std::clamp(soundStart_ - decoded_, 0L, frames);
+    decoded_ += frames;
+    samples += before * channels_;
+    frames -= before;
+    while (frames > 0) {
+        const long n = std::min(frames, kCheckBlockSamples - inBlock_);
+        // In eight lanes the compiler can run side by side: the lanes of
+        // even samples are the left channel's, of odd ones the right's.
+        const long count = n * channels_;
+        float lanes[8] = {};
+        long i = 0;
+        for (; i + 8 <= count; i += 8) {
+            for (int j = 0; j < 8; ++j)
+                lanes[j] += samples[i + j] * samples[i + j];
+        }
+        for (; i < count; ++i)
+            lanes[i % 8] += samples[i] * samples[i];
+        for (int j = 0; j < 8; ++j)
+            sum_[channels_ == 1 ? 0 : j % 2] += lanes[j];
+        samples += n * channels_;
+        frames -= n;
+        if ((inBlock_ += n) == kCheckBlockSamples) {
+            blocks_.push_back({sum_[0], sum_[1]});
+            sum_[0] = sum_[1] = 0.0;
+            inBlock_ = 0;
+        }
+    }
+}
+
+std::string ReadBack::check(const std::string& path, const SoundProfile& sound, const Mp3Facts& facts)
+{
+    {
+        // The last worker may still be decoding.
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !decoding_; });
+    }
+    decode();
+    if (!error_.empty())
+        return error_;
+
+    DecodedSound decoded;
+    if (facts.infoFrame) {
+        long delay = -1;
+        std::string error;
+        decoded.played = playedSamples(path, rate_, channels_, facts.frameSamples, decoded_, delay, error);
+        if (!error.empty())
+            return error;
+        // The sound was measured from where this delay puts it.
+        if (delay >= 0 && delay != encoderDelay_)
+            return "le MP3 relu annonce un délai de " + std::to_string(delay) + " échantillons au lieu de " +
+                   std::to_string(encoderDelay_);
+    } else {
+        // Players play the delays and the padding too.
+        decoded.played = decoded_ - facts.encoderDelay - facts.encoderPadding;
+    }
+    // Only what is played is measured.
+    decoded.blocks = std::move(blocks_);
+    if (inBlock_ > 0)
+        decoded.blocks.push_back({sum_[0], sum_[1]});
+    const auto played = static_cast<std::size_t>(std::max(0L, (decoded.played + kCheckBlockSamples - 1) / kCheckBlockSamples));
+    if (decoded.blocks.size() > played)
+        decoded.blocks.resize(played);
+    return checkDecoded(decoded, sound);
+}
+
+} // namespace enc

@@ -22,8 +22,7 @@
 #      (soundcompare): the worst window of 1152 samples near the joins and
 #      elsewhere (goal: its error at most 3 dB above the one-thread MP3's,
 #      errors floored at one 16-bit step a sample, so quiet windows count),
-#      and where it lies, against what lame itself gives with another
-#      history; the SNR (goal: within 0.1 dB of the one-thread MP3's), the
+#      and where it lies; the SNR (goal: within 0.1 dB of the one-thread MP3's), the
 #      length (goal: exactly the source's) and mp3val's verdict (goal:
 #      nothing wrong)
 # Both encoders use libmp3lame at its default quality, CBR 128 kbit/s.
@@ -153,35 +152,27 @@ a=$(printf '%s\n' "${plain[@]}" | median); b=$(printf '%s\n' "${checked[@]}" | m
 echo "5. read-back: BladeEnc ${a}s, BladeEnc -delete ${b}s, ratio $(ratio "$b" "$a") (the decoding adds $(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", b - a }')s)"
 fi
 
-# 6. The sound at the joins, against the one-thread MP3. For scale, lame
-# itself on the same sound after one frame of noise (another history of the
-# same encoder, its frames on the same samples) against the one-thread MP3:
-# two encoders whose histories differ never make the same frames again, and
-# some windows come out a few dB apart wherever they lie.
+# 6. The sound at the joins, against the one-thread MP3.
 if wanted 6; then
 echo "6. sound at the joins, $PANEL_THREADS threads against one, both decoded (libmpg123) and compared with the source:"
-printf '   %-8s | %-19s | %-19s | %-19s | %-13s | %-6s | %s\n' sound "near joins (at)" "elsewhere (at)" "lame, other history" "SNR (1 thr.)" length mp3val
-sox -q -r 44100 -c 2 -n -b 16 "$WORK/noise.wav" synth 1152s pinknoise vol 0.5
+printf '   %-8s | %-19s | %-19s | %-13s | %-6s | %s\n' sound "near joins (at)" "elsewhere (at)" "SNR (1 thr.)" length mp3val
 for kind in plucked clicks speech pink music; do
   src="$WORK/panel/$kind.wav"
-  mkdir -p "$WORK/out/one" "$WORK/out/cut" "$WORK/out/other"
+  mkdir -p "$WORK/out/one" "$WORK/out/cut"
   ENCODEUR_THREADS=1 "$BLADEENC" -128 -quit "$src" "-outdir=$WORK/out/one" >/dev/null
   ENCODEUR_THREADS=$PANEL_THREADS "$BLADEENC" -128 -quit "$src" "-outdir=$WORK/out/cut" >/dev/null
-  sox "$WORK/noise.wav" "$src" "$WORK/out/other/$kind.wav"
-  lame --quiet --noreplaygain -b 128 "$WORK/out/other/$kind.wav" "$WORK/out/other/$kind.mp3"
   "$SOUNDCOMPARE" --threads "$PANEL_THREADS" "$src" "$WORK/out/cut/$kind.mp3" "$WORK/out/one/$kind.mp3" >"$WORK/compare.txt"
-  "$SOUNDCOMPARE" --from 0.1 "$src" "$WORK/out/other/$kind.mp3" "$WORK/out/one/$kind.mp3" >"$WORK/other.txt"
   value() { awk -v k="$1" -v f="$2" '$1 == k { print $f }' "${3:-$WORK/compare.txt}"; }
   problems=$(mp3val "$WORK/out/cut/$kind.mp3" | grep -E '^(WARNING|ERROR)' | grep -vc 'No supported tags' || true)
   length=$([ "$(value length 2)" = "$(value length 3)" ] && echo exact || echo "OFF $(value length 2)")
-  near=$(value worst_near_joins 2); away=$(value worst_away_from_joins 2); other=$(value worst_window 2 "$WORK/other.txt")
-  ok=$(awk -v n="$near" -v w="$away" -v o="$other" -v a="$(value snr 2)" -v b="$(value reference_snr 2)" -v v="$problems" -v l="$length" \
-    'BEGIN { print (n <= 3 && (w <= 3 || w <= o) && a >= b - 0.1 && v == 0 && l == "exact") ? "goal met" : "GOAL MISSED" }')
-  printf '   %-8s | %5.2f dB (%6.1f s) | %5.2f dB (%6.1f s) | %5.2f dB (%6.1f s) | %5.2f (%5.2f) | %-6s | %s (%s)\n' "$kind" \
-    "$near" "$(value worst_near_joins 3)" "$away" "$(value worst_away_from_joins 3)" "$other" "$(value worst_window 3 "$WORK/other.txt")" \
+  near=$(value worst_near_joins 2); away=$(value worst_away_from_joins 2)
+  ok=$(awk -v n="$near" -v w="$away" -v a="$(value snr 2)" -v b="$(value reference_snr 2)" -v v="$problems" -v l="$length" \
+    'BEGIN { print (n <= 3 && w <= 3 && a >= b - 0.1 && v == 0 && l == "exact") ? "goal met" : "GOAL MISSED" }')
+  printf '   %-8s | %5.2f dB (%6.1f s) | %5.2f dB (%6.1f s) | %5.2f (%5.2f) | %-6s | %s (%s)\n' "$kind" \
+    "$near" "$(value worst_near_joins 3)" "$away" "$(value worst_away_from_joins 3)" \
     "$(value snr 2)" "$(value reference_snr 2)" "$length" "$problems" "$ok"
 done
 echo "   (worst window of 1152 samples: dB above the one-thread MP3's error, and where it starts; near joins: from"
-echo "   2 frames before a planned join to 12 after the frames both blocks make; goal: near joins <= 3 dB, elsewhere"
-echo "   <= 3 dB or no worse than lame with another history; SNR within 0.1 dB; exact length; mp3val clean)"
+echo "   2 frames before a planned join to 12 after the frames both blocks make; goal: every window <= 3 dB;"
+echo "   SNR within 0.1 dB; exact length; mp3val clean)"
 fi

@@ -93,7 +93,7 @@ std::unique_ptr<FileEncoding> FileEncoding::open(const std::string& input, const
     f->reader_ = std::make_unique<SoundReader>(*f->source_, *f->downmix_, *f->profile_);
     // Blocks need the length of the sound before it is read.
     if (threads > 1 && format.lengthKnown && f->lame_->outputRate() == format.rate) {
-        std::vector<Block> blocks = planBlocks(format.frames, f->lame_->frameSamples(), threads);
+        std::vector<Block> blocks = planBlocks(format.frames, f->lame_->frameSamples(), threads, f->lame_->paddingPeriod());
         if (blocks.size() > 1)
             f->blocks_ = std::move(blocks);
     }
@@ -177,7 +177,7 @@ void FileEncoding::encodeBlock(std::size_t k, std::vector<int>& pcm, const Frame
     // Its turn: no other block reads now, and the next one waits for its
     // start to be known.
     std::string error;
-    const std::int64_t keepFrom = block.last ? block.readTo : blocks_[k + 1].readFrom - kJoinLeewaySamples;
+    const std::int64_t keepFrom = block.last ? block.readTo : blocks_[k + 1].mayReadFrom;
     const bool read = reader_->slice(block.readFrom, block.readTo, keepFrom, pcm, error);
     if (read && block.last)
         error = reader_->end();

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <iterator>
 #include <mutex>
+#include <numeric>
 
 namespace enc {
 namespace {
@@ -313,6 +314,14 @@ int LameEncoder::outputChannels() const
 int LameEncoder::frameSamples() const
 {
     return lame_get_framesize(lame_);
+}
+
+int LameEncoder::paddingPeriod() const
+{
+    // A frame holds frameSamples() / 8 * kbps * 1000 / rate bytes: the
+    // fraction left over repeats after rate / gcd(numerator, rate) frames.
+    const std::int64_t numerator = std::int64_t(frameSamples()) * kbps_ * 125;
+    return static_cast<int>(outputRate_ / std::gcd(numerator, std::int64_t(outputRate_)));
 }
 
 int LameEncoder::encoderDelay() const

@@ -14,11 +14,22 @@ constexpr long kTellEvery = 32;
 constexpr long kQuietSamples = 3 * 1152 - kEncoderDelay;
 static_assert(kQuietSamples <= kLookAheadSamples);
 
+// The frames to encode before frame `first`: at least the warm-up, and
+// from a frame whose number is a multiple of `every` (or from the start).
+long warmUpBefore(long first, int frameSamples, long every)
+{
+    const long least = kWarmUpSamples / frameSamples;
+    if (first <= least)
+        return first;
+    return least + (first - least) % every;
+}
+
 } // namespace
 
-std::vector<Block> planBlocks(std::int64_t soundFrames, int frameSamples, unsigned threads)
+std::vector<Block> planBlocks(std::int64_t soundFrames, int frameSamples, unsigned threads, int paddingPeriod)
 {
-    const long warmUp = kWarmUpSamples / frameSamples;
+    const long every = paddingPeriod >= 1 && paddingPeriod <= kMostPaddingPeriod ? paddingPeriod : 1;
+    const long leeway = kJoinLeewaySamples / frameSamples;
     const long lookAhead = kLookAheadSamples / frameSamples;
     // Blocks of about kBlockSamples, all the same length but the last, which
     // takes what is left; each but the last ends, its look-ahead included,
@@ -35,8 +46,13 @@ std::vector<Block> planBlocks(std::int64_t soundFrames, int frameSamples, unsign
         b.first = static_cast<long>(k * perBlock);
         b.last = k + 1 == count;
         b.end = b.last ? 0 : b.first + perBlock;
-        b.warmUp = std::min(warmUp, b.first);
+        b.startEvery = every;
+        b.warmUp = warmUpBefore(b.first, frameSamples, every);
         b.readFrom = std::int64_t(b.first - b.warmUp) * frameSamples;
+        // The join may move the block's start back by the leeway, and the
+        // warm-up then take up to a period more than the least.
+        const long earliest = std::max(0L, b.first - leeway - kWarmUpSamples / frameSamples - (every - 1));
+        b.mayReadFrom = std::min(b.readFrom, std::int64_t(earliest) * frameSamples);
         b.readTo = b.last ? soundFrames : std::int64_t(b.end + kOverlapFrames + lookAhead) * frameSamples + kJoinLeewaySamples;
         b.ownFrom = std::int64_t(b.first) * frameSamples;
         b.ownTo = b.last ? soundFrames : std::int64_t(b.end) * frameSamples;
@@ -77,7 +93,7 @@ void placeJoin(std::vector<Block>& blocks, std::size_t k, const std::vector<int>
     block.end = best;
     block.ownTo = std::int64_t(best) * frameSamples;
     next.first = best;
-    next.warmUp = std::min(kWarmUpSamples / frameSamples, best);
+    next.warmUp = warmUpBefore(best, frameSamples, next.startEvery);
     next.readFrom = std::int64_t(best - next.warmUp) * frameSamples;
     next.ownFrom = block.ownTo;
 }

@@ -4,7 +4,10 @@
 //
 // Block k holds the MP3 frames [first, end) of the stream. Its encoder
 // starts a few frames early, on the sound before the block (an encoder's
-// analysis needs the past), and its output for those frames is dropped;
+// analysis needs the past), on a frame where one encoder over the whole
+// sound would be at the same point of its padding (the bytes that keep a
+// frame's size on the bitrate; padded elsewhere, the reservoirs of the two
+// never meet again), and its output for those frames is dropped;
 // before the block's first frame the encoder empties its bit reservoir, so
 // that no frame of the block refers to bytes of a frame before it. It goes
 // on past the block's end, over the first kOverlapFrames frames of the next
@@ -32,10 +35,14 @@ namespace enc {
 // Samples per channel in a block, about: 512 MPEG-1 frames (13.4 s at
 // 44.1 kHz), 1024 MPEG-2 or 2.5 ones.
 constexpr long kBlockSamples = 512 * 1152;
-// Samples encoded before a block and dropped: enough for the encoder's
-// analysis to settle (with fewer, the frames after a join differ more from
-// one encoder's).
-constexpr long kWarmUpSamples = 16 * 1152;
+// Samples encoded before a block and dropped, at least: enough for the
+// encoder's analysis to settle. Up to kMostPaddingPeriod - 1 frames more,
+// so that the encoder starts in step with one encoder's padding (at
+// 44.1 kHz and 128 kbit/s, 32 frames on average; at least 16 measured no
+// better, at 44.1 kHz or at 48 kHz, where no frame is padded).
+constexpr long kWarmUpSamples = 8 * 1152;
+// The longest padding period of the library (LameEncoder::paddingPeriod()).
+constexpr long kMostPaddingPeriod = 49;
 // Frames of the next block that a block's encoder makes too, within which
 // the two are joined: enough for the next block's encoder, whose reservoir
 // starts empty, to save as many bytes as this one.
@@ -53,13 +60,20 @@ constexpr long kEncoderDelay = 576;
 // joins, each moved as far as it may go, never cross, the slices are asked
 // for in order, and a block's look-ahead stays within the sound.
 constexpr long kShortestBlockSamples = kBlockSamples / 2;
-static_assert(kShortestBlockSamples >= 2 * kJoinLeewaySamples + kWarmUpSamples + kOverlapFrames * 1152 + kLookAheadSamples);
+static_assert(kShortestBlockSamples >= 2 * kJoinLeewaySamples + kWarmUpSamples + (kMostPaddingPeriod - 1) * 1152 +
+                                            kOverlapFrames * 1152 + kLookAheadSamples);
 
 struct Block {
     long first = 0;     // its first MP3 frame of sound (the information frame apart)
     long end = 0;       // one past its last frame before the overlap (0 for the last block: its encoder ends the stream)
     long warmUp = 0;    // frames encoded before `first`, and dropped
     bool last = false;
+    // Its encoder starts on a frame whose number is a multiple of this: the
+    // library's padding period (1: any frame).
+    long startEvery = 1;
+    // The earliest frame of sound (per channel) its encoder may be handed,
+    // wherever the join before it goes: the sound to keep for it.
+    std::int64_t mayReadFrom = 0;
     // The frames of sound (per channel) its encoder is handed: from the
     // first warm-up frame to the end of the overlap and the look-ahead (and
     // of the leeway of its end).
@@ -72,8 +86,10 @@ struct Block {
 // MP3 frame, for `threads` threads; a single block when the sound holds less
 // than one and a half. Several blocks come in a multiple of `threads`, so
 // that no thread is left alone with the last one, unless that would make
-// them shorter than kShortestBlockSamples.
-std::vector<Block> planBlocks(std::int64_t soundFrames, int frameSamples, unsigned threads);
+// them shorter than kShortestBlockSamples. Each encoder starts on a frame
+// whose number is a multiple of `paddingPeriod` (at most
+// kMostPaddingPeriod; LameEncoder::paddingPeriod()).
+std::vector<Block> planBlocks(std::int64_t soundFrames, int frameSamples, unsigned threads, int paddingPeriod = 1);
 
 // Moves the join at the end of block `k` (not the last) to where the sound
 // is quietest just after it, within the leeway around the planned end:

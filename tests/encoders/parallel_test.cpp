@@ -10,10 +10,14 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <chrono>
+#include <fstream>
+#include <thread>
 
 namespace enctest {
 namespace {
@@ -32,6 +36,64 @@ fs::path encodeWith(int threads, const fs::path& source, const fs::path& folder,
     const Outcome r = run(kBladeEnc, args, folder, options);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return folder / (source.stem().string() + ".mp3");
+}
+
+// The state letter of process `pid` (/proc), 0 once it is reaped.
+char stateOf(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t name = all.rfind(')');
+    return name == std::string::npos || name + 2 >= all.size() ? 0 : all[name + 2];
+}
+
+// Runs BladeEnc on `source` (`switches` first, the MP3 into `folder`) and
+// counts the threads that encode: the encoder is stopped every 10 ms while
+// it runs, and the threads that have had the processor for a quarter of the
+// busiest one's time so far, and 2 ms at least, are counted (the
+// scheduler's own count, /proc/PID/task/TID/schedstat); the most at any
+// stop. A sound encoded whole keeps one thread busy; cut
+// into blocks, one a block, up to the threads. The MP3 cannot tell: once
+// the states of two encoders meet, blocks make the very frames one encoder
+// makes. With `onCpu`, on that processor alone.
+int threadsThatEncoded(const fs::path& source, const fs::path& folder, const std::vector<std::string>& switches,
+                       const std::vector<std::string>& environment, int onCpu = -1)
+{
+    fs::create_directories(folder);
+    RunOptions options;
+    options.environment = environment;
+    // taskset becomes the encoder, in the same process.
+    std::vector<std::string> args;
+    if (onCpu >= 0)
+        args = {"-c", std::to_string(onCpu), kBladeEnc};
+    args.insert(args.end(), switches.begin(), switches.end());
+    args.push_back(source.string());
+    args.push_back("-outdir=" + folder.string());
+    const pid_t pid = start(onCpu >= 0 ? "/usr/bin/taskset" : kBladeEnc, args, folder, options);
+    int most = 0;
+    while (kill(pid, SIGSTOP) == 0) {
+        char state = stateOf(pid);
+        for (int i = 0; i < 5000 && state != 'T' && state != 'Z' && state != 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            state = stateOf(pid);
+        }
+        if (state != 'T')
+            break;
+        std::vector<long long> onCpuNs;
+        for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+            std::ifstream schedstat(task.path() / "schedstat");
+            schedstat >> onCpuNs.emplace_back();
+        }
+        // Every stop costs each thread a moment of processor: a thread that
+        // waits still gathers a little.
+        const long long least = std::max(2'000'000LL, *std::max_element(onCpuNs.begin(), onCpuNs.end()) / 4);
+        most = std::max(most, static_cast<int>(std::count_if(onCpuNs.begin(), onCpuNs.end(), [&](long long ns) { return ns >= least; })));
+        kill(pid, SIGCONT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const Outcome r = wait(pid);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return most;
 }
 
 // The information frames of the one-thread MP3 and of the joined one are the
@@ -80,7 +142,11 @@ TEST_P(Blocks, MakeTheStreamOneEncoderWouldMake)
     ASSERT_EQ(writeSound(dir / "son.wav", sound), c.frames);
 
     const fs::path whole = encodeWith(1, dir / "son.wav", dir / "un", c.switches);
-    const fs::path joined = encodeWith(c.threads, dir / "son.wav", dir / "trois", c.switches);
+    const std::vector<std::string> threads = {"ENCODEUR_THREADS=" + std::to_string(c.threads)};
+    // A sound cut into blocks may come out as one encoder's frames: the
+    // threads at work tell.
+    const int busy = c.cut ? threadsThatEncoded(dir / "son.wav", dir / "trois", c.switches, threads) : 0;
+    const fs::path joined = c.cut ? dir / "trois" / "son.mp3" : encodeWith(c.threads, dir / "son.wav", dir / "trois", c.switches);
     const Mp3Headers hw = readHeaders(whole), hj = readHeaders(joined);
     EXPECT_TRUE(hj.clean);
     EXPECT_EQ(reservoirProblems(joined), "");
@@ -95,7 +161,7 @@ TEST_P(Blocks, MakeTheStreamOneEncoderWouldMake)
         EXPECT_TRUE(slurp(joined) == slurp(whole)) << "not encoded whole";
         return;
     }
-    EXPECT_FALSE(slurp(joined) == slurp(whole)) << "not cut into blocks";
+    EXPECT_GE(busy, 2) << "not cut into blocks";
     expectSameInfoFrame(joined, whole);
     soundcheck::Expectation e = c.expectation;
     if (e.pitches.empty())
@@ -264,6 +330,66 @@ TEST(Joins, PluckedNotesDyingIntoSilenceSoundAsOnOneThread)
     }
 }
 
+// Two encoders of the same sound make the same frames once their states
+// meet, as they do in a silence (the bit reservoir full in both), but only
+// if they pad the same frames: the library pads a frame by one byte whenever
+// its bytes fall behind the bitrate, counting from its own first frame, and
+// one byte of reservoir apart, two encoders never meet again. So a block's
+// encoder starts in step with one encoder's padding; then, past a silence
+// after the join, the block sounds exactly as one encoder's MP3, sample for
+// sample. The rates and bitrates where frames are padded: every 49 frames
+// and every 7 at 44.1 kHz, every 49 at 22.05 kHz.
+struct MeetCase {
+    const char* name;
+    int rate;
+    const char* bitrate;
+};
+
+using BlocksMeetOneEncoder = CaseTest<MeetCase>;
+
+TEST_P(BlocksMeetOneEncoder, PastASilenceAfterTheJoin)
+{
+    const MeetCase& c = GetParam();
+    const int frame = c.rate >= 32000 ? 1152 : 576;
+    const long frames = 2 * enc::kBlockSamples + c.rate;
+    const std::vector<enc::Block> blocks = enc::planBlocks(frames, frame, 2);
+    ASSERT_EQ(blocks.size(), 2u);
+    // Music all along but for a second and a half of digital silence, three
+    // seconds after the planned join: past where the join may go and the
+    // frames both blocks make.
+    const long silenceFrom = blocks[1].first * frame + 3 * c.rate, silenceTo = silenceFrom + c.rate * 3 / 2;
+    std::vector<float> pcm = soundpanel::generate(soundpanel::Kind::Music, frames, c.rate, 2);
+    std::fill(pcm.begin() + 2 * silenceFrom, pcm.begin() + 2 * silenceTo, 0.0f);
+    ASSERT_TRUE(soundfixture::writeSamples(dir / "morceau.wav", pcm, c.rate, 2));
+
+    const fs::path whole = encodeWith(1, dir / "morceau.wav", dir / "un", {c.bitrate});
+    const fs::path joined = encodeWith(2, dir / "morceau.wav", dir / "deux", {c.bitrate});
+    const soundcheck::Sound w = soundcheck::decodeMp3(whole.string());
+    const soundcheck::Sound j = soundcheck::decodeMp3(joined.string());
+    ASSERT_TRUE(w.ok && j.ok) << w.error << j.error;
+    ASSERT_EQ(w.rate, c.rate);
+    ASSERT_EQ(j.frames, frames);
+    ASSERT_EQ(w.frames, frames);
+    long differing = 0, first = -1;
+    for (std::size_t ch = 0; ch < 2; ++ch) {
+        for (long n = silenceTo; n < frames; ++n) {
+            if (j.channels[ch][static_cast<std::size_t>(n)] != w.channels[ch][static_cast<std::size_t>(n)]) {
+                ++differing;
+                first = first < 0 ? n : std::min(first, n);
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0) << "samples after the silence that differ from one encoder's, from "
+                            << static_cast<double>(first) / c.rate << " s (the silence ends at "
+                            << static_cast<double>(silenceTo) / c.rate << " s)";
+}
+
+INSTANTIATE_TEST_SUITE_P(Joins, BlocksMeetOneEncoder,
+                         ::testing::Values(MeetCase{"padded_every_49_frames", 44100, "-128"},
+                                           MeetCase{"padded_every_7_frames", 44100, "-112"},
+                                           MeetCase{"mpeg2_padded_every_49_frames", 22050, "-64"}),
+                         CaseName());
+
 // The encoder uses no more threads than the processors it may run on (its
 // affinity), unless ENCODEUR_THREADS asks for more: on one processor, a
 // sound long enough for two blocks is encoded whole, byte for byte as on
@@ -281,18 +407,12 @@ TEST(Threads, NoMoreThanTheProcessorsTheEncoderMayUse)
     const fs::path whole = encodeWith(1, dir / "son.wav", dir / "un", {});
 
     const auto onOneProcessor = [&](const std::string& folder, const std::vector<std::string>& environment) {
-        fs::create_directories(dir / folder);
-        RunOptions options;
-        options.environment = environment;
-        const Outcome r = run("/usr/bin/taskset", {"-c", std::to_string(cpu), kBladeEnc, (dir / "son.wav").string(),
-                                                   "-outdir=" + (dir / folder).string()},
-                              dir.path(), options);
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        return slurp(dir / folder / "son.mp3");
+        return threadsThatEncoded(dir / "son.wav", dir / folder, {}, environment, cpu);
     };
     // An empty ENCODEUR_THREADS says nothing, whatever the tests were given.
-    EXPECT_TRUE(onOneProcessor("seul", {"ENCODEUR_THREADS="}) == slurp(whole)) << "cut into blocks on one processor";
-    EXPECT_FALSE(onOneProcessor("deux", {"ENCODEUR_THREADS=2"}) == slurp(whole)) << "two threads asked for, not given";
+    EXPECT_EQ(onOneProcessor("seul", {"ENCODEUR_THREADS="}), 1) << "cut into blocks on one processor";
+    EXPECT_TRUE(slurp(dir / "seul" / "son.mp3") == slurp(whole));
+    EXPECT_EQ(onOneProcessor("deux", {"ENCODEUR_THREADS=2"}), 2) << "two threads asked for, not given";
 }
 
 // A sound that cannot be read to its end fails as a whole, although its

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <iterator>
 #include <mutex>
-#include <numeric>
 
 namespace enc {
 namespace {
@@ -318,10 +317,7 @@ int LameEncoder::frameSamples() const
 
 int LameEncoder::paddingPeriod() const
 {
-    // A frame holds frameSamples() / 8 * kbps * 1000 / rate bytes: the
-    // fraction left over repeats after rate / gcd(numerator, rate) frames.
-    const std::int64_t numerator = std::int64_t(frameSamples()) * kbps_ * 125;
-    return static_cast<int>(outputRate_ / std::gcd(numerator, std::int64_t(outputRate_)));
+    return enc::paddingPeriod(frameSamples(), kbps_, outputRate_);
 }
 
 int LameEncoder::encoderDelay() const

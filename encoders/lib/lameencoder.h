@@ -78,12 +78,10 @@ public:
     // Channels of the samples handed over.
     int inputChannels() const { return channels_; }
     int outputChannels() const;
-    // Frames after which the library's padding repeats: it pads a frame with
-    // one byte whenever the bytes put out since its first frame fall behind
-    // the bitrate, so two encoders pad the same frames of a sound only when
-    // they started a multiple of this many frames apart. 1 when no frame is
-    // padded (32 and 48 kHz and their halves and quarters), 7 or 49 at
-    // 44.1 kHz and its halves and quarters.
+    // Frames after which the library's padding repeats (paddingPeriod(),
+    // mp3frames.h): it counts from its own first frame, so two encoders pad
+    // the same frames of a sound only when they started a multiple of this
+    // many frames apart.
     int paddingPeriod() const;
     // Samples the encoder adds before and after the sound, at the output rate.
     int encoderDelay() const;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <numeric>
 #include <vector>
 
 namespace enc {
@@ -144,6 +145,12 @@ long joinBlocks(std::vector<unsigned char>& before, std::vector<unsigned char>& 
     before.resize(b[cut]);
     after.erase(after.begin(), after.begin() + static_cast<long>(a[static_cast<std::size_t>(chosen)]));
     return chosen;
+}
+
+int paddingPeriod(int frameSamples, int kbps, int rate)
+{
+    const std::int64_t numerator = std::int64_t(frameSamples) * kbps * 125;
+    return rate > 0 ? static_cast<int>(rate / std::gcd(numerator, std::int64_t(rate))) : 1;
 }
 
 std::uint16_t crc16(std::uint16_t crc, const unsigned char* data, std::size_t size)

@@ -27,6 +27,15 @@ const std::array<int, 14>& layer3Bitrates(int version);
 // The Layer III header at `p` (four bytes), or nothing when it is not one.
 std::optional<FrameHeader> readFrameHeader(const unsigned char* p);
 
+// Frames after which a CBR stream's padding repeats, for frames of
+// `frameSamples` samples at `kbps` and `rate` Hz: a frame holds
+// frameSamples / 8 * kbps * 1000 / rate bytes, and an encoder that pads a
+// frame by one byte whenever its bytes fall behind that pads the same
+// frames again rate / gcd(numerator, rate) frames on. 1 when no frame is
+// padded (32 and 48 kHz and their halves and quarters), 7 or 49 at
+// 44.1 kHz and its halves and quarters.
+int paddingPeriod(int frameSamples, int kbps, int rate);
+
 // Bytes of side information after the header (and its CRC): 32 for MPEG-1
 // stereo, 17 for MPEG-1 mono and MPEG-2/2.5 stereo, 9 for MPEG-2/2.5 mono.
 int sideInfoBytes(const FrameHeader& header);

@@ -92,7 +92,8 @@ struct Block {
 std::vector<Block> planBlocks(std::int64_t soundFrames, int frameSamples, unsigned threads, int paddingPeriod = 1);
 
 // Moves the join at the end of block `k` (not the last) to where the sound
-// is quietest just after it, within the leeway around the planned end:
+// is quietest just after it (within 0.5 dB, where block k + 1's warm-up is
+// shortest), within the leeway around the planned end:
 // block k's end and block k + 1's start. `pcm` holds block k's sound, read
 // from blocks[k].readFrom on, in `channels` channels. Block k + 1's encoder
 // starts its frames with an empty bit reservoir: in quiet frames it saves

@@ -33,9 +33,12 @@
 // differ, 2 for a bad command line.
 #include "soundcheck.h"
 
+#include "mp3frames.h"
 #include "parallel.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -66,10 +69,33 @@ int frameSamplesAt(int rate)
     return rate >= 32000 ? 1152 : 576;
 }
 
+// The bitrate of the MP3's sound frames (the second frame: the first, the
+// information frame, may be larger), in kbit/s; 0 when it has none.
+int kbpsOf(const char* mp3)
+{
+    const int fd = open(mp3, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    std::uint64_t at = enc::id3v2TagSize(fd);
+    int kbps = 0;
+    for (int frame = 0; frame < 2; ++frame) {
+        unsigned char bytes[4];
+        const auto header = pread(fd, bytes, sizeof bytes, static_cast<off_t>(at)) == sizeof bytes ? enc::readFrameHeader(bytes)
+                                                                                                  : std::nullopt;
+        if (!header)
+            break;
+        kbps = frame == 1 ? header->kbps : 0;
+        at += header->bytes;
+    }
+    close(fd);
+    return kbps;
+}
+
 // Where the encoders start each block but the first, in samples of the
 // source: the plan for `threads` threads, each join placed by the join
-// search on the sound as the encoder reads it (32-bit samples, in slices).
-std::vector<long> joinsOf(const char* path, unsigned threads, int frameSamples)
+// search on the sound as the encoder reads it (32-bit samples, in slices),
+// for an MP3 of `kbps` kbit/s at the source's rate.
+std::vector<long> joinsOf(const char* path, unsigned threads, int frameSamples, int kbps)
 {
     SF_INFO info{};
     SNDFILE* file = sf_open(path, SFM_READ, &info);
@@ -81,7 +107,8 @@ std::vector<long> joinsOf(const char* path, unsigned threads, int frameSamples)
     std::vector<int> pcm(static_cast<std::size_t>(info.frames * info.channels));
     sf_readf_int(file, pcm.data(), info.frames);
     sf_close(file);
-    std::vector<enc::Block> blocks = enc::planBlocks(info.frames, frameSamples, threads);
+    std::vector<enc::Block> blocks =
+        enc::planBlocks(info.frames, frameSamples, threads, enc::paddingPeriod(frameSamples, kbps, info.samplerate));
     std::vector<long> joins;
     for (std::size_t k = 0; k + 1 < blocks.size(); ++k) {
         const std::vector<int> slice(pcm.begin() + blocks[k].readFrom * info.channels, pcm.begin() + blocks[k].readTo * info.channels);
@@ -163,7 +190,7 @@ int main(int argc, char** argv)
     const int frameSamples = frameSamplesAt(source.rate);
     std::vector<long> joins;
     if (threads > 0) {
-        joins = joinsOf(files[0], threads, frameSamples);
+        joins = joinsOf(files[0], threads, frameSamples, kbpsOf(files[1]));
         std::printf("joins");
         for (const long join : joins)
             std::printf(" %.3f", static_cast<double>(join) / source.rate);

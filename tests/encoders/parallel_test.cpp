@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <chrono>
@@ -38,18 +40,11 @@ fs::path encodeWith(int threads, const fs::path& source, const fs::path& folder,
     return folder / (source.stem().string() + ".mp3");
 }
 
-// The state letter of process `pid` (/proc), 0 once it is reaped.
-char stateOf(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    const std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const std::size_t name = all.rfind(')');
-    return name == std::string::npos || name + 2 >= all.size() ? 0 : all[name + 2];
-}
-
 // Runs BladeEnc on `source` (`switches` first, the MP3 into `folder`) and
 // counts the threads that encode: the encoder is stopped every 10 ms while
-// it runs, and the threads that have had the processor for a quarter of the
+// it runs (waitpid() tells when all its threads have stopped, however long
+// that takes: a thread in an uninterruptible wait stops once out of it),
+// and the threads that have had the processor for a quarter of the
 // busiest one's time so far, and 2 ms at least, are counted (the
 // scheduler's own count, /proc/PID/task/TID/schedstat); the most at any
 // stop. A sound encoded whole keeps one thread busy; cut
@@ -71,13 +66,12 @@ int threadsThatEncoded(const fs::path& source, const fs::path& folder, const std
     args.push_back("-outdir=" + folder.string());
     const pid_t pid = start(onCpu >= 0 ? "/usr/bin/taskset" : kBladeEnc, args, folder, options);
     int most = 0;
-    while (kill(pid, SIGSTOP) == 0) {
-        char state = stateOf(pid);
-        for (int i = 0; i < 5000 && state != 'T' && state != 'Z' && state != 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            state = stateOf(pid);
+    int status = 0;
+    for (;;) {
+        kill(pid, SIGSTOP);
+        while (waitpid(pid, &status, WUNTRACED) < 0 && errno == EINTR) {
         }
-        if (state != 'T')
+        if (!WIFSTOPPED(status))
             break;
         std::vector<long long> onCpuNs;
         for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
@@ -91,8 +85,7 @@ int threadsThatEncoded(const fs::path& source, const fs::path& folder, const std
         kill(pid, SIGCONT);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    const Outcome r = wait(pid);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     return most;
 }
 

@@ -356,7 +356,9 @@ TEST_P(BlocksMeetOneEncoder, PastASilenceAfterTheJoin)
     ASSERT_TRUE(soundfixture::writeSamples(dir / "morceau.wav", pcm, c.rate, 2));
 
     const fs::path whole = encodeWith(1, dir / "morceau.wav", dir / "un", {c.bitrate});
-    const fs::path joined = encodeWith(2, dir / "morceau.wav", dir / "deux", {c.bitrate});
+    EXPECT_EQ(threadsThatEncoded(dir / "morceau.wav", dir / "deux", {c.bitrate}, {"ENCODEUR_THREADS=2"}), 2)
+        << "not cut into blocks";
+    const fs::path joined = dir / "deux" / "morceau.mp3";
     const soundcheck::Sound w = soundcheck::decodeMp3(whole.string());
     const soundcheck::Sound j = soundcheck::decodeMp3(joined.string());
     ASSERT_TRUE(w.ok && j.ok) << w.error << j.error;

@@ -38,8 +38,9 @@ constexpr long kBlockSamples = 512 * 1152;
 // Samples encoded before a block and dropped, at least: enough for the
 // encoder's analysis to settle. Up to kMostPaddingPeriod - 1 frames more,
 // so that the encoder starts in step with one encoder's padding (at
-// 44.1 kHz and 128 kbit/s, 32 frames on average; at least 16 measured no
-// better, at 44.1 kHz or at 48 kHz, where no frame is padded).
+// 44.1 kHz and 128 kbit/s, up to 48 more; the join search keeps them few:
+// placeJoin()). At least 16 measured no better, at 44.1 kHz or at 48 kHz,
+// where no frame is padded.
 constexpr long kWarmUpSamples = 8 * 1152;
 // The longest padding period of the library (LameEncoder::paddingPeriod()).
 constexpr long kMostPaddingPeriod = 49;

@@ -42,6 +42,15 @@ MessageLine::MessageLine(QWidget *parent) : QPlainTextEdit(parent)
     setAcceptDrops(false);
     viewport()->setAcceptDrops(false);
     connect(this, &QPlainTextEdit::textChanged, this, &MessageLine::textShown);
+
+    // Each new text moves the caret, and Qt would tell the accessibility
+    // layer so: an object without a text interface (accessibility.h) cannot
+    // pass that on, and a warning would come instead, at every change. The
+    // caret's moves are not told.
+    for (QObject *child : children()) {
+        if (child->inherits("QWidgetTextControl"))
+            disconnect(child, SIGNAL(cursorPositionChanged()), this, SLOT(_q_cursorPositionChanged()));
+    }
 }
 
 bool MessageLine::worthTelling(const QString &told, const QString &text)

@@ -29,8 +29,6 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <QScopeGuard>
-
 #include <memory>
 
 namespace {

@@ -4,6 +4,7 @@
 #include "controlpalette.h"
 #include "form1layout.h"
 #include "messageline.h"
+#include "optionbutton.h"
 #include "optiongroupkeys.h"
 #include "plainfacebutton.h"
 #include "serifface.h"
@@ -52,7 +53,7 @@ Form1Controls::Form1Controls(QWidget &page)
             break;
         }
         case Kind::Option: {
-            auto *button = new QRadioButton(caption, container);
+            auto *button = new OptionButton(caption, container);
             // One exclusive group a frame.
             auto *group = container->findChild<QButtonGroup *>(QString(), Qt::FindDirectChildrenOnly);
             if (group == nullptr)

@@ -66,6 +66,8 @@ void OptionGroupKeys::step(QRadioButton *from, int steps)
         QRadioButton *next = buttons_[static_cast<std::size_t>(((at + steps * k) % count + count) % count)];
         if (!next->isEnabled() || next->isHidden())
             continue;
+        // The keyboard moved the focus: the window shows where it is.
+        next->window()->setAttribute(Qt::WA_KeyboardFocusChange);
         next->setFocus(steps > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         next->click();
         return;

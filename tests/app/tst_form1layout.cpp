@@ -508,6 +508,17 @@ void TestForm1Layout::arrowsMoveWithinTheGroup()
     QCOMPARE(QApplication::focusWidget(), form.option(to));
     QVERIFY(form.option(to)->isChecked());
     QVERIFY(!form.option(from)->isChecked());
+    // The focus shows: a dotted frame round the caption, in its colour.
+    QRadioButton *focused = form.option(to);
+    QStyleOptionButton option;
+    option.initFrom(focused);
+    option.text = focused->text();
+    const QRect frame = focused->style()->subElementRect(QStyle::SE_RadioButtonFocusRect, &option, focused);
+    const QImage image = focused->grab().toImage();
+    int dots = 0;
+    for (int x = frame.left(); x <= frame.right(); ++x)
+        dots += QColor(image.pixel(x, frame.top())) == focused->palette().color(QPalette::WindowText) ? 1 : 0;
+    QVERIFY2(dots >= frame.width() / 3, qPrintable(QString::number(dots)));
     // The other groups keep their selection.
     for (int n : others) {
         if (form.option(n)->group() != form.option(from)->group())

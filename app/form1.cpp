@@ -1,6 +1,8 @@
 #include "form1.h"
 
+#include "accessibility.h"
 #include "appicons.h"
+#include "clientarea.h"
 #include "controlpalette.h"
 #include "filenames.h"
 #include "filesounddialog.h"
@@ -32,6 +34,7 @@ Form1::Form1(std::unique_ptr<SoundDialog> dialog, SideCommands side, QWidget *pa
       side_(std::move(side)),
       job_(*this, process_)
 {
+    Accessibility::install();
     if (!dialog_)
         dialog_ = std::make_unique<FileSoundDialog>(this);
     createWindow();
@@ -59,7 +62,8 @@ void Form1::createWindow()
 
 void Form1::createControls()
 {
-    controls_ = std::make_unique<Form1Controls>(*this);
+    // The layout's page scrolls in a window made smaller than it.
+    controls_ = std::make_unique<Form1Controls>(*(new ClientArea(*this, kClientSize))->page());
 }
 
 void Form1::createTimer()

@@ -15,7 +15,7 @@ namespace {
 
 const char *const kHelp = R"(Utilisation :
   encodeur-mp3 [--] [FICHIER…]
-  encodeur-mp3 --help | --version
+  encodeur-mp3 -h | --help | --version
 
 Ouvre la fenêtre d'Encodeur MP3, qui encode des fichiers son en MP3.
 Les FICHIERs (des chemins, relatifs au dossier courant, ou des adresses
@@ -26,7 +26,7 @@ termine aussitôt. Les MP3 vont dans le dossier Mp3 du dossier du
 programme ou, si le programme ne peut pas y écrire, dans le dossier Mp3
 de votre dossier de musique.
 
-  --help      affiche cette aide
+  -h, --help  affiche cette aide
   --version   affiche la version
   --          la suite n'est faite que de noms de fichiers
 
@@ -51,7 +51,7 @@ Invocation readInvocation(int argc, char *argv[])
         const QString word = FileNames::decode(argv[i]);
         if (!onlyFiles && word == QStringLiteral("--")) {
             onlyFiles = true;
-        } else if (!onlyFiles && word == QStringLiteral("--help")) {
+        } else if (!onlyFiles && (word == QStringLiteral("--help") || word == QStringLiteral("-h"))) {
             line.request = Invocation::Help;
             return line;
         } else if (!onlyFiles && word == QStringLiteral("--version")) {

@@ -60,6 +60,7 @@ void TestCommandLine::answersWithoutAWindow_data()
             .arg(word);
     };
     QTest::newRow("--help") << QStringList{"--help"} << 0 << help << QString();
+    QTest::newRow("-h") << QStringList{"-h"} << 0 << help << QString();
     QTest::newRow("--help after a file") << QStringList{"chanson.wav", "--help"} << 0 << help << QString();
     QTest::newRow("--version") << QStringList{"--version"} << 0 << version << QString();
     QTest::newRow("an unknown option") << QStringList{"-x"} << 2 << QString() << unknown("-x");
@@ -99,13 +100,22 @@ void TestCommandLine::helpAgreesWithTheManualPage()
     QFile page(QStringLiteral(SOURCE_DIR "/man/encodeur-mp3.1.in"));
     QVERIFY(page.open(QIODevice::ReadOnly));
     const QString source = QString::fromUtf8(page.readAll()).replace(QStringLiteral("\\-"), QStringLiteral("-"));
-    static const QRegularExpression optionLine(QStringLiteral("^  (-\\S*)"), QRegularExpression::MultilineOption);
+    // "  -h, --help  affiche cette aide": every spelling of the option.
+    static const QRegularExpression optionLine(QStringLiteral("^  (-[^\\s,]+(?:, -[^\\s,]+)*)"),
+                                               QRegularExpression::MultilineOption);
     QStringList listed;
     for (auto match = optionLine.globalMatch(outcome.out); match.hasNext();)
-        listed.append(match.next().captured(1));
+        listed.append(match.next().captured(1).split(QStringLiteral(", ")));
+    QVERIFY2(listed.contains(QStringLiteral("-h")), qPrintable(outcome.out));
     QVERIFY2(listed.contains(QStringLiteral("--version")), qPrintable(outcome.out));
-    for (const QString &option : listed)
-        QVERIFY2(source.contains(QStringLiteral(".B ") + option + QLatin1Char('\n')), qPrintable(option));
+    // Each set in bold where the page explains it: ".B --version" or
+    // ".BR -h \", \" --help".
+    for (const QString &option : listed) {
+        const QRegularExpression explained(QStringLiteral("^\\.BR? (?:.* )?") + QRegularExpression::escape(option)
+                                               + QStringLiteral("(?: |$)"),
+                                           QRegularExpression::MultilineOption);
+        QVERIFY2(explained.match(source).hasMatch(), qPrintable(option));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

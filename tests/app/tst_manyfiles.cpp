@@ -152,7 +152,7 @@ void TestManyFiles::launches_data()
     QTest::newRow("two files, one MP3 name")
         << Option::BladeEnc << QStringList{"a.wav", "autre/a.wav"} << ""
         << ArgumentVectors{blade + QStringList{"{src}/a.wav", outdir}}
-        << "Encodage achevé en: {chemin}/a.mp3 (fichiers non encodés : a.wav : même MP3 que a.wav)"
+        << "Encodage achevé en: {chemin}/a.mp3 (fichiers non encodés : a.wav : même MP3 que {src}/a.wav)"
         << QStringList{"a.mp3"};
     QTest::newRow("one file twice") << Option::BladeEnc << QStringList{"a.wav", "./a.wav", "b.wav"} << ""
                                     << ArgumentVectors{blade + QStringList{"{src}/a.wav", "{src}/b.wav", outdir}}
@@ -249,8 +249,9 @@ void TestManyFiles::progressQueueAndEscape()
         QVERIFY(QFileInfo::exists(file));
 }
 
-// Files that came during a job make the next job, once it has ended. The
-// file the job is encoding does not wait, though the encoder reads its copy.
+// Files that came during a job make the next job, once it has ended; the
+// session's end names the first MP3 it made. The file the job is encoding
+// does not wait, though the encoder reads its copy.
 void TestManyFiles::theQueueFollowsTheJob()
 {
     const QString src = window_->folder.src;
@@ -268,7 +269,7 @@ void TestManyFiles::theQueueFollowsTheJob()
     StubFolder::write(go);
     QTRY_COMPARE_WITH_TIMEOUT(window_->folder.runs().size(), 2, kLongWait);
     QTRY_VERIFY_WITH_TIMEOUT(!window_->form->isBusy(), kLongWait);
-    QCOMPARE(text(), Messages::EncodedIn + window_->folder.chemin + QStringLiteral("/b.mp3"));
+    QCOMPARE(text(), Messages::EncodedIn + window_->folder.chemin + QStringLiteral("/ab.mp3"));
     const QStringList second = window_->folder.runs().at(1);
     QVERIFY(second.contains(src + QStringLiteral("/b.wav")));
     QVERIFY(second.contains(window_->folder.chemin + QStringLiteral("/cd.wav")));

@@ -3,6 +3,7 @@
 #include "frenchtexts.h"
 #include "inheritedsignals.h"
 #include "opencommand.h"
+#include "programend.h"
 #include "singleinstance.h"
 #include "terminationsignals.h"
 
@@ -155,15 +156,8 @@ int main(int argc, char *argv[])
     QApplication::setStyle(QStringLiteral("Fusion"));
     installQtFrench();
 
-    // The program ends when its main window has closed, whatever other
-    // window is left (the about window), and gives its lock up as the
-    // window goes: the next launch is the next window.
-    QApplication::setQuitOnLastWindowClosed(false);
     Form1 form;
-    QObject::connect(&form, &Form1::unloaded, &app, [&instance] {
-        instance.release();
-        QCoreApplication::quit();
-    }, Qt::QueuedConnection);
+    endWithMainWindow(form, instance);
     // Asked to end by a signal: as if every window's close box were clicked
     // (a job is stopped first, the copies cleaned up).
     TerminationSignals termination;

@@ -6,6 +6,9 @@
 #include "filenames.h"
 #include "fileidentity.h"
 #include "form1.h"
+#include "form2.h"
+#include "programend.h"
+#include "singleinstance.h"
 #include "messages.h"
 #include "optiontable.h"
 #include "stalesocket.h"
@@ -13,6 +16,7 @@
 #include "stubwindow.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QPlainTextEdit>
@@ -49,6 +53,8 @@ private slots:
     void theQueueFollowsTheJob();
     void closingDropsTheQueue();
     void aLaterLaunchHandsItsFilesOver();
+    void aHandOverWaitsForTheDialog();
+    void theProgramEndsWithItsMainWindow();
 
 private:
     // {res}, {src} and {chemin} as the stub folder's.
@@ -361,6 +367,62 @@ void TestManyFiles::aLaterLaunchHandsItsFilesOver()
              FileNames::Kind::Missing);
     for (const QString &name : {cafe, ete})
         QCOMPARE(FileNames::kindOf(src + QLatin1Char('/') + name), FileNames::Kind::Regular);
+}
+
+// A file handed over while "Ouvrir" shows its dialog waits for the answer:
+// nothing runs under the dialog, which stays in front of the main window.
+// Once it is answered (here, cancelled), the file is encoded.
+void TestManyFiles::aHandOverWaitsForTheDialog()
+{
+    const QString file = window_->folder.src + QStringLiteral("/confie.wav");
+    StubFolder::write(file);
+    window_->open();
+    bool checked = false;
+    window_->dialog->whileOpen = [&] {
+        // What the dialog is to the window system: a modal window of the program.
+        QDialog modal(window_->form.get());
+        modal.setModal(true);
+        modal.show();
+        QVERIFY(QTest::qWaitForWindowActive(&modal));
+        window_->form->takeHandedOver({file});
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::activeWindow(), &modal);
+        QCOMPARE(text(), Messages::waiting(1));
+        QVERIFY(!window_->form->isBusy());
+        QVERIFY(window_->folder.runs().isEmpty());
+        checked = true;
+    };
+    QTest::mouseClick(window_->form->command(Command::Ouvrir), Qt::LeftButton);
+    QVERIFY(checked);
+    QTRY_COMPARE_WITH_TIMEOUT(text(), Messages::EncodedIn + window_->folder.chemin + QStringLiteral("/confie.mp3"),
+                              kLongWait);
+    QCOMPARE(window_->folder.runs().size(), 1);
+}
+
+// The program ends when its main window closes, though the about window is
+// still open, and gives up its lock: the next launch is the window.
+void TestManyFiles::theProgramEndsWithItsMainWindow()
+{
+    const QString run = window_->folder.root + QStringLiteral("/run");
+    QVERIFY(QDir().mkpath(run));
+    QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    SingleInstance instance(run);
+    QCOMPARE(instance.claim({}), SingleInstance::Role::Window);
+    window_->open();
+    endWithMainWindow(*window_->form, instance);
+    const QPointer<Form2> about = Form2::showAbout();
+    QTimer::singleShot(0, window_->form.get(), [this, about] {
+        QVERIFY(about && about->isVisible());
+        window_->form->close();
+    });
+    // Had the program not ended, this would end the wait.
+    QTimer::singleShot(kLongWait, qApp, [] { QCoreApplication::exit(1); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(!instance.holdsLock());
+    QCOMPARE(SingleInstance(run).claim({}), SingleInstance::Role::Window);
+    if (about)
+        about->close();
+    QApplication::setQuitOnLastWindowClosed(true);
 }
 
 QTEST_MAIN(TestManyFiles)

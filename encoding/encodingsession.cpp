@@ -205,7 +205,7 @@ void EncodingSession::planChosen(int index)
         for (const PatternInput &input : patterns) {
             const QString key = nameKey(fileName(input.mp3));
             if (!claims_.contains(key))
-                patternClaims_.insert(key, QDir(plan.workingFolder).filePath(input.name));
+                patternClaims_.insert(key, {files_.at(index).job, QDir(plan.workingFolder).filePath(input.name)});
         }
     }
     claim(index, names);
@@ -255,8 +255,8 @@ std::optional<JobError> EncodingSession::takenName(int index, const QStringList 
             continue;
         if (const int holder = claims_.value(key, -1); holder >= 0 && holder != index)
             return sameMp3(pathOf(holder));
-        if (const auto input = patternClaims_.constFind(key); input != patternClaims_.cend())
-            return sameMp3(*input);
+        if (const auto pattern = patternClaims_.constFind(key); pattern != patternClaims_.cend())
+            return sameMp3(pattern->input);
     }
     return std::nullopt;
 }
@@ -427,7 +427,7 @@ void EncodingSession::endJob()
 {
     // The names the patterns held go with their job; the MP3 files its run
     // made are the session's (written_).
-    patternClaims_.clear();
+    patternClaims_.removeIf([this](const auto &claim) { return claim.value().job == job_; });
     heldCopies_.clear();
     copy_.release();
     job_ = -1;

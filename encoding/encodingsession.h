@@ -215,7 +215,13 @@ private:
     QList<Work> work_;
     QList<Job> jobs_;
     QHash<QString, int> claims_;   // a name of the output folder, as keyed -> the file holding it
-    QHash<QString, QString> patternClaims_;  // an MP3 name the patterns of the running job make -> its input
+    // An MP3 name the patterns of a chosen file's job make, until that job
+    // ends: the job, and the input that makes it.
+    struct PatternClaim {
+        int job = -1;
+        QString input;
+    };
+    QHash<QString, PatternClaim> patternClaims_;
     QHash<QString, int> written_;  // an MP3 the session wrote, as keyed -> the file that made it
     QHash<QString, int> active_;   // a file given and not finished, as JobChecks::fileKey tells -> the file
 

@@ -113,6 +113,9 @@ void OpenCommand::open(const QString &name)
 
 int OpenCommand::openFiles(const QStringList &paths)
 {
+    // A launch without files only shows the window: the last outcome stays.
+    if (paths.isEmpty())
+        return 0;
     clearUnlessRunning();
     for (const QString &path : paths) {
         if (FileNames::kindOf(path) == FileNames::Kind::Regular) {

@@ -220,10 +220,13 @@ TEST_P(Pairs, NoMp3OfTheSessionIsReplaced)
     ASSERT_EQ(runs.size(), refusal.isEmpty() ? 2 : 1);
     const QString first = t.session.files().at(0).mp3;
     EXPECT_EQ(StubFolder::read(first), QByteArray(100, 'x'));
+    // "Effacer Wav-Aif" deleted the running file's source once its MP3 was
+    // in place (its copy, for a path with a blank).
+    EXPECT_EQ(QFileInfo::exists(running), !deleteSource || running.contains(' '));
     EXPECT_EQ(t.window.status(), Messages::encodedIn(first, refusal.isEmpty() ? QStringList()
                                                                                : QStringList{Messages::FilesNotEncoded + refusal}));
-    // The later file never reached an encoder (one run), and stays.
-    EXPECT_TRUE(QFileInfo::exists(queued));
+    // A file refused never reached an encoder (one run) and stays.
+    EXPECT_EQ(QFileInfo::exists(queued), !refusal.isEmpty() || !deleteSource);
 }
 
 const PairCase kPairs[] = {

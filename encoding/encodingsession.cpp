@@ -105,6 +105,7 @@ void EncodingSession::open()
     job_ = -1;
     nextJob_ = 0;
     waiting_ = 0;
+    emit opened();
 }
 
 int EncodingSession::addFile(const SessionFile &file, const Work &work)
@@ -114,6 +115,7 @@ int EncodingSession::addFile(const SessionFile &file, const Work &work)
     const int index = static_cast<int>(files_.size()) - 1;
     if (!work.source.isEmpty())
         active_.insert(work.source, index);
+    emit fileAdded(index);
     return index;
 }
 
@@ -353,15 +355,16 @@ void EncodingSession::next()
         // A copy or a run is under way: its end takes the work on.
         if (copying_ >= 0 || !run_.files.isEmpty())
             return;
+        // A slot of ended() may open the next session: the loop takes it on.
         if (stopRequested_) {
             interruptWaiting();
             close();
-            return;
+            continue;
         }
         if (job_ < 0) {
             if (nextJob_ >= jobs_.size()) {
                 close();
-                return;
+                continue;
             }
             if (holds_ > 0) {
                 // A modal window is open: the next job waits for it, and the
@@ -462,7 +465,7 @@ bool EncodingSession::take(int index)
     // it has ended (copyEnded).
     if (plan.copy && !JobChecks::sameFile(path, plan.input)) {
         copying_ = index;
-        files_[index].state = State::Copying;
+        setState(index, State::Copying);
         copy_.start(state_.chemin, path, plan.state.nom1);
         return true;
     }
@@ -474,7 +477,7 @@ bool EncodingSession::ready(int index)
     ++cursor_;
     Job &job = jobs_[job_];
     const JobPlan &plan = work_.at(index).plan;
-    files_[index].state = State::Waiting;
+    setState(index, State::Waiting);
     if (job.files.size() == 1) {
         state_.nom = plan.input;
         notices(plan.launchNotices);
@@ -590,7 +593,7 @@ void EncodingSession::launch(const QList<int> &files)
     }
     for (int index : files) {
         Work &work = work_[index];
-        files_[index].state = State::Encoding;
+        setState(index, State::Encoding);
         // An earlier MP3 of the same name stays until the encoder replaces
         // it; its identity tells afterwards whether this run wrote the file.
         work.before = FileIdentity::of(files_.at(index).mp3);
@@ -755,13 +758,21 @@ void EncodingSession::recordPatternInputs(const RunOutcome &outcome)
     }
 }
 
+void EncodingSession::setState(int index, State state)
+{
+    if (files_.at(index).state == state)
+        return;
+    files_[index].state = state;
+    emit fileChanged(index);
+}
+
 void EncodingSession::finish(int index, State state, const std::optional<JobError> &failure)
 {
     SessionFile &file = files_[index];
     if (file.finished())
         return;
-    file.state = state;
     file.failure = failure;
+    file.state = state;
     const Work &work = work_.at(index);
     if (!work.source.isEmpty() && active_.value(work.source, -1) == index)
         active_.remove(work.source);
@@ -771,6 +782,7 @@ void EncodingSession::finish(int index, State state, const std::optional<JobErro
         unclaim(index);
     if (job_ >= 0 && file.job == job_ && !file.takenByPatterns && !work.refusedByPlan)
         ++jobFinished_;
+    emit fileChanged(index);
     emit fileFinished(index);
 }
 

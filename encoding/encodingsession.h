@@ -102,9 +102,17 @@ public:
     const QList<SessionFile> &files() const { return files_; }
 
 signals:
-    // The outcome of files()[index] is known.
+    // What a list of the session's files follows. A new session has begun:
+    // files() is empty again.
+    void opened();
+    // files()[index] has joined the session.
+    void fileAdded(int index);
+    // files()[index] has changed state (its outcome included).
+    void fileChanged(int index);
+    // The outcome of files()[index] is known (one signal a file).
     void fileFinished(int index);
-    // The session is over, its outcome in the status line.
+    // The session is over, its outcome in the status line (one signal when
+    // all are done).
     void ended();
 
 private:
@@ -197,6 +205,7 @@ private:
     // The inputs of the patterns besides the chosen file, as the encoder
     // named them, or as the MP3 files it wrote tell.
     void recordPatternInputs(const RunOutcome &outcome);
+    void setState(int index, SessionFile::State state);
     void finish(int index, SessionFile::State state, const std::optional<JobError> &failure = std::nullopt);
     void fail(int index, const JobError &error) { finish(index, SessionFile::State::Failed, error); }
     void interruptWaiting();

@@ -51,6 +51,12 @@ protected:
 
 TEST_F(ManyFiles, OneRunAFileCountsTheWholeJobAndAStopEndsIt)
 {
+    // What a list of the session's files would follow.
+    QStringList rows;
+    QObject::connect(&session, &EncodingSession::fileAdded, [&](int i) { rows << "+" + QString::number(i); });
+    QObject::connect(&session, &EncodingSession::fileChanged, [&](int i) {
+        rows << QString::number(i) + ":" + QString::number(int(session.files().at(i).state));
+    });
     window.current.encoder = EncoderKind::Plugger;
     start({"a.wav", "b.wav", "c.wav"});
     ASSERT_EQ(process.starts.size(), 1);
@@ -84,6 +90,8 @@ TEST_F(ManyFiles, OneRunAFileCountsTheWholeJobAndAStopEndsIt)
         EXPECT_EQ(session.files()[i].state, SessionFile::State::Failed);
         EXPECT_EQ(session.files()[i].failure, JobError::of(JobError::Kind::Interrupted));
     }
+    // Added, then each encoding (2), encoded (3) or failed (4) in turn.
+    EXPECT_EQ(rows, (QStringList{"+0", "+1", "+2", "0:2", "0:3", "1:2", "1:4", "2:4"}));
 }
 
 TEST_F(ManyFiles, EachFileOfTheOneRunIsJudgedOnItsOwn)

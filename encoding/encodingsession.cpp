@@ -41,6 +41,12 @@ QString shownAs(const QString &path, const QString &refusedName)
     return fileName(path) == refusedName ? path : fileName(path);
 }
 
+// The names a file's plan takes in the output folder: its MP3, and its copy.
+QStringList namesOf(const JobPlan &plan)
+{
+    return plan.copy ? QStringList{plan.outputName, plan.state.nom1} : QStringList{plan.outputName};
+}
+
 JobError copyError(OutputCopies::Result result, const QString &name, const QString &folder)
 {
     switch (result) {
@@ -191,26 +197,20 @@ void EncodingSession::planChosen(int index)
     if (plan.pathRefused || plan.outputName.isEmpty())
         return;
     files_[index].mp3 = plan.state.noms;
-    const QStringList names = plan.copy ? QStringList{plan.outputName, plan.state.nom1} : QStringList{plan.outputName};
-    if (const std::optional<JobError> taken = takenName(index, names, false)) {
+    std::optional<JobError> refusal = takenName(index, namesOf(plan), false);
+    const QList<PatternInput> patterns = plan.allFiles ? patternsOf(plan.workingFolder) : QList<PatternInput>();
+    if (!refusal)
+        refusal = patternConflict(index, patterns, false);
+    if (refusal) {
         work.refusedByPlan = true;
-        fail(index, *taken);
+        fail(index, *refusal);
         return;
     }
-    if (plan.allFiles) {
-        const QList<PatternInput> patterns = patternsOf(plan.workingFolder);
-        if (const std::optional<JobError> conflict = patternConflict(index, patterns, false)) {
-            work.refusedByPlan = true;
-            fail(index, *conflict);
-            return;
-        }
-        for (const PatternInput &input : patterns) {
-            const QString key = nameKey(fileName(input.mp3));
-            if (!claims_.contains(key))
-                patternClaims_.insert(key, {files_.at(index).job, QDir(plan.workingFolder).filePath(input.name)});
-        }
-    }
-    claim(index, names);
+    // Until the job ends: its run may make any of them.
+    for (const PatternInput &input : patterns)
+        patternClaims_.insert(nameKey(fileName(input.mp3)),
+                              {files_.at(index).job, QDir(plan.workingFolder).filePath(input.name)});
+    claim(index, namesOf(plan));
 }
 
 void EncodingSession::planNamed(int index, const EncoderSettings &settings, const QString &workingFolder)
@@ -230,17 +230,14 @@ void EncodingSession::planNamed(int index, const EncoderSettings &settings, cons
     }
     if (!refusal) {
         file.mp3 = work.plan.state.noms;
-        refusal = takenName(index, work.plan.copy ? QStringList{work.plan.outputName, work.plan.state.nom1}
-                                                  : QStringList{work.plan.outputName},
-                            false);
+        refusal = takenName(index, namesOf(work.plan), false);
     }
     if (refusal) {
         work.refusedByPlan = true;
         fail(index, *refusal);
         return;
     }
-    claim(index, work.plan.copy ? QStringList{work.plan.outputName, work.plan.state.nom1}
-                                : QStringList{work.plan.outputName});
+    claim(index, namesOf(work.plan));
 }
 
 std::optional<JobError> EncodingSession::takenName(int index, const QStringList &names, bool writtenOnly) const
@@ -355,7 +352,8 @@ void EncodingSession::next()
         // A copy or a run is under way: its end takes the work on.
         if (copying_ >= 0 || !run_.files.isEmpty())
             return;
-        // A slot of ended() may open the next session: the loop takes it on.
+        // (close() ends the session; a slot of ended() may open the next
+        // one, which the loop then takes on.)
         if (stopRequested_) {
             interruptWaiting();
             close();
@@ -436,11 +434,13 @@ void EncodingSession::endJob()
     job_ = -1;
 }
 
+// (take, ready and launch hold copies, not references: a slot of the
+// signals they emit may add files.)
 bool EncodingSession::take(int index)
 {
-    const Job &job = jobs_.at(job_);
-    const JobPlan &plan = work_.at(index).plan;
-    const QString &path = files_.at(index).path;
+    const Job job = jobs_.at(job_);
+    const JobPlan plan = work_.at(index).plan;
+    const QString path = files_.at(index).path;
     if (job.chosen) {
         if (plan.pathRefused) {
             ++cursor_;
@@ -465,8 +465,8 @@ bool EncodingSession::take(int index)
     // it has ended (copyEnded).
     if (plan.copy && !JobChecks::sameFile(path, plan.input)) {
         copying_ = index;
-        setState(index, State::Copying);
         copy_.start(state_.chemin, path, plan.state.nom1);
+        setState(index, State::Copying);
         return true;
     }
     return ready(index);
@@ -475,10 +475,10 @@ bool EncodingSession::take(int index)
 bool EncodingSession::ready(int index)
 {
     ++cursor_;
-    Job &job = jobs_[job_];
-    const JobPlan &plan = work_.at(index).plan;
+    const JobPlan plan = work_.at(index).plan;
+    const bool alone = jobs_.at(job_).files.size() == 1;
     setState(index, State::Waiting);
-    if (job.files.size() == 1) {
+    if (alone) {
         state_.nom = plan.input;
         notices(plan.launchNotices);
     }
@@ -493,13 +493,13 @@ bool EncodingSession::ready(int index)
         return false;
     }
     if (plan.allFiles) {
-        job.patterns = patternsOf(plan.workingFolder);
-        if (const std::optional<JobError> conflict = patternConflict(index, job.patterns, true)) {
+        jobs_[job_].patterns = patternsOf(plan.workingFolder);
+        if (const std::optional<JobError> conflict = patternConflict(index, jobs_.at(job_).patterns, true)) {
             fail(index, *conflict);
             return false;
         }
     }
-    if (job.oneRun) {
+    if (jobs_.at(job_).oneRun) {
         ready_ << index;
         return false;
     }
@@ -574,7 +574,6 @@ QList<QList<int>> EncodingSession::runsOf(const QList<int> &ready)
 
 void EncodingSession::launch(const QList<int> &files)
 {
-    const Job &job = jobs_.at(job_);
     run_ = Run();
     run_.files = files;
     if (files.size() == 1) {
@@ -589,11 +588,10 @@ void EncodingSession::launch(const QList<int> &files)
             inputs << work_.at(index).plan.input;
         const JobPlan &first = work_.at(files.first()).plan;
         run_.line = JobPlan::bladeEncLine(first.state, first.switches, inputs);
-        run_.folder = job.workingFolder;
+        run_.folder = jobs_.at(job_).workingFolder;
     }
     for (int index : files) {
         Work &work = work_[index];
-        setState(index, State::Encoding);
         // An earlier MP3 of the same name stays until the encoder replaces
         // it; its identity tells afterwards whether this run wrote the file.
         work.before = FileIdentity::of(files_.at(index).mp3);
@@ -611,9 +609,11 @@ void EncodingSession::launch(const QList<int> &files)
         run_.total = static_cast<int>(patterned.patterns.size());
     }
     commandLine_ = run_.line;
-    if (job.files.size() > 1)
+    if (jobs_.at(job_).files.size() > 1)
         showProgress(progressText());
     process_.start(run_.line, run_.folder);
+    for (int index : files)
+        setState(index, State::Encoding);
 }
 
 // ------------------------------------------------------- the encoder tells
@@ -745,7 +745,8 @@ void EncodingSession::recordPatternInputs(const RunOutcome &outcome)
     // An encoder without a progress channel names nothing: the MP3 files
     // this run wrote tell what it encoded.
     const QString chosen = run_.keys.of(run_.folder, files_.at(run_.files.first()).path);
-    for (const PatternInput &input : jobs_.at(job_).patterns) {
+    const QList<PatternInput> patterns = jobs_.at(job_).patterns;
+    for (const PatternInput &input : patterns) {
         const QString key = run_.keys.of(run_.folder, input.name);
         if (key == chosen || named.contains(key) || !JobChecks::writtenOver(input.mp3, input.before))
             continue;
@@ -760,7 +761,7 @@ void EncodingSession::recordPatternInputs(const RunOutcome &outcome)
 
 void EncodingSession::setState(int index, State state)
 {
-    if (files_.at(index).state == state)
+    if (files_.at(index).state == state || files_.at(index).finished())
         return;
     files_[index].state = state;
     emit fileChanged(index);

@@ -4,8 +4,8 @@
 #include "commandline.h"
 #include "encoderevent.h"
 #include "fileidentity.h"
-#include "jobchecks.h"
 #include "filelock.h"
+#include "jobchecks.h"
 #include "joberror.h"
 #include "jobplan.h"
 #include "jobstate.h"
@@ -97,8 +97,9 @@ public:
     bool wasStopped() const { return stopped_; }
 
     // The files of the session (the last one, once it is over), in the
-    // order given, then those the patterns of "Tous les fichiers" took as
-    // the encoder named them.
+    // order they joined it: the files given and, once a chosen file's run
+    // has ended, the others its patterns of "Tous les fichiers" took, as the
+    // encoder named them.
     const QList<SessionFile> &files() const { return files_; }
 
 signals:
@@ -116,7 +117,8 @@ signals:
     void ended();
 
 private:
-    // What the patterns of "Tous les fichiers" take besides the chosen file.
+    // What the patterns of "Tous les fichiers" take in the chosen file's
+    // folder, the chosen file among them.
     struct PatternInput {
         QString name;         // in the folder, as the encoder names it
         QString mp3;          // its MP3's path

@@ -60,8 +60,14 @@ SessionReport SessionReport::of(const QList<SessionFile> &files, bool stopped)
         if (!file.takenByPatterns)
             given << &file;
     }
-    if (given.size() == 1 && !stopped)
-        return ofOne(files, *given.first());
+    // One file given: what a job on one file always said.
+    if (given.size() == 1) {
+        if (!stopped)
+            return ofOne(files, *given.first());
+        SessionReport report;
+        report.failure = JobError::of(JobError::Kind::Interrupted);
+        return report;
+    }
 
     QStringList notEncoded;
     QStringList kept;

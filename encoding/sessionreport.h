@@ -16,8 +16,8 @@
 // encoded with its reason, earlier jobs' included, and the sources kept;
 // when none was encoded, every reason (the encoder or the output folder
 // failing them all, said once).
-// A session the user stopped says so, and names the failures that came
-// before the stop.
+// A session the user stopped says so, and when it had several files, names
+// the failures that came before the stop.
 struct SessionReport {
     // The whole outcome is this failure (JobWindow::showFailure).
     std::optional<JobError> failure;

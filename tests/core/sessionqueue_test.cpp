@@ -94,6 +94,20 @@ TEST_F(ManyFiles, OneRunAFileCountsTheWholeJobAndAStopEndsIt)
     EXPECT_EQ(rows, (QStringList{"+0", "+1", "+2", "0:2", "0:3", "1:2", "1:4", "2:4"}));
 }
 
+// A stop keeps the failures that came before it: they are named after it.
+TEST_F(ManyFiles, AStopNamesTheFailuresBeforeIt)
+{
+    window.current.encoder = EncoderKind::Plugger;
+    start({"a.wav", "b.wav", "c.wav"});
+    process.report(FakeEncoderProcess::failed(source("a.wav"), "fichier son illisible"));
+    process.finish({RunOutcome::Kind::Exited, 1});
+    ASSERT_EQ(process.starts.size(), 2);
+    session.stop();
+    process.finish({RunOutcome::Kind::Signalled, SIGTERM});
+    EXPECT_EQ(window.status(), Messages::Interrupted + " (fichiers non encodés : a.wav : fichier son illisible)");
+    EXPECT_TRUE(window.failures.isEmpty());
+}
+
 TEST_F(ManyFiles, EachFileOfTheOneRunIsJudgedOnItsOwn)
 {
     window.current.deleteSource = true;

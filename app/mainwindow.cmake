@@ -18,4 +18,5 @@ list(APPEND APP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/desktopnotifier.h ${CMAKE_CURRENT_LIST_DIR}/desktopnotifier.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frenchtexts.h ${CMAKE_CURRENT_LIST_DIR}/frenchtexts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/readmeviewer.h ${CMAKE_CURRENT_LIST_DIR}/readmeviewer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/programend.h ${CMAKE_CURRENT_LIST_DIR}/programend.cpp
 )

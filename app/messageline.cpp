@@ -21,12 +21,12 @@ struct Progress {
 };
 
 // "Copie en cours : 42 %", "Encodage en cours : 3 fichiers sur 12, 42 %",
-// each perhaps followed by the time left (", reste environ 3 min"), the
+// each perhaps followed by the time left (", reste 3 min"), the
 // files waiting (" (2 en attente)") and the key that stops the work.
 std::optional<Progress> progressOf(const QString &text)
 {
     static const QRegularExpression form(QStringLiteral("^([^0-9]+ : )(?:\\d+ fichiers? sur \\d+, )?(\\d+) %"
-                                                        "(?:, reste environ [0-9a-z ]+)?(?: \\(\\d+ en attente\\))?(?:")
+                                                        "(?:, reste [0-9a-z ]+)?(?: \\(\\d+ en attente\\))?(?:")
                                          + QRegularExpression::escape(Messages::HowToStopSeparator + Messages::HowToStop) + QStringLiteral(")?$"));
     const QRegularExpressionMatch match = form.match(text);
     if (!match.hasMatch())

@@ -48,10 +48,15 @@ SessionList::SessionList(const EncodingSession &session, QWidget *parent)
     // Tab leaves the table for the buttons, as in a dialog.
     table_->setTabKeyNavigation(false);
     table_->verticalHeader()->hide();
+    // Rows as high as a line of text, not as a button.
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
     QHeaderView *header = table_->horizontalHeader();
     header->setSectionResizeMode(SessionModel::File, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(SessionModel::State, QHeaderView::ResizeToContents);
     header->setStretchLastSection(true);
+    // Fitted to the rows in view: a session of thousands of files would
+    // otherwise measure a thousand rows at each change.
+    header->setResizeContentsPrecision(0);
 
     listen_ = new QPushButton(listenCaption(), this);
     listen_->setObjectName(QStringLiteral("Ecouter"));

@@ -256,7 +256,7 @@ inline QString noneEncoded(const QStringList &notEncoded)
 }
 
 // While a job runs, once it can be told, how long it still needs, after
-// its share: "Encodage en cours : 42 %, reste environ 3 min". Under a
+// its share: "Encodage en cours : 42 %, reste 3 min". Under a
 // minute in steps of 5 s, under an hour in minutes, beyond in hours and
 // minutes.
 inline QString timeLeft(qint64 seconds)
@@ -271,7 +271,7 @@ inline QString timeLeft(qint64 seconds)
         const qint64 minutes = (seconds + 30) / 60;
         left = QStringLiteral("%1 h %2 min").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
     }
-    return QStringLiteral(", reste environ ") + left;
+    return QStringLiteral(", reste ") + left;
 }
 
 // After every message while a job runs, the key that stops it:

@@ -13,6 +13,13 @@ bool interrupted(const SessionFile &file)
     return file.failure && file.failure->kind == JobError::Kind::Interrupted;
 }
 
+// A tooltip shows markup: a name holding "<" or "&" shows as it is, on one
+// line.
+QString asTip(const QString &text)
+{
+    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
 QString withPercent(const QString &words, int permille)
 {
     return permille < 0 ? words : words + QStringLiteral(" : %1 %").arg(permille / 10);
@@ -113,9 +120,9 @@ QVariant SessionModel::data(const QModelIndex &index, int role) const
         break;
     case Qt::ToolTipRole:
         if (index.column() == File)
-            return FileNames::shown(sourcePath(index.row()));
+            return asTip(FileNames::shown(sourcePath(index.row())));
         if (index.column() == Result)
-            return encoded ? FileNames::shown(shown.mp3) : data(index, Qt::DisplayRole);
+            return asTip(encoded ? FileNames::shown(shown.mp3) : data(index, Qt::DisplayRole).toString());
         break;
     case PathRole:
         return encoded ? shown.mp3 : sourcePath(index.row());

@@ -13,7 +13,7 @@ class EncodingSession;
 // it was not encoded). It follows the session live and keeps the last
 // session's files after its end, until the next opens. Names whose bytes
 // are not UTF-8 show their foreign bytes as "�"; a cell's tooltip gives the
-// whole path.
+// whole path, or the whole reason (as markup: what a name holds is escaped).
 class SessionModel : public QAbstractTableModel {
     Q_OBJECT
 public:

@@ -23,7 +23,7 @@ std::optional<qint64> TimeLeft::estimate(int firstPermille, qint64 firstMs, int 
     const int grown = permille - firstPermille;
     if (spent < kLeastMs || grown < kLeastPermille || permille >= 1000)
         return std::nullopt;
-    // Rounded up: "reste environ 0 s" is never said of work not done.
+    // Rounded up: "reste 0 s" is never said of work not done.
     const qint64 leftMs = spent * (1000 - permille) / grown;
     return (leftMs + 999) / 1000;
 }

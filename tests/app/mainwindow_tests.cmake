@@ -32,6 +32,12 @@ encodeur_mainwindow_test(tst_manyfiles)
 target_compile_definitions(tst_manyfiles PRIVATE PROGRAM_PATH="$<TARGET_FILE:encodeur-mp3>")
 add_dependencies(tst_manyfiles encodeur-mp3)
 
+# The list of the session's files, and "Ouvrir" with several files, with a
+# stand-in xdg-open on the test's PATH.
+encodeur_mainwindow_test(tst_sessionlist)
+target_compile_definitions(tst_sessionlist PRIVATE ARGRECORDER_PATH="$<TARGET_FILE:argrecorder>")
+add_dependencies(tst_sessionlist argrecorder)
+
 # "Lisez-moi" and "Ecouter " with a stand-in xdg-open on the test's PATH.
 encodeur_mainwindow_test(tst_readmeviewer)
 target_compile_definitions(tst_readmeviewer PRIVATE ARGRECORDER_PATH="$<TARGET_FILE:argrecorder>")

@@ -3,6 +3,7 @@
 // the time left the status line tells.
 
 #include "jobfixture.h"
+#include "filenames.h"
 #include "messages.h"
 #include "sessionmodel.h"
 #include "timeleft.h"
@@ -92,8 +93,9 @@ TEST_F(SessionList, EachFileItsStateAsTheSessionGoes)
                                           "absent.wav | avorté | introuvable",
                                           "d.wav | avorté | fichier son illisible", "e.wav | encodé | e.mp3"}));
     // The tooltips and the paths behind a row name the files whole.
-    EXPECT_EQ(model.index(1, SessionModel::File).data(Qt::ToolTipRole).toString(), source("b c.wav"));
-    EXPECT_EQ(model.index(1, SessionModel::Result).data(Qt::ToolTipRole).toString(), t.folder.chemin + "/bc.mp3");
+    const auto tip = [&](int row, int column) { return model.index(row, column).data(Qt::ToolTipRole).toString(); };
+    EXPECT_TRUE(tip(1, SessionModel::File).contains(">" + source("b c.wav") + "<"));
+    EXPECT_TRUE(tip(1, SessionModel::Result).contains(">" + t.folder.chemin + "/bc.mp3<"));
     EXPECT_EQ(model.index(1, 0).data(SessionModel::PathRole).toString(), t.folder.chemin + "/bc.mp3");
     EXPECT_EQ(model.index(3, 0).data(SessionModel::PathRole).toString(), source("d.wav"));
 
@@ -129,6 +131,18 @@ TEST_F(SessionList, AnEncodedFileWhoseSourceWasKeptSaysWhy)
     EXPECT_EQ(rowsOf(model), (QStringList{"a.wav | encodé | a.mp3 (source non effacée : encodé, mais impossible "
                                           "d'effacer le fichier source (Permission non accordée))",
                                           "b.wav | encodé | b.mp3"}));
+}
+
+// Names show as they are: markup is text, even in a tooltip, and a byte
+// that is not UTF-8 shows as "�".
+TEST_F(SessionList, NamesShowAsTheyAre)
+{
+    letTheStubGo();
+    t.add(given({"<b>a & b.wav", FileNames::decode("caf\xe9.wav")}));
+    EXPECT_EQ(rowsOf(model), (QStringList{"<b>a & b.wav | encodé | <b>a&b.mp3",
+                                          QString::fromUtf8("caf\uFFFD.wav | encodé | caf\uFFFD.mp3")}));
+    EXPECT_TRUE(model.index(0, SessionModel::File).data(Qt::ToolTipRole).toString().endsWith(
+        "/&lt;b&gt;a &amp; b.wav</p>"));
 }
 
 // "Tous les fichiers": the other files of the folder join the list as the
@@ -188,9 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TimeLeftWords, RoundedAsTheyAreRead)
 {
     const std::vector<std::pair<qint64, const char *>> cases = {
-        {1, ", reste environ 5 s"},       {41, ", reste environ 45 s"},     {54, ", reste environ 55 s"},
-        {55, ", reste environ 1 min"},    {150, ", reste environ 3 min"},   {3569, ", reste environ 59 min"},
-        {3570, ", reste environ 1 h 00 min"}, {4500, ", reste environ 1 h 15 min"}};
+        {1, ", reste 5 s"},     {41, ", reste 45 s"},    {54, ", reste 55 s"},        {55, ", reste 1 min"},
+        {150, ", reste 3 min"}, {3569, ", reste 59 min"}, {3570, ", reste 1 h 00 min"}, {4500, ", reste 1 h 15 min"}};
     for (const auto &[seconds, words] : cases)
         EXPECT_EQ(Messages::timeLeft(seconds), QString::fromUtf8(words)) << seconds;
 }

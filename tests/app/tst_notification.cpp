@@ -9,11 +9,11 @@
 #include "form1.h"
 #include "messages.h"
 #include "optiontable.h"
+#include "standinopener.h"
 #include "stubwindow.h"
 
 #include <QApplication>
 #include <QDBusMessage>
-#include <QDir>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QPlainTextEdit>
@@ -94,12 +94,10 @@ private:
     std::unique_ptr<FakeNotifications> service_;
     std::unique_ptr<QDBusConnection> serviceBus_;
     QString chosen_;  // the sound file "Ouvrir" is answered with
-    QByteArray path_;
 };
 
 void TestNotification::initTestCase()
 {
-    path_ = qgetenv("PATH");
     QApplication::setStyle(QStringLiteral("Fusion"));
     QGuiApplication::setDesktopFileName(QStringLiteral("fr.essai.Encodeur"));
 }
@@ -125,7 +123,6 @@ void TestNotification::cleanup()
     }
     service_.reset();
     window_.reset();
-    qputenv("PATH", path_);
 }
 
 void TestNotification::offerService()
@@ -321,12 +318,8 @@ void TestNotification::actionsWhereTheServerShowsThem()
     offerService();
     if (serverShowsActions)
         service_->capabilities << QStringLiteral("actions");
-    const QString bin = window_->folder.root + QStringLiteral("/bin");
-    QVERIFY(QDir().mkpath(bin));
-    QVERIFY(QFile::link(QStringLiteral(ARGRECORDER_PATH), bin + QStringLiteral("/xdg-open")));
-    qputenv("PATH", QFile::encodeName(bin));
-    const QString record = window_->folder.root + QStringLiteral("/record");
-    qputenv("RECORD_TO", QFile::encodeName(record));
+    const StandInOpener opener(window_->folder.root, QStringLiteral(ARGRECORDER_PATH));
+    QVERIFY(opener.ready());
     if (!succeeds)
         setenv("STUB_EXIT", "1", 1);
 
@@ -343,21 +336,15 @@ void TestNotification::actionsWhereTheServerShowsThem()
         invoked << on << key;
         QVERIFY(serviceBus_->send(invoked));
     };
-    // The opener's record: its folder, then its argument.
-    const auto opened = [&] { return QString::fromUtf8(StubFolder::read(record)).split(QLatin1Char('\n')).value(1); };
     click(id + 1, QStringLiteral("ecouter"));
     click(id, QStringLiteral("autre"));
     probe();
-    QTest::qWait(300);
-    QVERIFY(!QFile::exists(record));
+    QCOMPARE(opener.opened(300), QStringLiteral("nothing"));
 
     click(id, QStringLiteral("ecouter"));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 30000);
-    QCOMPARE(opened(), window_->folder.chemin + QStringLiteral("/chanson.mp3"));
-    QVERIFY(QFile::remove(record));
+    QCOMPARE(opener.opened(30000), window_->folder.chemin + QStringLiteral("/chanson.mp3"));
     click(id, QStringLiteral("dossier"));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 30000);
-    QCOMPARE(opened(), window_->folder.chemin);
+    QCOMPARE(opener.opened(30000), window_->folder.chemin);
 }
 
 QTEST_MAIN(TestNotification)

@@ -11,6 +11,7 @@
 #include "optiontable.h"
 #include "sessionlist.h"
 #include "sessionmodel.h"
+#include "standinopener.h"
 #include "stubwindow.h"
 
 #include <QAccessible>
@@ -81,37 +82,29 @@ private:
     // Asks for the list through the message line.
     void ask(Way way);
     SessionList *list() const { return window_->form->sessionList(); }
-    // What the stand-in opener was last handed.
-    QString opened() const;
 
     std::unique_ptr<StubWindow> window_;
+    std::unique_ptr<StandInOpener> opener_;
     QString go_;
-    QString record_;
-    QByteArray path_;
 };
 
 void TestSessionList::initTestCase()
 {
     QApplication::setStyle(QStringLiteral("Fusion"));
-    path_ = qgetenv("PATH");
 }
 
 void TestSessionList::init()
 {
     window_ = std::make_unique<StubWindow>();
     go_ = window_->folder.root + QStringLiteral("/go");
-    record_ = window_->folder.root + QStringLiteral("/record");
-    const QString bin = window_->folder.root + QStringLiteral("/bin");
-    QVERIFY(QDir().mkpath(bin));
-    QVERIFY(QFile::link(QStringLiteral(ARGRECORDER_PATH), bin + QStringLiteral("/xdg-open")));
-    qputenv("PATH", QFile::encodeName(bin));
-    qputenv("RECORD_TO", QFile::encodeName(record_));
+    opener_ = std::make_unique<StandInOpener>(window_->folder.root, QStringLiteral(ARGRECORDER_PATH));
+    QVERIFY(opener_->ready());
 }
 
 void TestSessionList::cleanup()
 {
     window_.reset();
-    qputenv("PATH", path_);
+    opener_.reset();
 }
 
 QStringList TestSessionList::given(const QStringList &names) const
@@ -123,12 +116,6 @@ QStringList TestSessionList::given(const QStringList &names) const
             StubFolder::write(paths.last());
     }
     return paths;
-}
-
-QString TestSessionList::opened() const
-{
-    // The opener's record: its folder, then its argument.
-    return QString::fromUtf8(StubFolder::read(record_)).split(QLatin1Char('\n')).value(1);
 }
 
 void TestSessionList::ask(Way way)
@@ -286,9 +273,9 @@ void TestSessionList::aRowPlaysItsMp3OrShowsItsFolder()
     QTableView *table = list()->table();
 
     const auto openedBy = [&](const std::function<void()> &command) {
-        QFile::remove(record_);
+        opener_->clear();
         command();
-        return QTest::qWaitFor([&] { return QFile::exists(record_); }, kLongWait) ? opened() : QStringLiteral("nothing");
+        return opener_->opened(kLongWait);
     };
     const QString mp3 = window_->folder.chemin + QStringLiteral("/a.mp3");
     table->setCurrentIndex(table->model()->index(0, 0));

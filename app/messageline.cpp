@@ -137,6 +137,15 @@ void MessageLine::keyPressEvent(QKeyEvent *event)
         requestList();
         return;
     }
+    // The desktop's other key for a context menu, which Qt leaves to each
+    // widget (it turns only the menu key into one).
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        event->accept();
+        const QPoint at = cursorRect().center();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at));
+        contextMenuEvent(&menu);
+        return;
+    }
     QPlainTextEdit::keyPressEvent(event);
 }
 

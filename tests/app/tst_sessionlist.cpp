@@ -26,7 +26,7 @@
 
 namespace {
 
-enum class Way { DoubleClick, Enter, ContextMenu, ScreenReader };
+enum class Way { DoubleClick, Enter, ContextMenu, ShiftF10, ScreenReader };
 
 // Each row as "file | state | result".
 QStringList rowsOf(const SessionList &list)
@@ -129,9 +129,15 @@ void TestSessionList::ask(Way way)
         line->setFocus();
         QTest::keyClick(line, Qt::Key_Return);
         break;
-    case Way::ContextMenu: {
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 5), line->viewport()->mapToGlobal(QPoint(10, 5)));
-        QApplication::sendEvent(line->viewport(), &event);
+    case Way::ContextMenu:
+    case Way::ShiftF10: {
+        if (way == Way::ShiftF10) {
+            line->setFocus();
+            QTest::keyClick(line, Qt::Key_F10, Qt::ShiftModifier);
+        } else {
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 5), line->viewport()->mapToGlobal(QPoint(10, 5)));
+            QApplication::sendEvent(line->viewport(), &event);
+        }
         QMenu *menu = openMenu();
         QVERIFY(menu != nullptr);
         QAction *entry = actionNamed(menu, MessageLine::listCaption());
@@ -161,6 +167,7 @@ void TestSessionList::opensFromTheMessageLine_data()
         QTest::addRow("double click %s", when) << Way::DoubleClick << running;
         QTest::addRow("Enter %s", when) << Way::Enter << running;
         QTest::addRow("context menu %s", when) << Way::ContextMenu << running;
+        QTest::addRow("Shift+F10 %s", when) << Way::ShiftF10 << running;
         QTest::addRow("screen reader %s", when) << Way::ScreenReader << running;
     }
 }

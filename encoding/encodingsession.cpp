@@ -544,10 +544,11 @@ QList<QList<int>> EncodingSession::runsOf(const QList<int> &ready)
     QList<QList<int>> runs;
     if (ready.isEmpty())
         return runs;
-    // What every run carries besides its inputs.
+    // What every run carries besides its inputs ("--" before names that
+    // could be read as patterns).
     const JobPlan &first = work_.at(ready.first()).plan;
     const QStringList fixedArguments = JobPlan::bladeEncLine(first.state, first.switches, {}).arguments;
-    qsizetype fixed = 0;
+    qsizetype fixed = ArgumentRoom::costOf(QStringLiteral("--"));
     for (const QString &argument : fixedArguments)
         fixed += ArgumentRoom::costOf(argument);
     const qsizetype room = ArgumentRoom::available();

@@ -269,6 +269,45 @@ INSTANTIATE_TEST_SUITE_P(Table, Pairs, ::testing::Combine(::testing::ValuesIn(kP
                                  + (std::get<1>(info.param) ? "_delete" : "");
                          });
 
+// A file named like a pattern, given while another runs and gone before
+// its own run (moved, renamed): the encoder must not read its name as a
+// pattern, which would take the files of its folder no one gave, and with
+// "Effacer Wav-Aif" delete them. Alone in its job, or with another file.
+class PatternNames : public ::testing::TestWithParam<std::tuple<const char *, bool>> {};
+
+TEST_P(PatternNames, AFileGoneBeforeItsRunTakesNoOtherFile)
+{
+    const auto &[name, alone] = GetParam();
+    JobFixture t;
+    t.window.current.deleteSource = true;
+    const QString named = t.folder.src + "/lot/" + QString::fromUtf8(name);
+    const QStringList others{t.folder.src + "/lot/a.wav", t.folder.src + "/lot/b.wav"};
+    for (const QString &path : others + QStringList{named, t.folder.src + "/premier.wav", t.folder.src + "/c.wav"})
+        StubFolder::write(path);
+    const QString go = holdStub(t.folder);
+    t.session.addFiles({t.folder.src + "/premier.wav"});
+    ASSERT_TRUE(waitUntil([&] { return t.folder.runs().size() == 1; }));
+    EXPECT_EQ(t.session.addFiles(alone ? QStringList{named} : QStringList{named, t.folder.src + "/c.wav"}),
+              alone ? 1 : 2);
+    ASSERT_TRUE(QFile::remove(named));
+    StubFolder::write(go);
+    t.waitOverStub();
+
+    // The folder's other files are left as they were, with no MP3.
+    for (const QString &path : others) {
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(t.folder.chemin + "/" + QFileInfo(path).completeBaseName() + ".mp3"));
+    }
+    EXPECT_TRUE(QFileInfo::exists(t.folder.chemin + "/premier.mp3"));
+    EXPECT_EQ(QFileInfo::exists(t.folder.chemin + "/c.mp3"), !alone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PatternNames,
+                         ::testing::Combine(::testing::Values("*.wav", "?.wav", "[ab].wav"), ::testing::Bool()),
+                         [](const auto &info) {
+                             return "name" + std::to_string(info.index) + (std::get<1>(info.param) ? "_alone" : "");
+                         });
+
 // A file given by name is encoded alone, whatever "Mono-Multiencodage"
 // shows, and the option stays as it is.
 TEST(ByName, AFileIsEncodedAloneWithAllFilesSelected)

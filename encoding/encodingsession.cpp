@@ -699,6 +699,10 @@ void EncodingSession::judge(int index, const RunOutcome &outcome)
     // The MP3 counts only when this run wrote it: a file that was already
     // there, unchanged, is no result.
     const bool written = JobChecks::writtenOver(files_.at(index).mp3, work.before);
+    // Whatever the file's outcome, an MP3 this run wrote stays the
+    // session's: its source may be gone already.
+    if (written)
+        written_.insert(nameKey(fileName(files_.at(index).mp3)), index);
     if (work.reason) {
         // Encoded, then its source could not be deleted (only deleting the
         // source comes after the MP3 is in place): the MP3 counts and the

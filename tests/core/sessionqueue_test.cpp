@@ -174,6 +174,38 @@ TEST_F(ManyFiles, AFileWaitsOnceHoweverItIsNamed)
     EXPECT_EQ(session.files().size(), 4);
 }
 
+// A run that wrote a file's MP3 and then ended by a signal (the encoder
+// killed, or crashed) fails that file, but the MP3 is in place, and with
+// "Effacer Wav-Aif" its source may be gone: no later file of the session
+// may replace it. Alone in its run (its "done" line came), or beside
+// another (killed before its line).
+class KilledRuns : public ManyFiles, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KilledRuns, AnMp3TheRunWroteIsNeverReplaced)
+{
+    const bool alone = GetParam();
+    window.current.deleteSource = true;
+    start(alone ? QStringList{"un/x.wav"} : QStringList{"un/x.wav", "autre.wav"});
+    start({"suite.wav"});
+    ASSERT_EQ(process.starts.size(), 1);
+    StubFolder::write(mp3("x.mp3"), QByteArray(100, 'x'));
+    if (alone)
+        process.report(FakeEncoderProcess::done(source("un/x.wav"), mp3("x.mp3")));
+    process.finish({RunOutcome::Kind::Signalled, SIGKILL});
+    ASSERT_EQ(process.starts.size(), 2);
+    EXPECT_EQ(session.files().at(0).state, SessionFile::State::Failed);
+
+    StubFolder::write(source("deux/x.wav"));
+    session.addFiles({source("deux/x.wav")});
+    const SessionFile &later = session.files().last();
+    ASSERT_TRUE(later.failure);
+    EXPECT_EQ(Messages::notEncoded("x.wav", *later.failure), "x.wav : même MP3 que " + source("un/x.wav"));
+    EXPECT_EQ(session.waitingFiles(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KilledRuns, ::testing::Bool(),
+                         [](const auto &info) { return std::string(info.param ? "alone" : "withAnother"); });
+
 // ---- a session over the stub encoder -------------------------------------------
 
 // The stub waits for this file before it writes anything.

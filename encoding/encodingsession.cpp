@@ -549,10 +549,11 @@ QList<QList<int>> EncodingSession::runsOf(const QList<int> &ready)
     QList<QList<int>> runs;
     if (ready.isEmpty())
         return runs;
-    // What every run carries besides its inputs.
+    // What every run carries besides its inputs ("--" before names that
+    // could be read as patterns).
     const JobPlan &first = work_.at(ready.first()).plan;
     const QStringList fixedArguments = JobPlan::bladeEncLine(first.state, first.switches, {}).arguments;
-    qsizetype fixed = 0;
+    qsizetype fixed = ArgumentRoom::costOf(QStringLiteral("--"));
     for (const QString &argument : fixedArguments)
         fixed += ArgumentRoom::costOf(argument);
     const qsizetype room = ArgumentRoom::available();
@@ -728,6 +729,10 @@ void EncodingSession::judge(int index, const RunOutcome &outcome)
     // The MP3 counts only when this run wrote it: a file that was already
     // there, unchanged, is no result.
     const bool written = JobChecks::writtenOver(files_.at(index).mp3, work.before);
+    // Whatever the file's outcome, an MP3 this run wrote stays the
+    // session's: its source may be gone already.
+    if (written)
+        written_.insert(nameKey(fileName(files_.at(index).mp3)), index);
     if (work.reason) {
         // Encoded, then its source could not be deleted (only deleting the
         // source comes after the MP3 is in place): the MP3 counts and the

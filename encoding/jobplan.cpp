@@ -9,6 +9,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace {
 
 namespace sw = contract::switches;
@@ -107,6 +109,18 @@ CommandLine pluggerForm(const JobState &s, SwitchWords &w, bool higherPriority)
                   + QStringList{s.nom, s.noms});
 }
 
+// BladeEnc's own form over these names: patterns, or files; `literal`
+// ends the switches before them.
+CommandLine bladeEncForm(const JobState &s, const SwitchWords &w, const QStringList &names, bool literal)
+{
+    const QStringList head = QStringList{program(s, contract::kBladeEncProgram)} + w.dil + w.freq + w.monster + w.criq
+                             + w.prio + word(sw::kQuit);
+    const QString outdir = QString::fromLatin1(sw::kOutdirPrefix) + s.chemin;
+    if (literal)
+        return lineOf(head + QStringList{outdir, QString::fromLatin1(sw::kEndOfSwitches)} + names);
+    return lineOf(head + names + QStringList{outdir});
+}
+
 }  // namespace
 
 QString JobPlan::mp3Name(const QString &fileName)
@@ -118,8 +132,14 @@ QString JobPlan::mp3Name(const QString &fileName)
 
 CommandLine JobPlan::bladeEncLine(const JobState &s, const SwitchWords &w, const QStringList &inputs)
 {
-    return lineOf(QStringList{program(s, contract::kBladeEncProgram)} + w.dil + w.freq + w.monster + w.criq + w.prio
-                  + word(sw::kQuit) + inputs + QStringList{QString::fromLatin1(sw::kOutdirPrefix) + s.chemin});
+    // A name holding "*", "?" or "[" is a pattern to the encoder once no
+    // file bears it: gone before the encoder starts, it would take files of
+    // its folder no one gave, and delete them with "-delete". Such names
+    // come after "--", which the encoder reads as names only.
+    const bool literal = std::any_of(inputs.cbegin(), inputs.cend(), [](const QString &input) {
+        return contract::isPattern(FileNames::encode(input).toStdString());
+    });
+    return bladeEncForm(s, w, inputs, literal);
 }
 
 JobPlan JobPlan::make(const JobState &state, const EncoderSettings &settings, const QString &workingFolder)
@@ -181,7 +201,8 @@ JobPlan JobPlan::make(const JobState &state, const EncoderSettings &settings, co
         const FileCount fileCount = plan.oneFile ? FileCount::OneFile : settings.fileCount.value_or(FileCount::AllFiles);
         plan.allFiles = fileCount != FileCount::OneFile;
         // The patterns are the encoder's to expand, in its working folder.
-        plan.commandLine = bladeEncLine(s, plan.switches, plan.allFiles ? allFilesPatterns() : QStringList{s.nom});
+        plan.commandLine = plan.allFiles ? bladeEncForm(s, plan.switches, allFilesPatterns(), false)
+                                         : bladeEncLine(s, plan.switches, {s.nom});
         break;
     }
     }

@@ -55,7 +55,8 @@ struct JobPlan {
 
     // BladeEnc's own form over these inputs, with the switches of BladeEnc's
     // form and the folders of `state` (res, chemin): one run of a job of
-    // several files takes them all.
+    // several files takes them all. Each input is a file, never a pattern:
+    // where one could be read as a pattern, the inputs follow "--".
     static CommandLine bladeEncLine(const JobState &state, const SwitchWords &switches, const QStringList &inputs);
 
     // The MP3 name the encoders give a file name (contract/outputnames.h);

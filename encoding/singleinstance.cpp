@@ -123,7 +123,8 @@ QString SingleInstance::serverName() const
     return QStringLiteral("encodeur-mp3-%1-%2").arg(::getuid()).arg(QString::fromLatin1(folder.left(32)));
 }
 
-SingleInstance::Role SingleInstance::claim(const QStringList &files, std::chrono::milliseconds patience)
+SingleInstance::Role SingleInstance::claim(const QStringList &files, std::chrono::milliseconds patience,
+                                           std::chrono::milliseconds starting)
 {
     if (folder_.isEmpty())
         return Role::Window;
@@ -139,7 +140,7 @@ SingleInstance::Role SingleInstance::claim(const QStringList &files, std::chrono
     };
     if (takeLock())
         return Role::Window;
-    const bool handedOver = handOver(files, patience, takeLock);
+    const bool handedOver = handOver(files, patience, starting, takeLock);
     // Turned away by a window that is closing, which gives its lock up as
     // it goes: this launch may be the next window.
     if (!handedOver && lock_ < 0)
@@ -150,27 +151,29 @@ SingleInstance::Role SingleInstance::claim(const QStringList &files, std::chrono
 }
 
 bool SingleInstance::handOver(const QStringList &files, std::chrono::milliseconds patience,
-                              const std::function<bool()> &takeLock) const
+                              std::chrono::milliseconds starting, const std::function<bool()> &takeLock) const
 {
     QByteArray message = kGreeting;
     for (const QString &file : files)
         message += FileNames::encode(file) + '\0';
     message += '\0';
 
-    const QDeadlineTimer deadline(patience);
     QLocalSocket socket;
     if (abstractName())
         socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
     // The window holding the lock may not listen yet: it is starting. One
     // that has gone meanwhile leaves the lock to this launch.
+    const QDeadlineTimer started(starting);
     for (;;) {
         socket.connectToServer(serverName());
-        if (socket.waitForConnected(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0))))
+        if (socket.waitForConnected(static_cast<int>(std::max<qint64>(started.remainingTime(), 0))))
             break;
-        if (deadline.hasExpired() || takeLock())
+        if (started.hasExpired() || takeLock())
             return false;
         QThread::msleep(50);
     }
+    // Listening, the window answers as soon as its event loop turns.
+    const QDeadlineTimer deadline(patience);
     if (!peerIsThisUser(socket.socketDescriptor()))
         return false;
     socket.write(message);

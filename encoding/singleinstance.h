@@ -53,8 +53,12 @@ public:
     };
     // Before any window is made; needs no event loop. Takes the lock, or
     // hands `files` (full paths) to the window that holds it. `patience`
-    // bounds the wait for that window's answer.
-    Role claim(const QStringList &files, std::chrono::milliseconds patience = std::chrono::seconds(5));
+    // bounds the wait for that window's answer once connected; `starting`
+    // the wait for a window that holds the lock and does not listen yet: it
+    // is starting, which takes seconds on a busy machine (many launches at
+    // once), and a launch that gave up on it would open a second window.
+    Role claim(const QStringList &files, std::chrono::milliseconds patience = std::chrono::seconds(5),
+               std::chrono::milliseconds starting = std::chrono::seconds(30));
 
     // Once the event loop runs, when claim() made this launch the window:
     // later launches are heard. False when the socket could not be made;
@@ -86,7 +90,7 @@ signals:
 private:
     // Hands the files to the window; false when none took them (`takeLock`
     // tried meanwhile: the window has gone, leaving the lock).
-    bool handOver(const QStringList &files, std::chrono::milliseconds patience,
+    bool handOver(const QStringList &files, std::chrono::milliseconds patience, std::chrono::milliseconds starting,
                   const std::function<bool()> &takeLock) const;
     void connectionArrived();
     void readFrom(QLocalSocket *socket);

@@ -35,10 +35,10 @@ const Form kForms[] = {
 
 // Chosen files, under the sound folder: plain names, names the window
 // shortens or copies (a blank), patterns' cases, a file the patterns leave
-// out, an MP3 source.
+// out, an MP3 source, a name the encoder could read as a pattern.
 const char *const kChosen[] = {
     "chanson.wav",  "CHANSON.AIFF", "enregistrement.wav", "a.b.aif",          "Mes Sons/ma chanson.wav",
-    "piste.flac",   "chanson.mp3",  "-tiret.wav",         "été à l'œil.wav",
+    "piste.flac",   "chanson.mp3",  "-tiret.wav",         "été à l'œil.wav", "[1]*?.wav",
 };
 
 std::string bytes(const QString &text)

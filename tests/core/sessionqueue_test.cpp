@@ -176,6 +176,38 @@ TEST_F(ManyFiles, AFileWaitsOnceHoweverItIsNamed)
     EXPECT_EQ(session.files().size(), 4);
 }
 
+// A run that wrote a file's MP3 and then ended by a signal (the encoder
+// killed, or crashed) fails that file, but the MP3 is in place, and with
+// "Effacer Wav-Aif" its source may be gone: no later file of the session
+// may replace it. Alone in its run (its "done" line came), or beside
+// another (killed before its line).
+class KilledRuns : public ManyFiles, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KilledRuns, AnMp3TheRunWroteIsNeverReplaced)
+{
+    const bool alone = GetParam();
+    window.current.deleteSource = true;
+    start(alone ? QStringList{"un/x.wav"} : QStringList{"un/x.wav", "autre.wav"});
+    start({"suite.wav"});
+    ASSERT_EQ(process.starts.size(), 1);
+    StubFolder::write(mp3("x.mp3"), QByteArray(100, 'x'));
+    if (alone)
+        process.report(FakeEncoderProcess::done(source("un/x.wav"), mp3("x.mp3")));
+    process.finish({RunOutcome::Kind::Signalled, SIGKILL});
+    ASSERT_EQ(process.starts.size(), 2);
+    EXPECT_EQ(session.files().at(0).state, SessionFile::State::Failed);
+
+    StubFolder::write(source("deux/x.wav"));
+    session.addFiles({source("deux/x.wav")});
+    const SessionFile &later = session.files().last();
+    ASSERT_TRUE(later.failure);
+    EXPECT_EQ(Messages::notEncoded("x.wav", *later.failure), "x.wav : même MP3 que " + source("un/x.wav"));
+    EXPECT_EQ(session.waitingFiles(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KilledRuns, ::testing::Bool(),
+                         [](const auto &info) { return std::string(info.param ? "alone" : "withAnother"); });
+
 // ---- a session over the stub encoder -------------------------------------------
 
 // The stub waits for this file before it writes anything.
@@ -271,6 +303,45 @@ INSTANTIATE_TEST_SUITE_P(Table, Pairs, ::testing::Combine(::testing::ValuesIn(kP
                          [](const auto &info) {
                              return std::string(std::get<0>(info.param).name)
                                  + (std::get<1>(info.param) ? "_delete" : "");
+                         });
+
+// A file named like a pattern, given while another runs and gone before
+// its own run (moved, renamed): the encoder must not read its name as a
+// pattern, which would take the files of its folder no one gave, and with
+// "Effacer Wav-Aif" delete them. Alone in its job, or with another file.
+class PatternNames : public ::testing::TestWithParam<std::tuple<const char *, bool>> {};
+
+TEST_P(PatternNames, AFileGoneBeforeItsRunTakesNoOtherFile)
+{
+    const auto &[name, alone] = GetParam();
+    JobFixture t;
+    t.window.current.deleteSource = true;
+    const QString named = t.folder.src + "/lot/" + QString::fromUtf8(name);
+    const QStringList others{t.folder.src + "/lot/a.wav", t.folder.src + "/lot/b.wav"};
+    for (const QString &path : others + QStringList{named, t.folder.src + "/premier.wav", t.folder.src + "/c.wav"})
+        StubFolder::write(path);
+    const QString go = holdStub(t.folder);
+    t.session.addFiles({t.folder.src + "/premier.wav"});
+    ASSERT_TRUE(waitUntil([&] { return t.folder.runs().size() == 1; }));
+    EXPECT_EQ(t.session.addFiles(alone ? QStringList{named} : QStringList{named, t.folder.src + "/c.wav"}),
+              alone ? 1 : 2);
+    ASSERT_TRUE(QFile::remove(named));
+    StubFolder::write(go);
+    t.waitOverStub();
+
+    // The folder's other files are left as they were, with no MP3.
+    for (const QString &path : others) {
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(t.folder.chemin + "/" + QFileInfo(path).completeBaseName() + ".mp3"));
+    }
+    EXPECT_TRUE(QFileInfo::exists(t.folder.chemin + "/premier.mp3"));
+    EXPECT_EQ(QFileInfo::exists(t.folder.chemin + "/c.mp3"), !alone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PatternNames,
+                         ::testing::Combine(::testing::Values("*.wav", "?.wav", "[ab].wav"), ::testing::Bool()),
+                         [](const auto &info) {
+                             return "name" + std::to_string(info.index) + (std::get<1>(info.param) ? "_alone" : "");
                          });
 
 // A file given by name is encoded alone, whatever "Mono-Multiencodage"

@@ -16,6 +16,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <future>
 #include <thread>
@@ -31,10 +32,11 @@ protected:
     SingleInstanceTest() { ::chmod(QFile::encodeName(runtime.path()).constData(), 0700); }
 
     // A later launch with `files`, on its own thread; its role once it has ended.
-    SingleInstance::Role launch(const QStringList &files, std::chrono::milliseconds patience = 5s)
+    SingleInstance::Role launch(const QStringList &files, std::chrono::milliseconds patience = 5s,
+                                std::chrono::milliseconds starting = 30s)
     {
-        auto role = std::async(std::launch::async, [this, files, patience] {
-            return SingleInstance(runtime.path()).claim(files, patience);
+        auto role = std::async(std::launch::async, [this, files, patience, starting] {
+            return SingleInstance(runtime.path()).claim(files, patience, starting);
         });
         EXPECT_TRUE(waitUntil([&role] { return role.wait_for(0s) == std::future_status::ready; }));
         return role.get();
@@ -98,7 +100,24 @@ TEST_F(SingleInstanceTest, AWindowThatDoesNotAnswerIsNotWaitedForEver)
 {
     SingleInstance silent(runtime.path());
     ASSERT_EQ(silent.claim({}), SingleInstance::Role::Window);
-    EXPECT_EQ(launch({QStringLiteral("/sons/a.wav")}, 300ms), SingleInstance::Role::Window);
+    EXPECT_EQ(launch({QStringLiteral("/sons/a.wav")}, 300ms, 300ms), SingleInstance::Role::Window);
+}
+
+// A window still starting (on a busy machine, many launches at once) listens
+// only after the patience a listening window gets to answer: the launch
+// waits for it rather than open a second window.
+TEST_F(SingleInstanceTest, AWindowStillStartingIsWaitedFor)
+{
+    SingleInstance window(runtime.path());
+    ASSERT_EQ(window.claim({}), SingleInstance::Role::Window);
+    QList<QStringList> received;
+    QObject::connect(&window, &SingleInstance::filesHandedOver, [&received](const QStringList &files) {
+        received << files;
+    });
+    QTimer::singleShot(900ms, &window, [&window] { ASSERT_TRUE(window.listen()); });
+    EXPECT_EQ(launch({QStringLiteral("/sons/a.wav")}, 300ms), SingleInstance::Role::HandedOver);
+    EXPECT_TRUE(waitUntil([&received] { return !received.isEmpty(); }));
+    EXPECT_EQ(received, QList<QStringList>{QStringList{QStringLiteral("/sons/a.wav")}});
 }
 
 // The window answers only once the launch has given up waiting (a window

@@ -1,8 +1,8 @@
 // A stand-in encoder for the job's and the window's tests. It appends its
 // arguments, its current folder, its standard input and the descriptors it
 // inherited to $STUB_LOG, works out the output files the way the real
-// encoders do (contract/: names, patterns expanded in its current folder,
-// MP3 names), and writes
+// encoders do (contract/: names, patterns expanded in its current folder
+// unless after "--", MP3 names), and writes
 // $STUB_BYTES bytes to each (default 100), through a temporary file renamed
 // into place; with -delete it then deletes the input, as the encoders do
 // once its MP3 is in place. When ENCODEUR_PROGRESS_FD names a descriptor it
@@ -182,12 +182,16 @@ int main(int argc, char **argv)
         const std::string outdirPrefix = contract::switches::kOutdirPrefix;
         std::string outdir;
         std::vector<std::string> inputs;
+        // After "--", names only, never patterns.
+        bool literal = false;
         for (size_t i = 1; i < args.size(); ++i) {
-            if (args[i].rfind(outdirPrefix, 0) == 0) {
+            if (!literal && args[i] == contract::switches::kEndOfSwitches) {
+                literal = true;
+            } else if (!literal && args[i].rfind(outdirPrefix, 0) == 0) {
                 outdir = args[i].substr(outdirPrefix.size());
-            } else if (args[i][0] != '-') {
+            } else if (literal || args[i][0] != '-') {
                 bool unmatched = false;
-                for (const std::string &file : contract::filesForName(args[i], false, unmatched))
+                for (const std::string &file : contract::filesForName(args[i], literal, unmatched))
                     inputs.push_back(file);
             }
         }

@@ -10,15 +10,48 @@
 namespace Accessibility {
 namespace {
 
+const QString ListHelp = QStringLiteral("Entrée ou double-clic : la liste des fichiers de la session");
+
 class MessageLineInterface : public QAccessibleWidget {
 public:
     explicit MessageLineInterface(MessageLine *line) : QAccessibleWidget(line, QAccessible::StatusBar) {}
 
+    MessageLine *line() const { return static_cast<MessageLine *>(widget()); }
+
     QString text(QAccessible::Text which) const override
     {
         if (which == QAccessible::Description)
-            return static_cast<const MessageLine *>(widget())->toPlainText();
+            return line()->toPlainText();
+        if (which == QAccessible::Help && line()->listAvailable())
+            return ListHelp;
         return QAccessibleWidget::text(which);
+    }
+
+    // Its action, once a session has files: the list of them.
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (line()->listAvailable())
+            names << pressAction();
+        return names;
+    }
+
+    QString localizedActionName(const QString &name) const override
+    {
+        return name == pressAction() ? MessageLine::listCaption() : QAccessibleWidget::localizedActionName(name);
+    }
+
+    QString localizedActionDescription(const QString &name) const override
+    {
+        return name == pressAction() ? ListHelp : QAccessibleWidget::localizedActionDescription(name);
+    }
+
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction())
+            line()->requestList();
+        else
+            QAccessibleWidget::doAction(name);
     }
 
     QAccessible::State state() const override

@@ -6,7 +6,8 @@
 // prints is a label; the message line is a status bar named "Messages"
 // whose description is the whole message, without a text interface, so
 // that only MessageLine's own notices tell of a change, not every text
-// the line shows.
+// the line shows; once a session has files, its action ("Liste des
+// fichiers") opens the list of them.
 namespace Accessibility {
 
 // Installs the program's accessible interfaces, once; each window calls it

@@ -96,14 +96,15 @@ QString FileSoundDialog::startFolder() const
     return !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath();
 }
 
-void FileSoundDialog::configure(QFileDialog &dialog, const QStringList &filters, const QString &folder)
+void FileSoundDialog::configure(QFileDialog &dialog, const QStringList &filters, const QString &folder,
+                                bool several)
 {
     dialog.setWindowTitle(QStringLiteral("Ouvrir un fichier son"));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     // A filter shows its description alone, not the patterns after it.
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog.setNameFilters(filters);
     if (!filters.isEmpty())
         dialog.selectNameFilter(filters.first());
@@ -119,17 +120,16 @@ void FileSoundDialog::configure(QFileDialog &dialog, const QStringList &filters,
         splitter->setSizes({150, dialog.width() - 150});
 }
 
-QString FileSoundDialog::chooseFile(const QStringList &filters)
+QStringList FileSoundDialog::chooseFiles(const QStringList &filters, bool several)
 {
     QFileDialog dialog(parent_);
-    configure(dialog, filters, startFolder());
+    configure(dialog, filters, startFolder(), several);
     if (dialog.exec() != QDialog::Accepted)
-        return QString();
+        return {};
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty())
-        return QString();
-    const QString path = chosen.first();
+        return {};
     QSettings settings = userSettings();
-    settings.setValue(LastFolderKey, QFileInfo(path).absolutePath());
-    return path;
+    settings.setValue(LastFolderKey, QFileInfo(chosen.first()).absolutePath());
+    return chosen;
 }

@@ -8,6 +8,7 @@
 #include "filesounddialog.h"
 #include "form2.h"
 #include "framecentring.h"
+#include "messageline.h"
 #include "messages.h"
 #include "opencommand.h"
 #include "optionrules.h"
@@ -20,6 +21,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -84,8 +86,20 @@ void Form1::createConnections()
     connect(command(Command::LisezMoi), &QPushButton::clicked, this, &Form1::Command5_Click);
     connect(&session_, &EncodingSession::ended, this, &Form1::sessionEnded);
     connect(text1(), &QPlainTextEdit::textChanged, this, &Form1::updateStatusTip);
+    // The list of the session's files is there once a session has files,
+    // until the next opens.
+    const auto listAvailable = [this] { messageLine()->setListAvailable(!session_.files().isEmpty()); };
+    connect(&session_, &EncodingSession::opened, this, listAvailable);
+    connect(&session_, &EncodingSession::fileAdded, this, listAvailable);
+    connect(messageLine(), &MessageLine::listRequested, this, &Form1::showSessionList);
     setAcceptDrops(true);
     blocker_.letThrough(this, command(Command::Quitter), [this] { stopAll(); });
+    blocker_.letPass([this](QObject *watched, QEvent *event) { return takesInputWhileBusy(watched, event); });
+}
+
+QPlainTextEdit *Form1::text1() const
+{
+    return controls_->text1();
 }
 
 void Form1::setOption(int number, bool selected)
@@ -122,6 +136,8 @@ void Form1::Form_Unload()
     unloaded_ = true;
     if (readme_)
         readme_->close();
+    if (list_)
+        list_->close();
     OutputFolder::cleanUp(session_.state().chemin);
     emit unloaded();
 }
@@ -150,8 +166,17 @@ void Form1::sessionEnded()
         return;
     }
     // A session the user stopped needs no news.
-    if (!session_.wasStopped() && !isActiveWindow() && !unloaded_)
-        notifier_.notify(QStringLiteral("Encodeur MP3"), text1()->toPlainText());
+    if (session_.wasStopped() || isActiveWindow() || unloaded_)
+        return;
+    // What the notification offers is what the session made, whatever
+    // comes after it.
+    QList<DesktopNotifier::Action> actions;
+    if (const QString mp3 = session_.state().noms; !mp3.isEmpty()) {
+        actions.append({QStringLiteral("ecouter"), SessionList::listenCaption(), [this, mp3] { listen(mp3); }});
+        const QString folder = QFileInfo(mp3).absolutePath();
+        actions.append({QStringLiteral("dossier"), SessionList::folderCaption(), [this, folder] { showFolder(folder); }});
+    }
+    notifier_.notify(QStringLiteral("Encodeur MP3"), text1()->toPlainText(), actions);
 }
 
 void Form1::changeEvent(QEvent *event)
@@ -194,7 +219,11 @@ void Form1::showStatus()
     // A name's bytes that are not UTF-8 show as "�".
     const int waitingFiles = session_.waitingFiles();
     const QString waiting = waitingFiles == 0 ? QString() : Messages::waiting(waitingFiles);
-    text1()->setPlainText(FileNames::shown(status_ + waiting));
+    QString text = status_ + waiting;
+    // While a job runs, how to stop it.
+    if (busy_)
+        text = Messages::withHowToStop(text);
+    text1()->setPlainText(FileNames::shown(text));
 }
 
 void Form1::showFailure(const JobError &error)
@@ -222,6 +251,7 @@ void Form1::setBusy(bool busy)
         qApp->removeEventFilter(&blocker_);
         timer1_->start();
     }
+    showStatus();
 }
 
 // ---------------------------------------------------------------- commands
@@ -238,14 +268,29 @@ void Form1::Command2_Click()
 
 void Form1::Command3_Click()
 {
-    // A player that gives up later is told only while nothing newer has
-    // taken the status line.
+    listen(session_.state().noms);
+}
+
+std::function<void(const QString &)> Form1::lateNews()
+{
+    // A player or a file manager that gives up later is told only while
+    // nothing newer has taken the status line.
     const int jobsAtClick = jobsStarted_;
-    const auto noPlayer = [this, jobsAtClick](const QString &text) {
+    return [this, jobsAtClick](const QString &text) {
         if (!busy_ && jobsStarted_ == jobsAtClick)
             setStatus(text);
     };
-    if (const auto message = side_.listen(session_.state().noms, this, noPlayer))
+}
+
+void Form1::listen(const QString &mp3)
+{
+    if (const auto message = side_.listen(mp3, this, lateNews()))
+        setStatus(*message);
+}
+
+void Form1::showFolder(const QString &folder)
+{
+    if (const auto message = side_.showFolder(folder, this, lateNews()))
         setStatus(*message);
 }
 
@@ -273,6 +318,37 @@ void Form1::showOwnReadme()
     readme_->show();
     readme_->raise();
     readme_->activateWindow();
+}
+
+// ---------------------------------------------------- the session's files
+
+void Form1::showSessionList()
+{
+    if (unloaded_ || session_.files().isEmpty())
+        return;
+    if (!list_) {
+        list_ = new SessionList(session_, this);
+        connect(list_, &SessionList::listenTo, this, &Form1::listen);
+        connect(list_, &SessionList::showFolder, this, &Form1::showFolder);
+    }
+    list_->show();
+    list_->raise();
+    list_->activateWindow();
+}
+
+bool Form1::takesInputWhileBusy(QObject *watched, QEvent *event) const
+{
+    QWidget *window = static_cast<QWidget *>(watched)->window();
+    if (list_ && window == list_)
+        return true;
+    // The menus of the message line and of the list: popups of their own.
+    if (qobject_cast<QMenu *>(window)) {
+        for (const QObject *owner = window->parent(); owner; owner = owner->parent()) {
+            if (owner == text1() || (list_ && owner == list_))
+                return true;
+        }
+    }
+    return messageLine()->asksForList(watched, event);
 }
 
 // ------------------------------------------------------------ status line

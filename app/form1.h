@@ -7,6 +7,7 @@
 #include "jobwindow.h"
 #include "qtencoderprocess.h"
 #include "readmeviewer.h"
+#include "sessionlist.h"
 #include "sidecommands.h"
 #include "sounddialog.h"
 
@@ -16,10 +17,12 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class FrameCentring;
+class MessageLine;
 class QMimeData;
 class QTimer;
 
@@ -30,8 +33,10 @@ class QTimer;
 // painted controls and the palette build them (form1controls), and the
 // option table (optiontable) says which option each stands for. This class
 // holds the events and the commands. While a session of jobs runs the
-// window ignores input, but Escape stops it, and "Quitter" or the close box
-// stop it and then close the window. Sound files dropped onto the window,
+// window ignores input, but Escape stops it (the message line says so), and
+// "Quitter" or the close box stop it and then close the window; the list of
+// the session's files (SessionList, opened from the message line) and what
+// asks for it take input all the same. Sound files dropped onto the window,
 // given on the command line or handed over by a later launch are encoded
 // each alone; those that come during a job, or while the "Ouvrir" dialog is
 // open, wait behind it in the session (EncodingSession).
@@ -79,6 +84,10 @@ public:
 
     // The program's own read-me window, once "Lisez-moi" has needed it.
     ReadmeViewer *readmeViewer() const { return readme_; }
+    // The list of the session's files, once it has been asked for.
+    SessionList *sessionList() const { return list_; }
+    // Shows it (in front), when the session has files.
+    void showSessionList();
 
     EncodingSession &session() { return session_; }
     const JobState &state() const { return session_.state(); }
@@ -98,7 +107,8 @@ public:
     QCheckBox *check(int number) const { return controls_->check(number); }
     QPushButton *command(int number) const { return controls_->command(number); }
     QGroupBox *frame(int number) const { return controls_->frame(number); }
-    QPlainTextEdit *text1() const { return controls_->text1(); }
+    QPlainTextEdit *text1() const;
+    MessageLine *messageLine() const { return controls_->text1(); }
     QTimer *timer1() const { return timer1_; }
 
     // Selects or deselects one option button. Selecting deselects the other
@@ -133,8 +143,20 @@ private:
     void Command4_Click();
     void Command5_Click();
     // The session has ended: close when that was asked during it, or tell
-    // the desktop when the user is elsewhere.
+    // the desktop when the user is elsewhere, with what the notification
+    // may offer ("Écouter", "Ouvrir le dossier").
     void sessionEnded();
+    // Plays an MP3 ("Ecouter ", the list, the notification); a failure is
+    // told in Text1.
+    void listen(const QString &mp3);
+    // Shows a folder in the desktop's file manager; a failure is told in
+    // Text1.
+    void showFolder(const QString &folder);
+    // A failure told later, while nothing newer has taken the status line.
+    std::function<void(const QString &)> lateNews();
+    // Whether input to `watched` passes while a job runs: the list of the
+    // session's files, and the message line's ways to ask for it.
+    bool takesInputWhileBusy(QObject *watched, QEvent *event) const;
     // Shows lisez.moi in the program's own window.
     void showOwnReadme();
     // Text1 shows its whole text as a tooltip when it is wider than the box.
@@ -157,6 +179,7 @@ private:
     int jobsStarted_ = 0;
     QString status_;  // the last status, without the files waiting
     QPointer<ReadmeViewer> readme_;
+    QPointer<SessionList> list_;
     FrameCentring *centring_ = nullptr;
 
     std::unique_ptr<Form1Controls> controls_;

@@ -10,6 +10,11 @@ void InputBlocker::letThrough(QWidget *window, QWidget *passage, std::function<v
     escape_ = std::move(escape);
 }
 
+void InputBlocker::letPass(std::function<bool(QObject *, QEvent *)> passes)
+{
+    passes_ = std::move(passes);
+}
+
 bool InputBlocker::isUserInput(const QEvent *event)
 {
     switch (event->type()) {
@@ -63,6 +68,8 @@ bool isMouse(const QEvent *event)
 bool InputBlocker::eventFilter(QObject *watched, QEvent *event)
 {
     if (!watched->isWidgetType())
+        return false;
+    if (passes_ && passes_(watched, event))
         return false;
     if (event->type() == QEvent::Close) {
         if (window_ && watched == window_)

@@ -5,6 +5,7 @@ list(APPEND APP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/form1controls.h ${CMAKE_CURRENT_LIST_DIR}/form1controls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clientarea.h ${CMAKE_CURRENT_LIST_DIR}/clientarea.cpp
   ${CMAKE_CURRENT_LIST_DIR}/messageline.h ${CMAKE_CURRENT_LIST_DIR}/messageline.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sessionlist.h ${CMAKE_CURRENT_LIST_DIR}/sessionlist.cpp
   ${CMAKE_CURRENT_LIST_DIR}/optiongroupkeys.h ${CMAKE_CURRENT_LIST_DIR}/optiongroupkeys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/controlpalette.h ${CMAKE_CURRENT_LIST_DIR}/controlpalette.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wrappingcheckbox.h ${CMAKE_CURRENT_LIST_DIR}/wrappingcheckbox.cpp

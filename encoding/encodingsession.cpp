@@ -406,6 +406,7 @@ void EncodingSession::beginJob()
     runsLeft_.clear();
     runsPlanned_ = false;
     shownProgress_.clear();
+    jobLeft_.restart();
     jobToEncode_ = 0;
     jobFinished_ = 0;
     for (int index : job.files) {
@@ -465,6 +466,7 @@ bool EncodingSession::take(int index)
     // it has ended (copyEnded).
     if (plan.copy && !JobChecks::sameFile(path, plan.input)) {
         copying_ = index;
+        copyLeft_.restart();
         copy_.start(state_.chemin, path, plan.state.nom1);
         setState(index, State::Copying);
         return true;
@@ -509,8 +511,11 @@ bool EncodingSession::ready(int index)
 
 void EncodingSession::copyProgressed(int permille)
 {
-    if (copying_ >= 0 && !stopRequested_)
-        showProgress(Messages::copying(permille));
+    if (copying_ < 0 || stopRequested_)
+        return;
+    setPermille(copying_, permille);
+    const std::optional<qint64> left = copyLeft_.after(permille);
+    showProgress(Messages::copying(permille) + (left ? Messages::timeLeft(*left) : QString()));
 }
 
 void EncodingSession::copyEnded(OutputCopies::Result result)
@@ -577,6 +582,7 @@ void EncodingSession::launch(const QList<int> &files)
 {
     run_ = Run();
     run_.files = files;
+    run_.finishedBefore = jobFinished_;
     if (files.size() == 1) {
         const JobPlan &plan = work_.at(files.first()).plan;
         run_.line = plan.commandLine;
@@ -600,6 +606,7 @@ void EncodingSession::launch(const QList<int> &files)
         work.done = false;
         work.reason.reset();
         work.othersWroteMp3 = false;
+        work.inRun = true;
         run_.byInput.insert(work.key, index);
         run_.byMp3.insert(run_.keys.of(run_.folder, files_.at(index).mp3), index);
     }
@@ -613,8 +620,9 @@ void EncodingSession::launch(const QList<int> &files)
     if (jobs_.at(job_).files.size() > 1)
         showProgress(progressText());
     process_.start(run_.line, run_.folder);
-    for (int index : files)
-        setState(index, State::Encoding);
+    // The encoder takes the files of a run in turn: the others wait until
+    // it names them.
+    setState(files.first(), State::Encoding);
 }
 
 // ------------------------------------------------------- the encoder tells
@@ -637,37 +645,56 @@ void EncodingSession::encoderReported(const EncoderEvent &event)
     if (!event.input.isEmpty())
         run_.named.insert(event.input);
     const int index = fileNamed(event.input);
-    const auto settled = [this, index] {
-        ++run_.linesFinished;
-        if (index >= 0 && !work_.at(index).done && !work_.at(index).reason)
-            ++run_.filesFinished;
-    };
     switch (event.kind) {
     case Kind::Start:
+        if (index >= 0)
+            setState(index, State::Encoding);
         break;
     case Kind::Progress:
         run_.permille = event.permille;
+        if (run_.files.size() == 1 && !run_.allFiles)
+            setPermille(run_.files.first(), event.permille);
         break;
     case Kind::Done:
-        settled();
-        if (index >= 0)
-            work_[index].done = true;
-        else if (run_.allFiles)
-            run_.others.append({event.input, event.detail, std::nullopt});
+    case Kind::Failed: {
+        ++run_.linesFinished;
+        const bool done = event.kind == Kind::Done;
+        if (index >= 0) {
+            Work &work = work_[index];
+            const bool firstLine = !work.done && !work.reason;
+            if (done)
+                work.done = true;
+            else
+                work.reason = event.detail;
+            if (settlesAtItsLine(index))
+                // Judged on its own line and MP3: the run's end tells
+                // nothing more of it (a crash only of a reasonless failure,
+                // which waits for the end).
+                judge(index, RunOutcome{RunOutcome::Kind::Exited, 0});
+            else if (firstLine)
+                ++run_.filesFinished;
+        } else if (run_.allFiles) {
+            const std::optional<QString> reason = done ? std::nullopt : std::optional<QString>(event.detail);
+            run_.others.append({event.input, done ? event.detail : QString(), reason});
+            addPatternInput(event.input, done ? event.detail : QString(), reason);
+        }
         // Named now, while the folders it is named through are as they were.
-        if (const int maker = run_.byMp3.value(run_.keys.of(run_.folder, event.detail), -1);
-            maker >= 0 && maker != index)
-            work_[maker].othersWroteMp3 = true;
-        break;
-    case Kind::Failed:
-        settled();
-        if (index >= 0)
-            work_[index].reason = event.detail;
-        else if (run_.allFiles)
-            run_.others.append({event.input, QString(), event.detail});
+        if (done) {
+            if (const int maker = run_.byMp3.value(run_.keys.of(run_.folder, event.detail), -1);
+                maker >= 0 && maker != index)
+                work_[maker].othersWroteMp3 = true;
+        }
         break;
     }
+    }
     showProgress(progressText());
+}
+
+bool EncodingSession::settlesAtItsLine(int index) const
+{
+    const Work &work = work_.at(index);
+    return run_.files.size() > 1 && !files_.at(index).finished()
+        && (work.done || (work.reason && !work.reason->trimmed().isEmpty()));
 }
 
 void EncodingSession::encoderFinished(const RunOutcome &outcome)
@@ -676,7 +703,10 @@ void EncodingSession::encoderFinished(const RunOutcome &outcome)
         return;
     lastRun_ = outcome;
     for (int index : run_.files) {
-        if (!stopRequested_)
+        work_[index].inRun = false;
+        if (files_.at(index).finished())
+            letGo(index);
+        else if (!stopRequested_)
             judge(index, outcome);
         else if (work_.at(index).done && JobChecks::writtenOver(files_.at(index).mp3, work_.at(index).before))
             finish(index, State::Encoded);
@@ -684,7 +714,7 @@ void EncodingSession::encoderFinished(const RunOutcome &outcome)
             fail(index, JobError::of(JobError::Kind::Interrupted));
     }
     if (run_.allFiles)
-        recordPatternInputs(outcome);
+        recordPatternInputs();
     run_ = Run();
     next();
 }
@@ -731,36 +761,39 @@ void EncodingSession::judge(int index, const RunOutcome &outcome)
         fail(index, JobChecks::failureOf(std::nullopt, outcome));
 }
 
-void EncodingSession::recordPatternInputs(const RunOutcome &outcome)
+void EncodingSession::addPatternInput(const QString &input, const QString &mp3,
+                                      const std::optional<QString> &reason)
+{
+    SessionFile file;
+    file.path = input;
+    file.job = job_;
+    file.takenByPatterns = true;
+    file.mp3 = mp3;
+    const int index = addFile(file, Work());
+    if (reason)
+        fail(index, JobChecks::failureOf(reason, RunOutcome{RunOutcome::Kind::Exited, 0}));
+    else
+        finish(index, State::Encoded);
+}
+
+void EncodingSession::recordPatternInputs()
 {
     QSet<QString> named;
-    for (const Run::Line &line : run_.others) {
+    for (const Run::Line &line : run_.others)
         named.insert(run_.keys.of(run_.folder, line.input));
-        SessionFile file;
-        file.path = line.input;
-        file.job = job_;
-        file.takenByPatterns = true;
-        file.mp3 = line.output;
-        const int index = addFile(file, Work());
-        if (line.reason)
-            fail(index, JobChecks::failureOf(line.reason, outcome));
-        else
-            finish(index, State::Encoded);
-    }
     // An encoder without a progress channel names nothing: the MP3 files
-    // this run wrote tell what it encoded.
-    const QString chosen = run_.keys.of(run_.folder, files_.at(run_.files.first()).path);
+    // this run wrote tell what it encoded. The chosen file's MP3, when it
+    // counts for the chosen file, counts once.
+    const SessionFile &chosenFile = files_.at(run_.files.first());
+    const QString chosen = run_.keys.of(run_.folder, chosenFile.path);
+    const QString chosenMp3 = chosenFile.state == State::Encoded ? run_.keys.of(run_.folder, chosenFile.mp3) : QString();
     const QList<PatternInput> patterns = jobs_.at(job_).patterns;
     for (const PatternInput &input : patterns) {
         const QString key = run_.keys.of(run_.folder, input.name);
-        if (key == chosen || named.contains(key) || !JobChecks::writtenOver(input.mp3, input.before))
+        if (key == chosen || named.contains(key) || run_.keys.of(run_.folder, input.mp3) == chosenMp3
+            || !JobChecks::writtenOver(input.mp3, input.before))
             continue;
-        SessionFile file;
-        file.path = input.name;
-        file.job = job_;
-        file.takenByPatterns = true;
-        file.mp3 = input.mp3;
-        finish(addFile(file, Work()), State::Encoded);
+        addPatternInput(input.name, input.mp3, std::nullopt);
     }
 }
 
@@ -769,6 +802,17 @@ void EncodingSession::setState(int index, State state)
     if (files_.at(index).state == state || files_.at(index).finished())
         return;
     files_[index].state = state;
+    files_[index].permille = -1;
+    emit fileChanged(index);
+}
+
+void EncodingSession::setPermille(int index, int permille)
+{
+    SessionFile &file = files_[index];
+    // Told a percent at a time.
+    if (file.finished() || (file.permille >= 0 && file.permille / 10 == permille / 10))
+        return;
+    file.permille = permille;
     emit fileChanged(index);
 }
 
@@ -779,9 +823,10 @@ void EncodingSession::finish(int index, State state, const std::optional<JobErro
         return;
     file.failure = failure;
     file.state = state;
+    file.permille = -1;
     const Work &work = work_.at(index);
-    if (!work.source.isEmpty() && active_.value(work.source, -1) == index)
-        active_.remove(work.source);
+    if (!work.inRun)
+        letGo(index);
     if (state == State::Encoded)
         written_.insert(nameKey(fileName(file.mp3)), index);
     else
@@ -790,6 +835,13 @@ void EncodingSession::finish(int index, State state, const std::optional<JobErro
         ++jobFinished_;
     emit fileChanged(index);
     emit fileFinished(index);
+}
+
+void EncodingSession::letGo(int index)
+{
+    const QString &source = work_.at(index).source;
+    if (!source.isEmpty() && active_.value(source, -1) == index)
+        active_.remove(source);
 }
 
 void EncodingSession::interruptWaiting()
@@ -809,19 +861,26 @@ int EncodingSession::waitingFiles() const
     return waiting_;
 }
 
-QString EncodingSession::progressText() const
+QString EncodingSession::progressText()
 {
+    QString text;
+    int permille = run_.permille;
     if (run_.allFiles) {
         const int total = std::max(run_.total, static_cast<int>(run_.named.size()));
-        return Messages::progressOfFiles(std::min(run_.linesFinished, total), total, run_.permille);
+        text = Messages::progressOfFiles(std::min(run_.linesFinished, total), total, permille);
+    } else if (jobs_.at(job_).files.size() == 1) {
+        text = Messages::progress(permille);
+    } else {
+        // The files finished before the run count whole, those of the run
+        // in progress as far as it got (between runs, every file finished).
+        const int before = run_.files.isEmpty() ? jobFinished_ : run_.finishedBefore;
+        permille = static_cast<int>((qint64(before) * 1000 + qint64(run_.files.size()) * run_.permille)
+                                    / std::max(jobToEncode_, 1));
+        text = Messages::progressOfFiles(jobFinished_ + run_.filesFinished, jobToEncode_, permille);
     }
-    if (jobs_.at(job_).files.size() == 1)
-        return Messages::progress(run_.permille);
-    // The files finished count whole (none of the run in progress is yet),
-    // those of the run in progress as far as it got.
-    const int permille = static_cast<int>((qint64(jobFinished_) * 1000 + qint64(run_.files.size()) * run_.permille)
-                                          / std::max(jobToEncode_, 1));
-    return Messages::progressOfFiles(jobFinished_ + run_.filesFinished, jobToEncode_, permille);
+    if (const std::optional<qint64> left = jobLeft_.after(permille))
+        text += Messages::timeLeft(*left);
+    return text;
 }
 
 void EncodingSession::showProgress(const QString &text)
@@ -840,6 +899,12 @@ void EncodingSession::notices(int count)
 
 void EncodingSession::close()
 {
+    // The window takes input again before it shows the outcome: what it
+    // adds to a message while a job runs goes first.
+    if (running_) {
+        running_ = false;
+        window_.setBusy(false);
+    }
     const SessionReport report = SessionReport::of(files_, stopped_);
     state_.noms = report.noms;
     if (report.failure)
@@ -857,9 +922,5 @@ void EncodingSession::close()
     claims_.clear();
     patternClaims_.clear();
     written_.clear();
-    if (running_) {
-        running_ = false;
-        window_.setBusy(false);
-    }
     emit ended();
 }

@@ -11,6 +11,7 @@
 #include "jobstate.h"
 #include "runoutcome.h"
 #include "sessionfile.h"
+#include "timeleft.h"
 
 #include <QHash>
 #include <QList>
@@ -45,10 +46,15 @@ class JobWindow;
 // file ready at once where its form takes several names (BladeEnc's own),
 // in as few runs as the system's limit on arguments allows, or once a file
 // (the L3Enc emulation, Plugger). Each file is judged by its own run: its
-// "done" line or a clean exit, and an MP3 this run wrote.
+// "done" line or a clean exit, and an MP3 this run wrote; in a run of
+// several files, as its line comes, so that each one's outcome is known
+// while the others are encoded; the inputs of the patterns of "Tous les
+// fichiers" join the session as the encoder names them.
 //
-// Every outcome is kept until the session is over; then the status line
-// tells them all (SessionReport). The window is busy from the start of the
+// Every outcome is kept until the next session opens (files(), and the
+// signals a list of them follows); at the end the status line tells them
+// all (SessionReport). While a job runs the status line tells its share
+// and, once it can be told, the time it still needs (TimeLeft). The window is busy from the start of the
 // first job to the end of the session; while a modal window of the program
 // is open (hold()), the jobs wait.
 class EncodingSession : public QObject {
@@ -101,6 +107,9 @@ public:
     // has ended, the others its patterns of "Tous les fichiers" took, as the
     // encoder named them.
     const QList<SessionFile> &files() const { return files_; }
+    // The full path of files()[index]: an input of the patterns of "Tous
+    // les fichiers" is named relative to its job's folder.
+    QString pathOf(int index) const;
 
 signals:
     // What a list of the session's files follows. A new session has begun:
@@ -108,7 +117,8 @@ signals:
     void opened();
     // files()[index] has joined the session.
     void fileAdded(int index);
-    // files()[index] has changed state (its outcome included).
+    // files()[index] has changed state (its outcome included), or how far
+    // it has gone (SessionFile::permille), a percent at a time.
     void fileChanged(int index);
     // The outcome of files()[index] is known (one signal a file).
     void fileFinished(int index);
@@ -142,6 +152,7 @@ private:
         bool done = false;           // a "done" line named it
         std::optional<QString> reason;  // the encoder's, from its "failed" line
         bool othersWroteMp3 = false; // a "done" line gave its MP3 to another input
+        bool inRun = false;          // its run has not ended
     };
     // The run in progress.
     struct Run {
@@ -150,9 +161,10 @@ private:
         QString folder;
         CommandLine line;
         int permille = 0;
+        int finishedBefore = 0;       // the files of the job finished when it began
         bool reported = false;        // the encoder wrote a progress line
         int linesFinished = 0;        // "done" and "failed" lines
-        int filesFinished = 0;        // of its files, those a line named done or failed
+        int filesFinished = 0;        // of its files, those a line named done or failed and still to judge
         int total = 0;                // inputs of the patterns
         QSet<QString> named;          // every input the encoder named
         QHash<QString, int> byInput;  // a file's key -> the file
@@ -177,8 +189,6 @@ private:
     // is an MP3 another run of the session wrote or, unless `writtenOnly`,
     // a name another file of the session holds, running or waiting.
     std::optional<JobError> takenName(int index, const QStringList &names, bool writtenOnly) const;
-    // The file's path, an input of the patterns' included.
-    QString pathOf(int index) const;
     void claim(int index, const QStringList &names);
     void unclaim(int index);
     // What the patterns of "Tous les fichiers" take in `folder`, and why the
@@ -204,14 +214,24 @@ private:
     void encoderFinished(const RunOutcome &outcome);
     int fileNamed(const QString &input);
     void judge(int index, const RunOutcome &outcome);
-    // The inputs of the patterns besides the chosen file, as the encoder
-    // named them, or as the MP3 files it wrote tell.
-    void recordPatternInputs(const RunOutcome &outcome);
+    // Whether a file of the run is judged as its line comes: in a run of
+    // several files, its "done" line or a "failed" line with a reason.
+    bool settlesAtItsLine(int index) const;
+    // An input of the patterns besides the chosen file, as the encoder
+    // named it: a row of its own, with its outcome.
+    void addPatternInput(const QString &input, const QString &mp3, const std::optional<QString> &reason);
+    // Those the encoder did not name, as the MP3 files it wrote tell.
+    void recordPatternInputs();
     void setState(int index, SessionFile::State state);
+    void setPermille(int index, int permille);
     void finish(int index, SessionFile::State state, const std::optional<JobError> &failure = std::nullopt);
     void fail(int index, const JobError &error) { finish(index, SessionFile::State::Failed, error); }
+    // The file may be given again: it is finished, and its run (which
+    // still reads it) has ended.
+    void letGo(int index);
     void interruptWaiting();
-    QString progressText() const;
+    // The job's progress, and once it can be told, the time it still needs.
+    QString progressText();
     void showProgress(const QString &text);
     void notices(int count);
     void close();
@@ -255,6 +275,8 @@ private:
     int copying_ = -1;             // the file being copied
     Run run_;
     QString shownProgress_;
+    TimeLeft jobLeft_;             // the job under way
+    TimeLeft copyLeft_;            // the copy under way
     // The copies of the job, each locked shared until it ends, so that no
     // clean-up removes one while the encoder still has to read it.
     std::vector<FileLock> heldCopies_;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 
 // Every text the program writes into its status line.
@@ -20,6 +21,8 @@ inline const QString NothingToListen = QStringLiteral("L'encodage semble avoir �
 inline const QString ListenError = QStringLiteral("Erreur de lecture du fichier *.mp3 N°: ");  // followed by the error number
 inline const QString NoPlayer = QStringLiteral("Aucun lecteur n'a pu ouvrir ");  // followed by noms
 inline const QString ReadmeError = QStringLiteral("Erreur N° ");           // followed by the error number
+inline const QString FolderError = QStringLiteral("Erreur d'ouverture du dossier N°: ");  // followed by the error number
+inline const QString NoFolderViewer = QStringLiteral("Aucun gestionnaire de fichiers n'a pu ouvrir ");  // followed by the folder
 
 // A failure whose reason is known: "Encodage avorté (fichier son illisible)".
 inline QString failedBecause(const QString &reason)
@@ -189,20 +192,95 @@ inline QString encodedIn(const QString &noms, const QStringList &notes = {})
     return withNotes(EncodedIn + noms, notes);
 }
 
-// The notes of a success. Files not encoded: their names after a folder's
-// patterns ("a.wav, b.wav"), or in a job of several files each with its
-// reason (notEncoded(), joined by " ; ").
-inline const QString FilesNotEncoded = QStringLiteral("fichiers non encodés : ");
-// "Effacer Wav-Aif" could not delete the source: the encoder's reason, or
-// in a job of several files each file with its reason.
+// "Effacer Wav-Aif" could not delete the source of a file encoded alone:
+// the encoder's reason follows.
 inline const QString SourceKept = QStringLiteral("source non effacée : ");
-inline const QString SourcesKept = QStringLiteral("sources non effacées : ");
+
+// How many MP3 files a session of several made: "3 fichiers MP3".
+inline QString mp3Files(int count)
+{
+    return QStringLiteral("%1 %2").arg(count).arg(count > 1 ? QStringLiteral("fichiers MP3")
+                                                            : QStringLiteral("fichier MP3"));
+}
+
+// The files of a session of several that were not encoded, each with its
+// reason (notEncoded(), joined by " ; "): "non encodés : a.wav :
+// introuvable ; b.wav : fichier son illisible".
+inline QString notEncodedFiles(const QStringList &files)
+{
+    return (files.size() > 1 ? QStringLiteral("non encodés : ") : QStringLiteral("non encodé : "))
+        + files.join(QStringLiteral(" ; "));
+}
+
+// The sources "Effacer Wav-Aif" kept in a session of several, each with
+// the encoder's reason: "sources non effacées : a.wav : … ; b.wav : …".
+inline QString sourcesKept(const QStringList &files)
+{
+    return (files.size() > 1 ? QStringLiteral("sources non effacées : ") : SourceKept)
+        + files.join(QStringLiteral(" ; "));
+}
+
+// The end of a session of several files where some were encoded: where the
+// MP3 files are, how many, then the files not encoded and the sources kept:
+// "Encodage achevé en: /home/u/Musique/Mp3 (2 fichiers MP3 ; non encodé :
+// c.wav : fichier son illisible)".
+inline QString encodedSeveral(const QString &folder, int made, const QStringList &notEncoded,
+                              const QStringList &kept = {})
+{
+    QString count = mp3Files(made);
+    if (!notEncoded.isEmpty())
+        count += QStringLiteral(" ; ") + notEncodedFiles(notEncoded);
+    return withNotes(EncodedIn + folder, kept.isEmpty() ? QStringList{count} : QStringList{count, sourcesKept(kept)});
+}
+
+// A session of several files that the user stopped: what was made before
+// the stop, and where, then the files not encoded before it: "Encodage
+// interrompu (2 fichiers MP3 dans /home/u/Musique/Mp3 ; non encodé :
+// c.wav : fichier son illisible)". Nothing of either: "Encodage
+// interrompu" alone.
+inline QString interruptedSeveral(const QString &folder, int made, const QStringList &notEncoded)
+{
+    QStringList parts;
+    if (made > 0)
+        parts << mp3Files(made) + QStringLiteral(" dans ") + folder;
+    if (!notEncoded.isEmpty())
+        parts << notEncodedFiles(notEncoded);
+    return parts.isEmpty() ? Interrupted : withNotes(Interrupted, {parts.join(QStringLiteral(" ; "))});
+}
 
 // A job of several files where none was encoded: "Encodage avorté (b.wav :
 // introuvable ; c.wav : fichier son illisible)".
 inline QString noneEncoded(const QStringList &notEncoded)
 {
     return failedBecause(notEncoded.join(QStringLiteral(" ; ")));
+}
+
+// While a job runs, once it can be told, how long it still needs, after
+// its share: "Encodage en cours : 42 %, reste 3 min". Under a
+// minute in steps of 5 s, under an hour in minutes, beyond in hours and
+// minutes.
+inline QString timeLeft(qint64 seconds)
+{
+    seconds = std::max<qint64>(seconds, 1);
+    QString left;
+    if (seconds < 55)
+        left = QStringLiteral("%1 s").arg((seconds + 4) / 5 * 5);
+    else if (seconds < 3600 - 30)
+        left = QStringLiteral("%1 min").arg(std::max<qint64>((seconds + 30) / 60, 1));
+    else {
+        const qint64 minutes = (seconds + 30) / 60;
+        left = QStringLiteral("%1 h %2 min").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    }
+    return QStringLiteral(", reste ") + left;
+}
+
+// After every message while a job runs, the key that stops it:
+// "Encodage en cours : 42 % — Échap pour arrêter".
+inline const QString HowToStop = QStringLiteral("Échap pour arrêter");
+inline const QString HowToStopSeparator = QStringLiteral(" — ");
+inline QString withHowToStop(const QString &text)
+{
+    return text.isEmpty() ? HowToStop : text + HowToStopSeparator + HowToStop;
 }
 
 // Files waiting behind the running job (handed over by another launch,

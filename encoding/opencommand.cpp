@@ -97,10 +97,18 @@ void OpenCommand::run()
 {
     window_.setStatus(QString());
     session_.state().noms.clear();
-    const bool plugger = window_.settings().encoder == EncoderKind::Plugger;
+    const EncoderSettings settings = window_.settings();
+    const bool plugger = settings.encoder == EncoderKind::Plugger;
+    // "Tous les fichiers" takes the chosen file's folder: one file.
+    const bool several = settings.fileCount != FileCount::AllFiles;
     // Files handed over while the dialog is open wait for its answer.
     session_.hold();
-    proceed(dialog_.chooseFile(filtersFor(plugger)));
+    const QStringList chosen = dialog_.chooseFiles(filtersFor(plugger), several);
+    if (chosen.size() > 1)
+        // One job of several files, each as if chosen alone.
+        openFiles(chosen);
+    else
+        proceed(chosen.value(0));
     session_.release();
 }
 

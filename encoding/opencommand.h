@@ -12,15 +12,17 @@ class QUrl;
 class JobWindow;
 class SoundDialog;
 
-// The "Ouvrir" command: asks for one sound file and starts encoding it with
+// The "Ouvrir" command: asks for a sound file and starts encoding it with
 // the options as they stand at the click; the session tells its own end.
-// While the dialog is open the session is held: files handed over meanwhile
-// wait, and start once it is answered.
+// With "Un seul fichier" the dialog takes several files, which make one job
+// of several files (openFiles). While the dialog is open the session is
+// held: files handed over meanwhile wait, and start once it is answered.
 class OpenCommand {
 public:
     OpenCommand(JobWindow &window, SoundDialog &dialog, EncodingSession &session);
 
-    // The click: the dialog, then open() with its answer.
+    // The click: the dialog, then open() with its answer, or openFiles()
+    // with several.
     void run();
 
     // Encodes `name`, a full path (empty: no file), exactly as if the

@@ -10,9 +10,9 @@
 // known: a row of the session's list, with its state and its reason.
 struct SessionFile {
     enum class State {
-        Waiting,   // planned, its job not yet at it
+        Waiting,   // planned, its job (or in a run of several, the encoder) not yet at it
         Copying,   // copied into the output folder (a path with a blank)
-        Encoding,  // the encoder has it
+        Encoding,  // the encoder has it: its run began, or in a run of several, the encoder named it
         Encoded,   // its MP3 is in place, written by its own run
         Failed,    // not encoded: `failure` says why
     };
@@ -24,6 +24,10 @@ struct SessionFile {
     std::optional<JobError> failure;  // why it was not encoded
     std::optional<QString> kept;      // encoded, but "Effacer Wav-Aif" kept its source, for this reason
     QString mp3;                      // the MP3 it makes, once planned
+    // How far its copy, or its encoding, has gone (in thousandths) when that
+    // is known of this file alone: copying, or encoded alone in its run.
+    // -1 otherwise (a run of several files tells only the whole run's share).
+    int permille = -1;
 
     bool finished() const { return state == State::Encoded || state == State::Failed; }
 };

@@ -3,6 +3,7 @@
 #include "messages.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QStringList>
 
 namespace {
@@ -28,26 +29,21 @@ bool stoppedHere(const SessionFile &file)
     return file.failure && file.failure->kind == JobError::Kind::Interrupted;
 }
 
-// A session of one file given: the texts of a job on one file.
-SessionReport ofOne(const QList<SessionFile> &files, const SessionFile &given)
+// A session of one file: the texts of a job on one file.
+SessionReport ofOne(const SessionFile &file, bool stopped)
 {
     SessionReport report;
-    if (given.state != State::Encoded) {
-        report.failure = given.failure.value_or(JobError::of(JobError::Kind::EncodingFailed));
+    if (stopped) {
+        report.failure = JobError::of(JobError::Kind::Interrupted);
         return report;
     }
-    QStringList others;
-    for (const SessionFile &file : files) {
-        if (file.takenByPatterns && file.state == State::Failed)
-            others << file.path;
+    if (file.state != State::Encoded) {
+        report.failure = file.failure.value_or(JobError::of(JobError::Kind::EncodingFailed));
+        return report;
     }
-    QStringList notes;
-    if (!others.isEmpty())
-        notes << Messages::FilesNotEncoded + others.join(QStringLiteral(", "));
-    if (given.kept)
-        notes << Messages::SourceKept + *given.kept;
-    report.noms = given.mp3;
-    report.text = Messages::encodedIn(given.mp3, notes);
+    report.noms = file.mp3;
+    report.text = file.kept ? Messages::encodedIn(file.mp3, {Messages::SourceKept + *file.kept})
+                            : Messages::encodedIn(file.mp3);
     return report;
 }
 
@@ -55,26 +51,19 @@ SessionReport ofOne(const QList<SessionFile> &files, const SessionFile &given)
 
 SessionReport SessionReport::of(const QList<SessionFile> &files, bool stopped)
 {
-    QList<const SessionFile *> given;
-    for (const SessionFile &file : files) {
-        if (!file.takenByPatterns)
-            given << &file;
-    }
-    // One file given: what a job on one file always said.
-    if (given.size() == 1) {
-        if (!stopped)
-            return ofOne(files, *given.first());
-        SessionReport report;
-        report.failure = JobError::of(JobError::Kind::Interrupted);
-        return report;
-    }
+    if (files.size() == 1)
+        return ofOne(files.first(), stopped);
 
     QStringList notEncoded;
     QStringList kept;
+    // The MP3 files made, each once: two rows never share one, unless an
+    // encoder wrote one MP3 for two inputs.
+    QSet<QString> made;
     const SessionFile *first = nullptr;
     for (const SessionFile &file : files) {
         const QString name = QFileInfo(file.path).fileName();
         if (file.state == State::Encoded) {
+            made.insert(file.mp3);
             // The first MP3 of a file given, else of the patterns.
             if (!first || (first->takenByPatterns && !file.takenByPatterns))
                 first = &file;
@@ -84,28 +73,29 @@ SessionReport SessionReport::of(const QList<SessionFile> &files, bool stopped)
             notEncoded << Messages::notEncoded(name, file.failure.value_or(JobError::of(JobError::Kind::EncodingFailed)));
         }
     }
-    QStringList notes;
-    if (!notEncoded.isEmpty())
-        notes << Messages::FilesNotEncoded + notEncoded.join(QStringLiteral(" ; "));
-    if (!kept.isEmpty())
-        notes << Messages::SourcesKept + kept.join(QStringLiteral(" ; "));
+    // Every MP3 goes to the output folder: the first one's tells which.
+    const QString folder = first ? QFileInfo(first->mp3).path() : QString();
 
     SessionReport report;
     if (stopped) {
-        const JobError interrupted = JobError::of(JobError::Kind::Interrupted);
-        if (notes.isEmpty())
-            report.failure = interrupted;
+        if (made.isEmpty() && notEncoded.isEmpty())
+            report.failure = JobError::of(JobError::Kind::Interrupted);
         else
-            report.text = Messages::withNotes(Messages::of(interrupted), notes);
+            report.text = Messages::interruptedSeveral(folder, static_cast<int>(made.size()), notEncoded);
         return report;
     }
     if (first) {
         report.noms = first->mp3;
-        report.text = Messages::encodedIn(first->mp3, notes);
+        report.text = Messages::encodedSeveral(folder, static_cast<int>(made.size()), notEncoded, kept);
         return report;
     }
     // The encoder or the output folder failed every file: said once, as for
     // a file chosen alone.
+    QList<const SessionFile *> given;
+    for (const SessionFile &file : files) {
+        if (!file.takenByPatterns)
+            given << &file;
+    }
     bool oneReason = !given.isEmpty() && given.first()->failure && sharedByAll(*given.first()->failure);
     for (const SessionFile *file : given)
         oneReason = oneReason && file->failure == given.first()->failure;

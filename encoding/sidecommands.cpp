@@ -15,18 +15,31 @@ QString SideCommands::readmePath(const QString &res)
     return res + QStringLiteral("lisez.moi");
 }
 
+std::optional<QString> SideCommands::open(const QString &path, QObject *context, const QString &startError,
+                                          const QString &notOpened,
+                                          std::function<void(const QString &)> failed) const
+{
+    const int error = launcher_.start(path, ViewerFolder, context, [path, notOpened, failed](bool succeeded) {
+        if (!succeeded && failed)
+            failed(notOpened + path);
+    });
+    if (error != 0)
+        return startError + QString::number(error);
+    return std::nullopt;
+}
+
 std::optional<QString> SideCommands::listen(const QString &noms, QObject *context,
                                             std::function<void(const QString &)> noPlayer) const
 {
     if (noms.isEmpty())
         return Messages::NothingToListen;
-    const int error = launcher_.start(noms, ViewerFolder, context, [noms, noPlayer](bool succeeded) {
-        if (!succeeded && noPlayer)
-            noPlayer(Messages::NoPlayer + noms);
-    });
-    if (error != 0)
-        return Messages::ListenError + QString::number(error);
-    return std::nullopt;
+    return open(noms, context, Messages::ListenError, Messages::NoPlayer, std::move(noPlayer));
+}
+
+std::optional<QString> SideCommands::showFolder(const QString &folder, QObject *context,
+                                                std::function<void(const QString &)> notShown) const
+{
+    return open(folder, context, Messages::FolderError, Messages::NoFolderViewer, std::move(notShown));
 }
 
 void SideCommands::readme(const QString &res, QObject *context, std::function<void()> notShown) const

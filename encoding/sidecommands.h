@@ -9,7 +9,8 @@
 
 class QObject;
 
-// "Ecouter " and "Lisez-moi": hand a file to the desktop and return at once.
+// "Ecouter ", "Ouvrir le dossier" and "Lisez-moi": hand a file to the
+// desktop and return at once.
 // A failed start is told at once; a desktop that then cannot open the file
 // (its opener ends with an error: no player or viewer configured) is told
 // later, from the event loop, while `context` exists.
@@ -24,6 +25,13 @@ public:
     std::optional<QString> listen(const QString &noms, QObject *context,
                                   std::function<void(const QString &)> noPlayer) const;
 
+    // Shows `folder` in the desktop's file manager ("Ouvrir le dossier").
+    // Returns the text for the status line when the opener could not
+    // start; `notShown` later receives "Aucun gestionnaire de fichiers n'a
+    // pu ouvrir " + folder.
+    std::optional<QString> showFolder(const QString &folder, QObject *context,
+                                      std::function<void(const QString &)> notShown) const;
+
     // Shows `res` + "lisez.moi" (`res` is the application folder with its
     // trailing "/"). `notShown` is called, at once or later, when the
     // desktop could not show it, so that the program shows it itself.
@@ -32,5 +40,10 @@ public:
     static QString readmePath(const QString &res);
 
 private:
+    // Opens `path`: the text of a failed start (`startError` and its
+    // number), or later `notOpened` + path to `failed`.
+    std::optional<QString> open(const QString &path, QObject *context, const QString &startError,
+                                const QString &notOpened, std::function<void(const QString &)> failed) const;
+
     Launcher launcher_;
 };

@@ -8,7 +8,8 @@ class SoundDialog {
 public:
     virtual ~SoundDialog() = default;
     // Shows the dialog with its filters (Qt's form: "Description (*.a *.b)"),
-    // the first one selected, and returns the chosen file's full path, or an
-    // empty string on cancel.
-    virtual QString chooseFile(const QStringList &filters) = 0;
+    // the first one selected, and returns the chosen files' full paths: one,
+    // or several when `several` lets the user pick more than one; none on
+    // cancel.
+    virtual QStringList chooseFiles(const QStringList &filters, bool several) = 0;
 };

@@ -32,6 +32,12 @@ encodeur_mainwindow_test(tst_manyfiles)
 target_compile_definitions(tst_manyfiles PRIVATE PROGRAM_PATH="$<TARGET_FILE:encodeur-mp3>")
 add_dependencies(tst_manyfiles encodeur-mp3)
 
+# The list of the session's files, and "Ouvrir" with several files, with a
+# stand-in xdg-open on the test's PATH.
+encodeur_mainwindow_test(tst_sessionlist)
+target_compile_definitions(tst_sessionlist PRIVATE ARGRECORDER_PATH="$<TARGET_FILE:argrecorder>")
+add_dependencies(tst_sessionlist argrecorder)
+
 # "Lisez-moi" and "Ecouter " with a stand-in xdg-open on the test's PATH.
 encodeur_mainwindow_test(tst_readmeviewer)
 target_compile_definitions(tst_readmeviewer PRIVATE ARGRECORDER_PATH="$<TARGET_FILE:argrecorder>")
@@ -49,11 +55,14 @@ if(TARGET BladeEnc AND TARGET Plugger)
   target_compile_definitions(tst_outputforeveryuser PRIVATE ENCODERS_DIR="${APP_DIR}")
 endif()
 
-# The notification at the end of a job: on a private session bus where the
-# test plays the notification service, and once more with no bus at all.
+# The notification at the end of a job and its actions: on a private
+# session bus where the test plays the notification service, with a
+# stand-in xdg-open, and once more with no bus at all.
 add_executable(tst_notification ${CMAKE_CURRENT_LIST_DIR}/tst_notification.cpp ${CMAKE_CURRENT_LIST_DIR}/mainwindow_support.h)
 target_link_libraries(tst_notification PRIVATE encodeurapp windowsupport Qt6::Test Qt6::DBus soundcheck)
 find_program(DBUS_RUN_SESSION dbus-run-session REQUIRED)
+target_compile_definitions(tst_notification PRIVATE ARGRECORDER_PATH="$<TARGET_FILE:argrecorder>")
+add_dependencies(tst_notification argrecorder)
 add_test(NAME app.tst_notification COMMAND ${DBUS_RUN_SESSION} -- $<TARGET_FILE:tst_notification>)
 add_test(NAME app.tst_notification.nobus COMMAND tst_notification noBusAtAll)
 set_tests_properties(app.tst_notification PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)

@@ -308,10 +308,16 @@ void TestAccessibility::messageLineTellsEachStateAndEveryTenPercent_data()
         << QStringList{Messages::progress(420), Messages::progress(420) + Messages::waiting(2),
                        Messages::progress(450) + Messages::waiting(2), Messages::progress(520) + Messages::waiting(3)}
         << QStringList{Messages::progress(420), Messages::progress(520) + Messages::waiting(3)};
+    // The time left and the key that stops the work are no news either.
+    const auto whileRunning = [](int permille) {
+        return Messages::withHowToStop(Messages::progressOfFiles(permille / 334, 3, permille)
+                                       + Messages::timeLeft(600 - permille / 2));
+    };
+    QTest::newRow("time left, and how to stop") << everyStep(whileRunning, 0, 1000) << tenths(whileRunning);
     // Every other message is a new state, told at once.
     const QStringList states{QString(), Messages::NoFileOpened, QString(), Messages::NameChanged,
-                             Messages::progress(80), Messages::failedBecause(QStringLiteral("fichier son illisible")),
-                             Messages::Interrupted};
+                             Messages::progress(80), Messages::withHowToStop(Messages::NameChanged),
+                             Messages::failedBecause(QStringLiteral("fichier son illisible")), Messages::Interrupted};
     QTest::newRow("states") << states << states;
 }
 

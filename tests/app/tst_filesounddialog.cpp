@@ -13,6 +13,8 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -73,6 +75,7 @@ private slots:
     void listsFilesWhateverTheCase();
     void remembersTheLastFolderAcrossRestarts();
     void cancelGivesNothing();
+    void severalFilesTypedOrSelected();
     void readsInFrench();
     void columnsFitAndTheUserResizesThem();
 
@@ -160,7 +163,7 @@ void TestFileSoundDialog::remembersTheLastFolderAcrossRestarts()
             dialog.selectFile(file);
             QMetaObject::invokeMethod(&dialog, "accept");
         });
-        QCOMPARE(sounds.chooseFile({WavAndAif, Others}), file);
+        QCOMPARE(sounds.chooseFiles({WavAndAif, Others}, false), QStringList{file});
         QCOMPARE(openedIn, QDir(QDir::homePath()).absolutePath());
     }
     // Kept in the test's own settings.
@@ -176,7 +179,7 @@ void TestFileSoundDialog::remembersTheLastFolderAcrossRestarts()
             openedIn = dialog.directory().absolutePath();
             dialog.reject();
         });
-        QCOMPARE(sounds.chooseFile({WavOnly, Others}), QString());
+        QCOMPARE(sounds.chooseFiles({WavOnly, Others}, true), QStringList());
         QCOMPARE(openedIn, folder);
     }
 
@@ -190,9 +193,51 @@ void TestFileSoundDialog::cancelGivesNothing()
     QFile::remove(settingsFile_);
     FileSoundDialog sounds;
     whenShown([](QFileDialog &dialog) { dialog.reject(); });
-    QCOMPARE(sounds.chooseFile({WavAndAif, Others}), QString());
+    QCOMPARE(sounds.chooseFiles({WavAndAif, Others}, true), QStringList());
     QCOMPARE(sounds.startFolder(), QDir::homePath());
     QVERIFY(!QFileInfo::exists(settingsFile_));
+}
+
+// Where several files may be chosen, names typed in quotes are all taken,
+// and so are files selected with Ctrl+click in the list, in the order
+// shown; the folder kept is theirs.
+void TestFileSoundDialog::severalFilesTypedOrSelected()
+{
+    const QString folder = root_.filePath(QStringLiteral("plusieurs"));
+    QDir().mkpath(folder);
+    QStringList files;
+    for (const char *name : {"un.wav", "deux.wav", "trois.wav"}) {
+        files << folder + QLatin1Char('/') + QString::fromLatin1(name);
+        QVERIFY(writeWav(files.last(), 0.01));
+    }
+    FileSoundDialog sounds;
+    whenShown([&](QFileDialog &dialog) {
+        QCOMPARE(dialog.fileMode(), QFileDialog::ExistingFiles);
+        dialog.setDirectory(folder);
+        auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name != nullptr);
+        name->setText(QStringLiteral("\"un.wav\" \"trois.wav\""));
+        QMetaObject::invokeMethod(&dialog, "accept");
+    });
+    QCOMPARE(sounds.chooseFiles({WavAndAif, Others}, true), (QStringList{files.at(0), files.at(2)}));
+    QCOMPARE(sounds.startFolder(), folder);
+
+    whenShown([&](QFileDialog &dialog) {
+        auto *list = dialog.findChild<QListView *>(QStringLiteral("listView"));
+        auto *model = dialog.findChild<QFileSystemModel *>();
+        QVERIFY(list != nullptr && model != nullptr);
+        QTRY_COMPARE(listed(dialog, folder).size(), 3);
+        for (const QString &file : {files.at(1), files.at(2)}) {
+            const QModelIndex index = model->index(file);
+            const QRect where = list->visualRect(list->model() == model ? index : QModelIndex());
+            QVERIFY(where.isValid());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, where.center());
+        }
+        QMetaObject::invokeMethod(&dialog, "accept");
+    });
+    QStringList chosen = sounds.chooseFiles({WavAndAif, Others}, true);
+    chosen.sort();
+    QCOMPARE(chosen, (QStringList{files.at(1), files.at(2)}));
 }
 
 void TestFileSoundDialog::readsInFrench()

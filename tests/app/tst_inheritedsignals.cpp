@@ -103,7 +103,7 @@ void TestInheritedSignals::escapeStillStopsTheEncoder()
     setenv("STUB_PROGRESS", "250", 1);
     setenv("STUB_SLEEP_MS", "600000", 1);
     QTest::mouseClick(window_->form->command(Command::Ouvrir), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(text(), QStringLiteral("Encodage en cours : 25 %"), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(text(), Messages::withHowToStop(QStringLiteral("Encodage en cours : 25 %")), 60000);
     QTest::keyClick(window_->form.get(), Qt::Key_Escape);
     QTRY_VERIFY_WITH_TIMEOUT(!window_->form->isBusy(), 60000);
     QCOMPARE(text(), Messages::Interrupted);

@@ -95,7 +95,7 @@ void TestJob::oneFileShowsProgressAndEscapeStops()
     const QString chosen = window_->folder.src + QStringLiteral("/chanson.wav");
     startHeldJob(chosen, "420");
     QVERIFY(window_->form->isBusy());
-    QTRY_COMPARE_WITH_TIMEOUT(text(), QStringLiteral("Encodage en cours : 42 %"), kLongWait);
+    QTRY_COMPARE_WITH_TIMEOUT(text(), Messages::withHowToStop(QStringLiteral("Encodage en cours : 42 %")), kLongWait);
     QVERIFY(window_->form->isBusy());
 
     QTest::keyClick(window_->form.get(), Qt::Key_Escape);
@@ -120,11 +120,11 @@ void TestJob::allFilesShowsFilesAndPercentage()
         StubFolder::write(album + QStringLiteral("/piste%1.wav").arg(i, 2, 10, QLatin1Char('0')));
     setenv("STUB_EARLY", "3", 1);
     startHeldJob(album + QStringLiteral("/piste01.wav"), "420", true);
-    QTRY_COMPARE_WITH_TIMEOUT(text(), QStringLiteral("Encodage en cours : 3 fichiers sur 12, 42 %"), kLongWait);
+    QTRY_COMPARE_WITH_TIMEOUT(text(), Messages::withHowToStop(QStringLiteral("Encodage en cours : 3 fichiers sur 12, 42 %")), kLongWait);
 
     QTest::keyClick(window_->form->command(Command::Ouvrir), Qt::Key_Escape);
     QTRY_VERIFY_WITH_TIMEOUT(!window_->form->isBusy(), kLongWait);
-    QCOMPARE(text(), Messages::Interrupted);
+    QCOMPARE(text(), QStringLiteral("Encodage interrompu (3 fichiers MP3 dans %1)").arg(window_->folder.chemin));
     // The MP3 files finished before the stop stay, and every source.
     QCOMPARE(QDir(window_->folder.chemin).entryList(QDir::Files, QDir::Name),
              QStringList({"piste01.mp3", "piste02.mp3", "piste03.mp3"}));
@@ -164,7 +164,7 @@ void TestJob::stopDuringAJob()
     const QString chosen = window_->folder.src + QStringLiteral("/Mes Sons/chanson.wav");
     StubFolder::write(window_->folder.chemin + QStringLiteral("/garde.wav"), "the user's");
     startHeldJob(chosen, "100");
-    QTRY_COMPARE_WITH_TIMEOUT(text(), QStringLiteral("Encodage en cours : 10 %"), kLongWait);
+    QTRY_COMPARE_WITH_TIMEOUT(text(), Messages::withHowToStop(QStringLiteral("Encodage en cours : 10 %")), kLongWait);
     QVERIFY(QFileInfo::exists(window_->folder.chemin + QStringLiteral("/chanson.wav")));
 
     requestStop(how);
@@ -201,7 +201,8 @@ void TestJob::stopDuringACopy()
     start(chosen);
     clickOuvrir();
     QTRY_VERIFY_WITH_TIMEOUT(text().startsWith(QStringLiteral("Copie en cours : ")), kLongWait);
-    QVERIFY(text().endsWith(QStringLiteral(" %")));
+    QVERIFY(text().contains(QStringLiteral(" %")));
+    QVERIFY(text().endsWith(Messages::HowToStop));
     QVERIFY(window_->form->isBusy());
 
     requestStop(how);
@@ -221,7 +222,7 @@ void TestJob::stopDuringACopy()
 void TestJob::otherInputStaysIgnoredDuringAJob()
 {
     startHeldJob(window_->folder.src + QStringLiteral("/chanson.wav"), "100");
-    QTRY_COMPARE_WITH_TIMEOUT(text(), QStringLiteral("Encodage en cours : 10 %"), kLongWait);
+    QTRY_COMPARE_WITH_TIMEOUT(text(), Messages::withHowToStop(QStringLiteral("Encodage en cours : 10 %")), kLongWait);
     QTest::mouseClick(window_->form->option(Option::Plugger), Qt::LeftButton, {}, QPoint(6, 8));
     QTest::mouseClick(window_->form->check(Check::Crc), Qt::LeftButton);
     window_->form->text1()->setFocus();
@@ -230,7 +231,7 @@ void TestJob::otherInputStaysIgnoredDuringAJob()
     QTest::mouseClick(window_->form->command(Command::Ouvrir), Qt::LeftButton);
     QVERIFY(!window_->form->option(Option::Plugger)->isChecked());
     QVERIFY(!window_->form->check(Check::Crc)->isChecked());
-    QCOMPARE(text(), QStringLiteral("Encodage en cours : 10 %"));
+    QCOMPARE(text(), Messages::withHowToStop(QStringLiteral("Encodage en cours : 10 %")));
     QVERIFY(window_->form->isVisible());
     QVERIFY(window_->form->isBusy());
 
@@ -252,7 +253,9 @@ void TestJob::folderWhereOtherFilesFail()
     clickOuvrir();
     QTRY_VERIFY_WITH_TIMEOUT(!window_->form->isBusy(), kLongWait);
     const QString noms = window_->folder.chemin + QStringLiteral("/b.mp3");
-    QCOMPARE(text(), Messages::EncodedIn + noms + QStringLiteral(" (fichiers non encodés : a.wav, c d.wav)"));
+    QCOMPARE(text(), Messages::EncodedIn + window_->folder.chemin
+                         + QStringLiteral(" (2 fichiers MP3 ; non encodés : a.wav : fichier son illisible ; c d.wav : "
+                                          "fichier son illisible)"));
     QVERIFY(window_->form->command(Command::Ecouter)->isEnabled());
     QCOMPARE(window_->form->state().noms, noms);
 }
@@ -270,9 +273,11 @@ void TestJob::chosenFileFails()
 
     clickOuvrir();
     QTRY_VERIFY_WITH_TIMEOUT(!window_->form->isBusy(), kLongWait);
-    // The encoder's reason, from its progress channel.
-    QCOMPARE(text(), QStringLiteral("Encodage avorté (fichier son illisible)"));
-    QVERIFY(!window_->form->command(Command::Ecouter)->isEnabled());
+    // The encoder's reason, from its progress channel, after what the
+    // other file made; "Ecouter " plays that.
+    QCOMPARE(text(), Messages::EncodedIn + window_->folder.chemin
+                         + QStringLiteral(" (1 fichier MP3 ; non encodé : b.wav : fichier son illisible)"));
+    QCOMPARE(window_->form->state().noms, window_->folder.chemin + QStringLiteral("/a.mp3"));
     QCOMPARE(StubFolder::read(window_->folder.chemin + QStringLiteral("/b.mp3")), QByteArray(200, 'o'));
     QVERIFY(QFileInfo::exists(window_->folder.chemin + QStringLiteral("/a.mp3")));
 }

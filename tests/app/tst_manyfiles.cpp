@@ -118,37 +118,36 @@ void TestManyFiles::launches_data()
     QTest::newRow("three files, one run") << Option::BladeEnc << QStringList{"a.wav", "b.aif", "c.flac"} << ""
                                           << ArgumentVectors{blade + QStringList{"{src}/a.wav", "{src}/b.aif",
                                                                                  "{src}/c.flac", outdir}}
-                                          << "Encodage achevé en: {chemin}/a.mp3"
+                                          << "Encodage achevé en: {chemin} (3 fichiers MP3)"
                                           << QStringList{"a.mp3", "b.mp3", "c.mp3"};
     // As if chosen alone: copied without its blanks, shortened, encoded in the same run.
     QTest::newRow("one with a blank") << Option::BladeEnc << QStringList{"a.wav", "ma chanson.wav", "c.wav"} << ""
                                       << ArgumentVectors{blade + QStringList{"{src}/a.wav", "{chemin}/achanson.cor",
                                                                              "{src}/c.wav", outdir}}
-                                      << "Encodage achevé en: {chemin}/a.mp3"
+                                      << "Encodage achevé en: {chemin} (3 fichiers MP3)"
                                       << QStringList{"a.mp3", "achanson.mp3", "c.mp3"};
     QTest::newRow("one missing among good ones")
         << Option::BladeEnc << QStringList{"a.wav", "!absent.wav", "c.wav"} << ""
         << ArgumentVectors{blade + QStringList{"{src}/a.wav", "{src}/c.wav", outdir}}
-        << "Encodage achevé en: {chemin}/a.mp3 (fichiers non encodés : absent.wav : introuvable)"
+        << "Encodage achevé en: {chemin} (2 fichiers MP3 ; non encodé : absent.wav : introuvable)"
         << QStringList{"a.mp3", "c.mp3"};
     // Plugger takes one name: one run a file. No AIFF for it.
     QTest::newRow("a FLAC with Plugger")
         << Option::Plugger << QStringList{"a.wav", "piste.flac", "b.aif"} << ""
         << ArgumentVectors{{"{res}Plugger/Plugger", "-b", "128", "{src}/a.wav", "{chemin}/a.mp3"},
                            {"{res}Plugger/Plugger", "-b", "128", "{src}/piste.flac", "{chemin}/piste.mp3"}}
-        << "Encodage achevé en: {chemin}/a.mp3 (fichiers non encodés : b.aif : format non pris par Plugger)"
+        << "Encodage achevé en: {chemin} (2 fichiers MP3 ; non encodé : b.aif : format non pris par Plugger)"
         << QStringList{"a.mp3", "piste.mp3"};
     QTest::newRow("L3Enc, one run a file")
         << Option::L3EncEmulation << QStringList{"a.wav", "enregistrement.wav"} << ""
         << ArgumentVectors{{"{res}Bladenc/BladeEnc", "{src}/a.wav", "{chemin}/a.mp3", "-br", "128000"},
                            {"{res}Bladenc/BladeEnc", "{src}/enregistrement.wav", "{chemin}/strement.mp3", "-br",
                             "128000"}}
-        << "Encodage achevé en: {chemin}/a.mp3" << QStringList{"a.mp3", "strement.mp3"};
-    // The first MP3 made is the one named, and played.
+        << "Encodage achevé en: {chemin} (2 fichiers MP3)" << QStringList{"a.mp3", "strement.mp3"};
     QTest::newRow("the first fails in the encoder")
         << Option::BladeEnc << QStringList{"a.wav", "b.wav"} << "a.wav"
         << ArgumentVectors{blade + QStringList{"{src}/a.wav", "{src}/b.wav", outdir}}
-        << "Encodage achevé en: {chemin}/b.mp3 (fichiers non encodés : a.wav : fichier son illisible)"
+        << "Encodage achevé en: {chemin} (1 fichier MP3 ; non encodé : a.wav : fichier son illisible)"
         << QStringList{"b.mp3"};
     QTest::newRow("none encoded")
         << Option::BladeEnc << QStringList{"!absent.wav", "notes.txt", "album/"} << "" << ArgumentVectors{}
@@ -158,11 +157,11 @@ void TestManyFiles::launches_data()
     QTest::newRow("two files, one MP3 name")
         << Option::BladeEnc << QStringList{"a.wav", "autre/a.wav"} << ""
         << ArgumentVectors{blade + QStringList{"{src}/a.wav", outdir}}
-        << "Encodage achevé en: {chemin}/a.mp3 (fichiers non encodés : a.wav : même MP3 que {src}/a.wav)"
+        << "Encodage achevé en: {chemin} (1 fichier MP3 ; non encodé : a.wav : même MP3 que {src}/a.wav)"
         << QStringList{"a.mp3"};
     QTest::newRow("one file twice") << Option::BladeEnc << QStringList{"a.wav", "./a.wav", "b.wav"} << ""
                                     << ArgumentVectors{blade + QStringList{"{src}/a.wav", "{src}/b.wav", outdir}}
-                                    << "Encodage achevé en: {chemin}/a.mp3" << QStringList{"a.mp3", "b.mp3"};
+                                    << "Encodage achevé en: {chemin} (2 fichiers MP3)" << QStringList{"a.mp3", "b.mp3"};
 }
 
 void TestManyFiles::launches()
@@ -204,9 +203,8 @@ void TestManyFiles::launches()
     QCOMPARE(text(), expand(status));
     const bool success = status.startsWith(Messages::EncodedIn);
     QCOMPARE(window_->form->command(Command::Ecouter)->isEnabled(), success);
-    // "Ecouter " plays the MP3 named.
-    const QString named = expand(status).mid(Messages::EncodedIn.size()).section(QStringLiteral(" ("), 0, 0);
-    QCOMPARE(window_->form->state().noms, success ? named : QString());
+    // "Ecouter " plays the first MP3 made.
+    QCOMPARE(window_->form->state().noms, success ? window_->folder.chemin + QLatin1Char('/') + mp3s.first() : QString());
     QCOMPARE(mp3sIn(window_->folder.chemin), mp3s);
     for (const QString &path : paths) {
         if (!path.contains(QStringLiteral("absent")))
@@ -233,18 +231,18 @@ void TestManyFiles::progressQueueAndEscape()
     setenv("STUB_WAIT_FILE", QFile::encodeName(window_->folder.root + QStringLiteral("/jamais")).constData(), 1);
     window_->open();
     window_->form->openFiles(job);
-    QTRY_COMPARE_WITH_TIMEOUT(text(), QStringLiteral("Encodage en cours : 2 fichiers sur 5, 42 %"), kLongWait);
+    QTRY_COMPARE_WITH_TIMEOUT(text(), Messages::withHowToStop(QStringLiteral("Encodage en cours : 2 fichiers sur 5, 42 %")), kLongWait);
 
     window_->form->openFiles(more);
-    QCOMPARE(text(), QStringLiteral("Encodage en cours : 2 fichiers sur 5, 42 % (3 en attente)"));
+    QCOMPARE(text(), Messages::withHowToStop(QStringLiteral("Encodage en cours : 2 fichiers sur 5, 42 % (3 en attente)")));
     window_->form->openFiles({src + QStringLiteral("/lien.wav"), src + QStringLiteral("/./f.wav"),
                               src + QStringLiteral("//g.wav")});
     QCOMPARE(window_->form->waitingFiles(), 3);
-    QCOMPARE(text(), QStringLiteral("Encodage en cours : 2 fichiers sur 5, 42 % (3 en attente)"));
+    QCOMPARE(text(), Messages::withHowToStop(QStringLiteral("Encodage en cours : 2 fichiers sur 5, 42 % (3 en attente)")));
 
     QTest::keyClick(window_->form.get(), Qt::Key_Escape);
     QTRY_VERIFY_WITH_TIMEOUT(!window_->form->isBusy(), kLongWait);
-    QCOMPARE(text(), Messages::Interrupted);
+    QCOMPARE(text(), QStringLiteral("Encodage interrompu (2 fichiers MP3 dans %1)").arg(window_->folder.chemin));
     QCOMPARE(window_->form->waitingFiles(), 0);
     QVERIFY(!window_->form->command(Command::Ecouter)->isEnabled());
     QTest::qWait(300);
@@ -256,7 +254,7 @@ void TestManyFiles::progressQueueAndEscape()
 }
 
 // Files that came during a job make the next job, once it has ended; the
-// session's end names the first MP3 it made. The file the job is encoding
+// session's end tells them all, and "Ecouter " plays the first MP3 made. The file the job is encoding
 // does not wait, though the encoder reads its copy.
 void TestManyFiles::theQueueFollowsTheJob()
 {
@@ -268,14 +266,15 @@ void TestManyFiles::theQueueFollowsTheJob()
     setenv("STUB_WAIT_FILE", QFile::encodeName(go).constData(), 1);
     window_->open();
     window_->form->openFiles({src + QStringLiteral("/a b.wav")});
-    QTRY_COMPARE_WITH_TIMEOUT(text(), QStringLiteral("Encodage en cours : 10 %"), kLongWait);
+    QTRY_COMPARE_WITH_TIMEOUT(text(), Messages::withHowToStop(QStringLiteral("Encodage en cours : 10 %")), kLongWait);
     window_->form->openFiles({src + QStringLiteral("/b.wav"), src + QStringLiteral("/a b.wav"), src + QStringLiteral("/c d.wav")});
-    QCOMPARE(text(), QStringLiteral("Encodage en cours : 10 % (2 en attente)"));
+    QCOMPARE(text(), Messages::withHowToStop(QStringLiteral("Encodage en cours : 10 % (2 en attente)")));
 
     StubFolder::write(go);
     QTRY_COMPARE_WITH_TIMEOUT(window_->folder.runs().size(), 2, kLongWait);
     QTRY_VERIFY_WITH_TIMEOUT(!window_->form->isBusy(), kLongWait);
-    QCOMPARE(text(), Messages::EncodedIn + window_->folder.chemin + QStringLiteral("/ab.mp3"));
+    QCOMPARE(text(), Messages::EncodedIn + window_->folder.chemin + QStringLiteral(" (3 fichiers MP3)"));
+    QCOMPARE(window_->form->state().noms, window_->folder.chemin + QStringLiteral("/ab.mp3"));
     const QStringList second = window_->folder.runs().at(1);
     QVERIFY(second.contains(src + QStringLiteral("/b.wav")));
     QVERIFY(second.contains(window_->folder.chemin + QStringLiteral("/cd.wav")));
@@ -294,7 +293,7 @@ void TestManyFiles::closingDropsTheQueue()
     setenv("STUB_WAIT_FILE", QFile::encodeName(window_->folder.root + QStringLiteral("/jamais")).constData(), 1);
     window_->open();
     window_->form->openFiles({src + QStringLiteral("/a.wav")});
-    QTRY_COMPARE_WITH_TIMEOUT(text(), QStringLiteral("Encodage en cours : 10 %"), kLongWait);
+    QTRY_COMPARE_WITH_TIMEOUT(text(), Messages::withHowToStop(QStringLiteral("Encodage en cours : 10 %")), kLongWait);
     window_->form->openFiles({src + QStringLiteral("/b.wav")});
 
     window_->form->close();

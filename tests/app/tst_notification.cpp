@@ -1,15 +1,19 @@
 // A job that ends while the main window is not the active window is told
-// to the desktop through org.freedesktop.Notifications. Runs on a private
+// to the desktop through org.freedesktop.Notifications, with "Écouter" and
+// "Ouvrir le dossier" where the server shows actions. Runs on a private
 // session bus (dbus-run-session) where the test itself plays the
-// notification service; a second run has no bus at all.
+// notification service, and a stand-in "xdg-open" on a PATH of the test's
+// own records what a click opens; a second run has no bus at all.
 
 #include "desktopnotifier.h"
 #include "form1.h"
 #include "messages.h"
 #include "optiontable.h"
+#include "standinopener.h"
 #include "stubwindow.h"
 
 #include <QApplication>
+#include <QDBusMessage>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QPlainTextEdit>
@@ -23,6 +27,7 @@ const QString Path = QStringLiteral("/org/freedesktop/Notifications");
 
 struct Notification {
     QString appName, icon, summary, body;
+    QStringList actions;
     QVariantMap hints;
 };
 
@@ -40,10 +45,11 @@ public slots:
     QStringList GetCapabilities() { return capabilities; }
 
     uint Notify(const QString &appName, uint, const QString &icon, const QString &summary, const QString &body,
-                const QStringList &, const QVariantMap &hints, int)
+                const QStringList &actions, const QVariantMap &hints, int)
     {
-        received << Notification{appName, icon, summary, body, hints};
-        return static_cast<uint>(received.size());
+        received << Notification{appName, icon, summary, body, actions, hints};
+        // Numbers of the server's own, not the order of the calls.
+        return static_cast<uint>(received.size()) + 40;
     }
 };
 
@@ -67,6 +73,8 @@ private slots:
     void nothingOtherwise();
     void noServiceNoError();
     void noBusAtAll();
+    void actionsWhereTheServerShowsThem_data();
+    void actionsWhereTheServerShowsThem();
 
 private:
     bool haveBus() const { return QDBusConnection::sessionBus().isConnected(); }
@@ -282,6 +290,61 @@ void TestNotification::noBusAtAll()
     QTRY_VERIFY_WITH_TIMEOUT(!window_->form->isBusy(), 60000);
     QVERIFY(window_->form->text1()->toPlainText().startsWith(Messages::EncodedIn));
     QVERIFY(window_->form->command(Command::Ecouter)->isEnabled());
+}
+
+void TestNotification::actionsWhereTheServerShowsThem_data()
+{
+    QTest::addColumn<bool>("serverShowsActions");
+    QTest::addColumn<bool>("succeeds");
+    QTest::addColumn<QStringList>("actions");  // as sent: key, caption, …
+    const QStringList both{"ecouter", "Écouter", "dossier", "Ouvrir le dossier"};
+    QTest::newRow("server with actions") << true << true << both;
+    QTest::newRow("server without actions") << false << true << QStringList();
+    // Nothing to play nor to show.
+    QTest::newRow("a failure") << true << false << QStringList();
+}
+
+// A click on "Écouter" plays the MP3 the session made, one on "Ouvrir le
+// dossier" shows the output folder, each through the desktop's opener;
+// a click on another notification's action, or on an unknown one, opens
+// nothing.
+void TestNotification::actionsWhereTheServerShowsThem()
+{
+    if (!haveBus())
+        QSKIP("needs a session bus (run under dbus-run-session)");
+    QFETCH(bool, serverShowsActions);
+    QFETCH(bool, succeeds);
+    QFETCH(QStringList, actions);
+    offerService();
+    if (serverShowsActions)
+        service_->capabilities << QStringLiteral("actions");
+    const StandInOpener opener(window_->folder.root, QStringLiteral(ARGRECORDER_PATH));
+    QVERIFY(opener.ready());
+    if (!succeeds)
+        setenv("STUB_EXIT", "1", 1);
+
+    startAndLeave();
+    letEncoderFinish();
+    QTRY_COMPARE_WITH_TIMEOUT(service_->received.size(), 1, 30000);
+    QCOMPARE(service_->received.first().actions, actions);
+    if (actions.isEmpty())
+        return;
+
+    const uint id = 41;
+    const auto click = [&](uint on, const QString &key) {
+        QDBusMessage invoked = QDBusMessage::createSignal(Path, Service, QStringLiteral("ActionInvoked"));
+        invoked << on << key;
+        QVERIFY(serviceBus_->send(invoked));
+    };
+    click(id + 1, QStringLiteral("ecouter"));
+    click(id, QStringLiteral("autre"));
+    probe();
+    QCOMPARE(opener.opened(300), QStringLiteral("nothing"));
+
+    click(id, QStringLiteral("ecouter"));
+    QCOMPARE(opener.opened(30000), window_->folder.chemin + QStringLiteral("/chanson.mp3"));
+    click(id, QStringLiteral("dossier"));
+    QCOMPARE(opener.opened(30000), window_->folder.chemin);
 }
 
 QTEST_MAIN(TestNotification)

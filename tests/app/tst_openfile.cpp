@@ -248,7 +248,8 @@ void TestOpenFile::aDropOfSeveralFilesIsOneJob()
 
     QTRY_VERIFY_WITH_TIMEOUT(text().startsWith(Messages::EncodedIn), kLongWait);
     QCOMPARE(text(), Messages::EncodedIn + window_->folder.chemin
-                         + QStringLiteral("/a.mp3 (fichiers non encodés : notes.txt : pas un fichier son ; album : pas un fichier)"));
+                         + QStringLiteral(" (2 fichiers MP3 ; non encodés : notes.txt : pas un fichier son ; album : pas un "
+                                          "fichier)"));
     const QList<QStringList> runs = window_->folder.runs();
     QCOMPARE(runs.size(), 1);
     QVERIFY(runs.first().contains(src + QStringLiteral("/a.wav")));
@@ -267,14 +268,14 @@ void TestOpenFile::nothingIsTakenDuringAJob()
     setenv("STUB_WAIT_FILE", QFile::encodeName(window_->folder.root + QStringLiteral("/go")).constData(), 1);
     openWindow();
     window_->form->openFile(first);
-    QTRY_COMPARE_WITH_TIMEOUT(text(), QStringLiteral("Encodage en cours : 10 %"), kLongWait);
+    QTRY_COMPARE_WITH_TIMEOUT(text(), Messages::withHowToStop(QStringLiteral("Encodage en cours : 10 %")), kLongWait);
 
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(second)});
     const DropOutcome outcome = drop(&data, centreOf(window_->form->frame(1)));
     QVERIFY(!outcome.enterAccepted);
     window_->form->openFile(second);  // a file as "Ouvrir" would give it
-    QCOMPARE(text(), QStringLiteral("Encodage en cours : 10 %"));
+    QCOMPARE(text(), Messages::withHowToStop(QStringLiteral("Encodage en cours : 10 %")));
 
     StubFolder::write(window_->folder.root + QStringLiteral("/go"));
     QTRY_VERIFY_WITH_TIMEOUT(!window_->form->isBusy(), kLongWait);

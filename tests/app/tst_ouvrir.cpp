@@ -259,7 +259,8 @@ void TestOuvrir::allFilesInTheChosenFolder()
     clickOuvrir();
 
     const QString chemin = form_->state().chemin;
-    QCOMPARE(form_->text1()->toPlainText(), Messages::EncodedIn + chemin + QStringLiteral("/un.mp3"));
+    QCOMPARE(form_->text1()->toPlainText(), Messages::EncodedIn + chemin + QStringLiteral(" (2 fichiers MP3)"));
+    QCOMPARE(form_->state().noms, chemin + QStringLiteral("/un.mp3"));
     QCOMPARE(filesIn(chemin), QStringList({"deux.mp3", "un.mp3"}));
 }
 

@@ -55,12 +55,23 @@ void ReadmeTest::explains_data()
     QTest::newRow("progress") << Messages::progress(420) << false;
     QTest::newRow("copying") << Messages::copying(420) << false;
     QTest::newRow("progress of files") << Messages::progressOfFiles(3, 12, 420) << false;
-    QTest::newRow("files not encoded") << Messages::encodedIn(QString(), {Messages::FilesNotEncoded + "a.wav, b.wav"}).mid(Messages::EncodedIn.size()).trimmed()
-                                       << false;
-    // Several files: the files waiting, the reasons a file was not encoded,
-    // a source kept.
+    // The time left, and how to stop.
+    QTest::newRow("time left") << Messages::timeLeft(150).mid(2) << false;
+    QTest::newRow("how to stop") << Messages::HowToStop << false;
+    // Several files: the MP3 files made, the files waiting, the reasons a
+    // file was not encoded, a source kept.
+    QTest::newRow("several encoded")
+        << Messages::encodedSeveral(QStringLiteral("..."), 3, {QStringLiteral("c.wav : fichier son illisible")})
+        << false;
+    QTest::newRow("one of several not encoded") << Messages::notEncodedFiles({QStringLiteral("c.wav")}) << false;
+    QTest::newRow("several not encoded")
+        << Messages::notEncodedFiles({QStringLiteral("b.wav : introuvable"), QStringLiteral("c.aif")}).section(':', 0, 0)
+        << false;
+    QTest::newRow("stopped")
+        << Messages::interruptedSeveral(QStringLiteral("..."), 2, {QStringLiteral("a.wav : fichier son illisible")})
+        << false;
     QTest::newRow("files waiting") << Messages::waiting(3).trimmed() << false;
-    QTest::newRow("sources kept") << Messages::SourcesKept << false;
+    QTest::newRow("sources kept") << Messages::sourcesKept({QString(), QString()}).section(':', 0, 0) << false;
     QTest::newRow("source kept") << Messages::SourceKept << false;
     for (const JobError::Kind kind : {JobError::Kind::FileMissing, JobError::Kind::NotAFile, JobError::Kind::NotOffered,
                                       JobError::Kind::EncodingFailed})
@@ -77,6 +88,12 @@ void ReadmeTest::explains_data()
     QTest::newRow("read-me error") << Messages::ReadmeError << false;
     QTest::newRow("read-me not a regular file") << QStringLiteral("22 : ce n'est pas un fichier ordinaire") << false;
     QTest::newRow("no player") << Messages::NoPlayer.trimmed() << false;
+    QTest::newRow("folder error") << Messages::FolderError.trimmed() << false;
+    QTest::newRow("no file manager") << Messages::NoFolderViewer.trimmed() << false;
+    // The list of the session's files.
+    for (const char *words : {"Liste des fichiers", "Fichiers de la session - Encodeur MP3", "Ouvrir le dossier",
+                              "en attente", "en cours : 42 %", "copie : 42 %", "encodé", "avorté", "interrompu"})
+        QTest::newRow(words) << QString::fromUtf8(words) << false;
     // Why a job failed, as the window words it ("..." for a path): the
     // reason in brackets, and whole where the read-me quotes the message.
     QTest::newRow("a reason") << Messages::failedBecause(QStringLiteral("fichier son illisible")) << false;

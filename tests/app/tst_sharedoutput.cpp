@@ -78,7 +78,7 @@ void TestSharedOutput::aJobKeepsItsCopyFromAnotherWindowsCleanUp()
     setenv("STUB_PROGRESS", "100", 1);
     setenv("STUB_SLEEP_MS", "600000", 1);
     start(chosen);
-    QTRY_COMPARE_WITH_TIMEOUT(text(), QStringLiteral("Encodage en cours : 10 %"), kLongWait);
+    QTRY_COMPARE_WITH_TIMEOUT(text(), Messages::withHowToStop(QStringLiteral("Encodage en cours : 10 %")), kLongWait);
 
     // Another window on the same folder closes.
     OutputFolder::cleanUp(window_->folder.chemin);

@@ -355,9 +355,12 @@ TEST(Outcomes, AllFilesNeverTakesAnotherInputsMp3ForTheChosenFiles)
         const char *status;  // {noms}: song.mp3 in the output folder
     };
     // A silent encoder that exits well has encoded every input.
-    for (const Case &c : {Case{true, "song.aif/broken.wav", "1", "Encodage avorté"},
-                          Case{false, "song.aif/broken.wav", "1", "Encodage avorté (fichier son illisible)"},
-                          Case{true, "", "0", "Encodage achevé en: {noms}"}}) {
+    for (const Case &c : {Case{true, "song.aif/broken.wav", "1",
+                               "Encodage achevé en: {chemin} (2 fichiers MP3 ; non encodé : song.aif : échec de l'encodeur)"},
+                          Case{false, "song.aif/broken.wav", "1",
+                               "Encodage achevé en: {chemin} (2 fichiers MP3 ; non encodés : song.aif : fichier son "
+                               "illisible ; broken.wav : fichier son illisible)"},
+                          Case{true, "", "0", "Encodage achevé en: {chemin} (3 fichiers MP3)"}}) {
         JobFixture t;
         t.window.current.fileCount = FileCount::AllFiles;
         for (const char *name : {"song.wav", "song.aif", "zz.wav"})
@@ -371,17 +374,19 @@ TEST(Outcomes, AllFilesNeverTakesAnotherInputsMp3ForTheChosenFiles)
         ASSERT_TRUE(QFileInfo::exists(t.folder.chemin + "/song.mp3"));
         const QString noms = t.folder.chemin + "/song.mp3";
         QString status = QString::fromUtf8(c.status);
-        status.replace("{noms}", noms);
+        status.replace("{chemin}", t.folder.chemin);
         EXPECT_EQ(t.window.status(), status) << c.silent << c.exitCode;
-        EXPECT_EQ(t.session.state().noms, status.startsWith(Messages::EncodedIn) ? noms : QString());
-        EXPECT_EQ(t.window.listenEnabled, status.startsWith(Messages::EncodedIn));
+        // song.mp3 is the chosen file's, or song.wav's: the first MP3 made.
+        EXPECT_EQ(t.session.state().noms, noms);
+        EXPECT_TRUE(t.window.listenEnabled);
     }
 }
 
 // "Effacer Wav-Aif" with a source the encoder encoded but could not
 // delete: the MP3 is made, so the job succeeds, says why the source stayed
 // and lets the user play it. Not when the MP3 of the chosen file's name is
-// another input's, nor without "Effacer Wav-Aif".
+// another input's (the others' MP3 files are told), nor without "Effacer
+// Wav-Aif".
 TEST(Outcomes, ASourceNotDeletedIsASuccessWithTheEncodersReason)
 {
     const QString reason = "encodé, mais impossible d'effacer le fichier source (Permission non accordée)";
@@ -393,14 +398,20 @@ TEST(Outcomes, ASourceNotDeletedIsASuccessWithTheEncodersReason)
         const char *failing;  // the stub fails them
         const char *chosen;   // under {src}
         QString status;       // {noms}: the chosen file's MP3
+        const char *played;   // the MP3 "Ecouter " plays, or none
     };
     for (const Case &c :
-         {Case{"oneFile", true, false, "chanson.wav", "", "chanson.wav", "Encodage achevé en: {noms} (source non effacée : " + reason + ")"},
+         {Case{"oneFile", true, false, "chanson.wav", "", "chanson.wav",
+               "Encodage achevé en: {noms} (source non effacée : " + reason + ")", "chanson.mp3"},
+          // The stub writes song.mp3 for song.wav and song.aif: one MP3.
           Case{"allFiles", true, true, "chanson.wav", "autre.wav", "chanson.wav",
-               "Encodage achevé en: {noms} (fichiers non encodés : autre.wav) (source non effacée : " + reason + ")"},
+               "Encodage achevé en: {chemin} (2 fichiers MP3 ; non encodé : autre.wav : fichier son illisible) "
+               "(source non effacée : chanson.wav : " + reason + ")", "chanson.mp3"},
           // song.wav makes song.mp3; the chosen song.aif failed.
-          Case{"anotherInputsMp3", true, true, "", "song.aif", "song.aif", "Encodage avorté (fichier son illisible)"},
-          Case{"notAskedToDelete", false, false, "chanson.wav", "", "chanson.wav", "Encodage avorté (" + reason + ")"}}) {
+          Case{"anotherInputsMp3", true, true, "", "song.aif", "song.aif",
+               "Encodage achevé en: {chemin} (3 fichiers MP3 ; non encodé : song.aif : fichier son illisible)",
+               "autre.mp3"},
+          Case{"notAskedToDelete", false, false, "chanson.wav", "", "chanson.wav", "Encodage avorté (" + reason + ")", ""}}) {
         SCOPED_TRACE(c.name);
         JobFixture t;
         t.window.current.deleteSource = c.deleteSource;
@@ -413,11 +424,11 @@ TEST(Outcomes, ASourceNotDeletedIsASuccessWithTheEncodersReason)
         t.encode(t.folder.src + "/" + c.chosen);
         const QString noms = t.folder.chemin + "/" + QString::fromUtf8(c.chosen).section('.', 0, 0) + ".mp3";
         QString status = c.status;
-        status.replace("{noms}", noms);
+        status.replace("{noms}", noms).replace("{chemin}", t.folder.chemin);
         EXPECT_EQ(t.window.status(), status);
-        const bool success = status.startsWith(Messages::EncodedIn);
-        EXPECT_EQ(t.window.listenEnabled, success);
-        EXPECT_EQ(t.session.state().noms, success ? noms : QString());
+        const QString played = *c.played ? t.folder.chemin + "/" + c.played : QString();
+        EXPECT_EQ(t.window.listenEnabled, !played.isEmpty());
+        EXPECT_EQ(t.session.state().noms, played);
         EXPECT_TRUE(QFileInfo::exists(t.folder.src + "/" + c.chosen));
     }
 }
@@ -830,7 +841,7 @@ TEST_P(AllFilesOutcome, TheChosenFileDecidesAndTheOthersAreNamed)
     }
     t.fake().finish({RunOutcome::Kind::Exited, c.exitCode});
     QString status = QString::fromUtf8(c.status);
-    status.replace("{noms}", t.folder.chemin + "/un.mp3");
+    status.replace("{noms}", t.folder.chemin + "/un.mp3").replace("{chemin}", t.folder.chemin);
     EXPECT_EQ(t.window.status(), status);
     EXPECT_EQ(t.window.listenEnabled, status.startsWith(Messages::EncodedIn));
     EXPECT_EQ(t.session.state().noms.isEmpty(), !status.startsWith(Messages::EncodedIn));
@@ -841,8 +852,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AllFilesCase{"allEncoded", {}, false, true, 0, "Encodage achevé en: {noms}"},
         AllFilesCase{"othersFailed", {"a.wav", "b c.wav"}, false, true, 1,
-                     "Encodage achevé en: {noms} (fichiers non encodés : a.wav, b c.wav)"},
-        AllFilesCase{"chosenFailed", {"a.wav"}, true, false, 1, "Encodage avorté (illisible)"},
+                     "Encodage achevé en: {chemin} (1 fichier MP3 ; non encodés : a.wav : illisible ; b c.wav : illisible)"},
+        AllFilesCase{"chosenFailed", {"a.wav"}, true, false, 1, "Encodage avorté (un.wav : illisible ; a.wav : illisible)"},
         AllFilesCase{"chosenNeverWritten", {}, false, false, 1, "Encodage avorté"},
         AllFilesCase{"badUsage", {}, false, false, 2, "Encodage avorté"}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -859,13 +870,15 @@ TEST_F(Following, AllFilesCrashIsAFailureWhateverWasWritten)
 // With "Tous les fichiers" an MP3 of the chosen file's name may come from
 // another input ("un.aif" beside "un.wav"): the chosen file counts as
 // encoded only on a "done" line naming it or, from an encoder that wrote no
-// progress line at all, a clean exit.
+// progress line at all, a clean exit. The other inputs named "done" are
+// encoded, each with its MP3, and told.
 struct ChosenDoneCase {
     const char *name;
     bool silent;                          // no progress line at all
     std::vector<const char *> done;       // inputs named "done"; {src} is the sound folder
     int exitCode;
     bool success;
+    const char *status;                   // {chemin}
 };
 
 void PrintTo(const ChosenDoneCase &c, std::ostream *os) { *os << c.name; }
@@ -879,22 +892,28 @@ TEST_P(ChosenDone, TheChosenFileMustBeKnownToBeEncoded)
     writeMp3();  // by whichever input
     if (!c.silent)
         t.fake().report(FakeEncoderProcess::start("f02.wav"));
-    for (const char *input : c.done)
-        t.fake().report(FakeEncoderProcess::done(expand(input, t.folder), t.folder.chemin + "/un.mp3"));
+    for (const char *input : c.done) {
+        const QString name = expand(input, t.folder);
+        t.fake().report(FakeEncoderProcess::done(name, t.folder.chemin + "/" + JobPlan::mp3Name(QFileInfo(name).fileName())));
+    }
     t.fake().finish({RunOutcome::Kind::Exited, c.exitCode});
-    EXPECT_EQ(t.window.status(), c.success ? Messages::EncodedIn + t.folder.chemin + "/un.mp3" : Messages::EncodingFailed);
-    EXPECT_EQ(t.window.listenEnabled, c.success);
-    EXPECT_EQ(t.session.state().noms.isEmpty(), !c.success);
+    EXPECT_EQ(t.session.files().first().state, c.success ? SessionFile::State::Encoded : SessionFile::State::Failed);
+    EXPECT_EQ(t.window.status(), expand(c.status, t.folder));
+    EXPECT_EQ(t.window.listenEnabled, t.window.status().startsWith(Messages::EncodedIn));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ChosenDone,
-    ::testing::Values(ChosenDoneCase{"silentCleanExit", true, {}, 0, true},
-                      ChosenDoneCase{"silentFailedExit", true, {}, 1, false},
-                      ChosenDoneCase{"otherInputsDoneCleanExit", false, {"f02.wav", "un.aif"}, 0, false},
-                      ChosenDoneCase{"nothingDoneCleanExit", false, {}, 0, false},
-                      ChosenDoneCase{"chosenDoneByName", false, {"f02.wav", "un.wav"}, 1, true},
-                      ChosenDoneCase{"chosenDoneByPath", false, {"{src}/./un.wav"}, 0, true}),
+    ::testing::Values(ChosenDoneCase{"silentCleanExit", true, {}, 0, true, "Encodage achevé en: {chemin}/un.mp3"},
+                      ChosenDoneCase{"silentFailedExit", true, {}, 1, false, "Encodage avorté"},
+                      ChosenDoneCase{"otherInputsDoneCleanExit", false, {"f02.wav", "un.aif"}, 0, false,
+                                     "Encodage achevé en: {chemin} (2 fichiers MP3 ; non encodé : un.wav : échec de "
+                                     "l'encodeur)"},
+                      ChosenDoneCase{"nothingDoneCleanExit", false, {}, 0, false, "Encodage avorté"},
+                      ChosenDoneCase{"chosenDoneByName", false, {"f02.wav", "un.wav"}, 1, true,
+                                     "Encodage achevé en: {chemin} (2 fichiers MP3)"},
+                      ChosenDoneCase{"chosenDoneByPath", false, {"{src}/./un.wav"}, 0, true,
+                                     "Encodage achevé en: {chemin}/un.mp3"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Following, ChosenFileRecognisedThroughALinkedFolder)
@@ -940,7 +959,8 @@ TEST_F(Following, StopEndsTheJobInterruptedAndKeepsWhatWasFinished)
     EXPECT_TRUE(t.session.isRunning());
     writeMp3();  // finished just before the signal
     t.fake().finish({RunOutcome::Kind::Signalled, 15});
-    EXPECT_EQ(t.window.status(), Messages::Interrupted);
+    // What was made before the stop is told; the chosen file was stopped.
+    EXPECT_EQ(t.window.status(), "Encodage interrompu (1 fichier MP3 dans " + t.folder.chemin + ")");
     EXPECT_TRUE(t.session.wasStopped());
     EXPECT_FALSE(t.window.listenEnabled);
     EXPECT_TRUE(t.session.state().noms.isEmpty());

@@ -47,7 +47,7 @@ TEST_F(OpenFixture, ShortOrCancelledNamesEncodeNothing)
         session.state().noms = "/earlier/success.mp3";
         session.state().nom = "/earlier/file.wav";
         session.state().freq = "untouched";
-        dialog.answers = {answer};
+        dialog.answers = {{answer}};
         run();
         EXPECT_EQ(window.status(), Messages::NoFileOpened) << answer;
         EXPECT_TRUE(session.state().noms.isEmpty()) << answer;
@@ -66,7 +66,7 @@ TEST_F(OpenFixture, SevenUnitsAreEnough)
     for (const char *answer : {"/ab.wav", "/\U0001F3B5.wav"}) {
         window.busyChanges.clear();
         const QString chosen = QString::fromUtf8(answer);
-        dialog.answers = {chosen};
+        dialog.answers = {{chosen}};
         run();
         EXPECT_EQ(session.state().nom, chosen);
         EXPECT_EQ(session.state().freq, "-128 ");
@@ -78,7 +78,7 @@ TEST_F(OpenFixture, SevenUnitsAreEnough)
 TEST_F(OpenFixture, StatusIsEmptiedBeforeTheDialog)
 {
     window.statuses << "old";
-    dialog.answers = {""};
+    dialog.answers = {{""}};
     run();
     ASSERT_GE(window.statuses.size(), 3);
     EXPECT_EQ(window.statuses[1], QString());
@@ -153,7 +153,7 @@ TEST_F(OpenFixture, OpeningAFileIsTheDialogsPathWithoutTheDialog)
     // The same file through the dialog and through open(): the same runs.
     const QString chosen = folder.src + "/Mes Sons/ma chanson.wav";
     StubFolder::write(chosen);
-    dialog.answers = {chosen};
+    dialog.answers = {{chosen}};
     run();
     const QString byDialog = window.status();
     window.statuses.clear();
@@ -181,7 +181,7 @@ TEST_F(OpenFixture, ChosenFolderBecomesCurrentAndTheEncoderRunsThere)
     window.current.fileCount = FileCount::AllFiles;
     const QString other = folder.root + "/autre_dossier";
     StubFolder::write(other + "/chanson.wav");
-    dialog.answers = {other + "/chanson.wav"};
+    dialog.answers = {{other + "/chanson.wav"}};
     run();
     EXPECT_EQ(QDir::currentPath(), other);
     const auto runs = folder.runs();

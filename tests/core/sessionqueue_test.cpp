@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <set>
@@ -76,7 +77,7 @@ TEST_F(ManyFiles, OneRunAFileCountsTheWholeJobAndAStopEndsIt)
     session.stop();
     EXPECT_EQ(process.stops, 1);
     process.finish({RunOutcome::Kind::Signalled, SIGTERM});
-    EXPECT_EQ(window.status(), Messages::Interrupted);
+    EXPECT_EQ(window.status(), "Encodage interrompu (1 fichier MP3 dans " + t.folder.chemin + ")");
     EXPECT_EQ(process.starts.size(), 2);
     EXPECT_TRUE(session.wasStopped());
     EXPECT_TRUE(session.state().noms.isEmpty());
@@ -90,8 +91,9 @@ TEST_F(ManyFiles, OneRunAFileCountsTheWholeJobAndAStopEndsIt)
         EXPECT_EQ(session.files()[i].state, SessionFile::State::Failed);
         EXPECT_EQ(session.files()[i].failure, JobError::of(JobError::Kind::Interrupted));
     }
-    // Added, then each encoding (2), encoded (3) or failed (4) in turn.
-    EXPECT_EQ(rows, (QStringList{"+0", "+1", "+2", "0:2", "0:3", "1:2", "1:4", "2:4"}));
+    // Added, then each encoding (2, and again as its share grows), encoded
+    // (3) or failed (4) in turn.
+    EXPECT_EQ(rows, (QStringList{"+0", "+1", "+2", "0:2", "0:2", "0:3", "1:2", "1:2", "1:4", "2:4"}));
 }
 
 // A stop keeps the failures that came before it: they are named after it.
@@ -104,7 +106,7 @@ TEST_F(ManyFiles, AStopNamesTheFailuresBeforeIt)
     ASSERT_EQ(process.starts.size(), 2);
     session.stop();
     process.finish({RunOutcome::Kind::Signalled, SIGTERM});
-    EXPECT_EQ(window.status(), Messages::Interrupted + " (fichiers non encodés : a.wav : fichier son illisible)");
+    EXPECT_EQ(window.status(), Messages::Interrupted + " (non encodé : a.wav : fichier son illisible)");
     EXPECT_TRUE(window.failures.isEmpty());
 }
 
@@ -123,9 +125,9 @@ TEST_F(ManyFiles, EachFileOfTheOneRunIsJudgedOnItsOwn)
     encoded("d.wav", "d.mp3");
     process.finish({RunOutcome::Kind::Exited, 1});
 
-    EXPECT_EQ(window.status(), Messages::EncodedIn + mp3("a.mp3")
-                                   + " (fichiers non encodés : b.wav : échec de l'encodeur ; c.wav : fichier son illisible)"
-                                     " (sources non effacées : a.wav : encodé, mais impossible d'effacer)");
+    EXPECT_EQ(window.status(), Messages::EncodedIn + t.folder.chemin
+                                   + " (2 fichiers MP3 ; non encodés : b.wav : échec de l'encodeur ; c.wav : fichier son illisible)"
+                                     " (source non effacée : a.wav : encodé, mais impossible d'effacer)");
     EXPECT_EQ(session.state().noms, mp3("a.mp3"));
     EXPECT_TRUE(window.listenEnabled);
 }
@@ -144,8 +146,8 @@ TEST_F(ManyFiles, ACrashKeepsWhatWasFinished)
     start({"a.wav", "b.wav"});
     encoded("a.wav", "a.mp3");
     process.finish({RunOutcome::Kind::Signalled, 11});
-    EXPECT_EQ(window.status(), Messages::EncodedIn + mp3("a.mp3")
-                                   + " (fichiers non encodés : b.wav : encodeur arrêté par le signal 11)");
+    EXPECT_EQ(window.status(), Messages::EncodedIn + t.folder.chemin
+                                   + " (1 fichier MP3 ; non encodé : b.wav : encodeur arrêté par le signal 11)");
 }
 
 // A file the session is encoding or has waiting is left out, however it is
@@ -277,8 +279,10 @@ TEST_P(Pairs, NoMp3OfTheSessionIsReplaced)
     // "Effacer Wav-Aif" deleted the running file's source once its MP3 was
     // in place (its copy, for a path with a blank).
     EXPECT_EQ(QFileInfo::exists(running), !deleteSource || running.contains(' '));
-    EXPECT_EQ(t.window.status(), Messages::encodedIn(first, refusal.isEmpty() ? QStringList()
-                                                                               : QStringList{Messages::FilesNotEncoded + refusal}));
+    // The refusal is told at the end, with as many MP3 files as were made.
+    const qsizetype made = QDir(t.folder.chemin).entryList({"*.mp3"}).size();
+    EXPECT_EQ(t.window.status(), Messages::encodedSeveral(t.folder.chemin, static_cast<int>(made),
+                                                          refusal.isEmpty() ? QStringList() : QStringList{refusal}));
     // A file refused never reached an encoder (one run) and stays.
     EXPECT_EQ(QFileInfo::exists(queued), !refusal.isEmpty() || !deleteSource);
 }
@@ -359,12 +363,16 @@ TEST(ByName, AFileIsEncodedAloneWithAllFilesSelected)
     EXPECT_EQ(t.window.current.fileCount, FileCount::AllFiles);
 }
 
-// Every outcome of the session is told once its last job has ended:
-// whichever of two jobs fails, the other's success does not hide it.
+// The end of a session tells every outcome: a file alone as a job on one
+// file always did; several files by how many MP3 files were made and
+// where, then each file not encoded with its reason, whichever job it came
+// with. Jobs after the first come while it runs.
 struct OutcomesCase {
     const char *name;
+    std::vector<std::vector<const char *>> jobs;  // under {src}
     const char *failing;  // the stub fails these inputs
     const char *status;   // {chemin}
+    const char *noms;     // the MP3 "Ecouter " plays, or none
     std::vector<SessionFile::State> states;
 };
 
@@ -372,48 +380,71 @@ void PrintTo(const OutcomesCase &c, std::ostream *os) { *os << c.name; }
 
 class SessionOutcomes : public ::testing::TestWithParam<OutcomesCase> {};
 
-TEST_P(SessionOutcomes, TheLastMessageNamesEveryFailure)
+TEST_P(SessionOutcomes, TheLastMessageTellsEveryOutcome)
 {
     const OutcomesCase &c = GetParam();
     JobFixture t;
-    StubFolder::write(t.folder.src + "/a.wav");
-    StubFolder::write(t.folder.src + "/b.wav");
     setenv("STUB_FAIL", c.failing, 1);
     const QString go = holdStub(t.folder);
-    t.session.addFiles({t.folder.src + "/a.wav"});
-    ASSERT_TRUE(waitUntil([&] { return t.folder.runs().size() == 1; }));
-    t.session.addFiles({t.folder.src + "/b.wav"});
+    for (size_t job = 0; job < c.jobs.size(); ++job) {
+        QStringList paths;
+        for (const char *name : c.jobs[job]) {
+            paths << t.folder.src + "/" + name;
+            StubFolder::write(paths.last());
+        }
+        t.session.addFiles(paths);
+        if (job == 0) {
+            ASSERT_TRUE(waitUntil([&] { return t.folder.runs().size() == 1; }));
+        }
+    }
     StubFolder::write(go);
     t.waitOverStub();
 
-    EXPECT_EQ(t.folder.runs().size(), 2);
     EXPECT_EQ(t.ends, 1);
     EXPECT_EQ(t.window.busyChanges, (QList<bool>{true, false}));
     QString status = QString::fromUtf8(c.status);
     status.replace("{chemin}", t.folder.chemin);
     EXPECT_EQ(t.window.status(), status);
-    // Until then, the first job's outcome was not written over the progress.
+    // Until then, no job's outcome was written over the progress.
     EXPECT_EQ(t.window.statuses.filter(QRegularExpression("^Encodage (achevé|avorté)")).size(), 1);
+    const QString noms = *c.noms ? t.folder.chemin + "/" + c.noms : QString();
+    EXPECT_EQ(t.session.state().noms, noms);
+    EXPECT_EQ(t.window.listenEnabled, !noms.isEmpty());
     std::vector<SessionFile::State> states;
     for (const SessionFile &file : t.session.files())
         states.push_back(file.state);
     EXPECT_EQ(states, c.states);
+    // As many MP3 files as the message says.
+    EXPECT_EQ(QDir(t.folder.chemin).entryList({"*.mp3"}).size(), std::count(states.begin(), states.end(), SessionFile::State::Encoded));
 }
 
 using S = SessionFile::State;
 INSTANTIATE_TEST_SUITE_P(
     Table, SessionOutcomes,
     ::testing::Values(
-        OutcomesCase{"failureThenSuccess", "a.wav",
-                     "Encodage achevé en: {chemin}/b.mp3 (fichiers non encodés : a.wav : fichier son illisible)",
-                     {S::Failed, S::Encoded}},
-        OutcomesCase{"successThenFailure", "b.wav",
-                     "Encodage achevé en: {chemin}/a.mp3 (fichiers non encodés : b.wav : fichier son illisible)",
-                     {S::Encoded, S::Failed}},
-        OutcomesCase{"bothFail", "a.wav/b.wav",
-                     "Encodage avorté (a.wav : fichier son illisible ; b.wav : fichier son illisible)",
+        OutcomesCase{"oneFile", {{"a.wav"}}, "", "Encodage achevé en: {chemin}/a.mp3", "a.mp3", {S::Encoded}},
+        OutcomesCase{"oneFileFails", {{"a.wav"}}, "a.wav", "Encodage avorté (fichier son illisible)", "", {S::Failed}},
+        OutcomesCase{"threeFiles", {{"a.wav", "b.wav", "c.wav"}}, "", "Encodage achevé en: {chemin} (3 fichiers MP3)",
+                     "a.mp3", {S::Encoded, S::Encoded, S::Encoded}},
+        OutcomesCase{"threeOneFails", {{"a.wav", "b.wav", "c.wav"}}, "b.wav",
+                     "Encodage achevé en: {chemin} (2 fichiers MP3 ; non encodé : b.wav : fichier son illisible)",
+                     "a.mp3", {S::Encoded, S::Failed, S::Encoded}},
+        OutcomesCase{"threeTwoFail", {{"a.wav", "b.wav", "c.wav"}}, "a.wav/c.wav",
+                     "Encodage achevé en: {chemin} (1 fichier MP3 ; non encodés : a.wav : fichier son illisible ; "
+                     "c.wav : fichier son illisible)",
+                     "b.mp3", {S::Failed, S::Encoded, S::Failed}},
+        OutcomesCase{"twoJobsFailureThenSuccess", {{"a.wav"}, {"b.wav"}}, "a.wav",
+                     "Encodage achevé en: {chemin} (1 fichier MP3 ; non encodé : a.wav : fichier son illisible)",
+                     "b.mp3", {S::Failed, S::Encoded}},
+        OutcomesCase{"twoJobsSuccessThenFailure", {{"a.wav"}, {"b.wav"}}, "b.wav",
+                     "Encodage achevé en: {chemin} (1 fichier MP3 ; non encodé : b.wav : fichier son illisible)",
+                     "a.mp3", {S::Encoded, S::Failed}},
+        OutcomesCase{"twoJobsBothFail", {{"a.wav"}, {"b.wav"}}, "a.wav/b.wav",
+                     "Encodage avorté (a.wav : fichier son illisible ; b.wav : fichier son illisible)", "",
                      {S::Failed, S::Failed}},
-        OutcomesCase{"bothEncoded", "", "Encodage achevé en: {chemin}/a.mp3", {S::Encoded, S::Encoded}}),
+        OutcomesCase{"twoJobsOfSeveral", {{"a.wav", "b.wav"}, {"c.wav", "d.wav"}}, "d.wav",
+                     "Encodage achevé en: {chemin} (3 fichiers MP3 ; non encodé : d.wav : fichier son illisible)",
+                     "a.mp3", {S::Encoded, S::Encoded, S::Encoded, S::Failed}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // While the "Ouvrir" dialog is open, a file handed over waits: nothing
@@ -428,7 +459,7 @@ TEST(Dialog, HandedOverFilesWaitForItsAnswer)
     const QString handed = t.folder.src + "/confie.wav";
     StubFolder::write(chosen);
     StubFolder::write(handed);
-    dialog.answers = {chosen};
+    dialog.answers = {{chosen}};
     dialog.whileOpen = [&] {
         EXPECT_EQ(t.session.addFiles({handed}), 1);
         EXPECT_FALSE(t.session.isRunning());
@@ -444,7 +475,8 @@ TEST(Dialog, HandedOverFilesWaitForItsAnswer)
     ASSERT_EQ(runs.size(), 2);
     EXPECT_TRUE(runs[0].contains(handed));
     EXPECT_TRUE(runs[1].contains(chosen));
-    EXPECT_EQ(t.window.status(), Messages::EncodedIn + t.folder.chemin + "/confie.mp3");
+    EXPECT_EQ(t.window.status(), "Encodage achevé en: " + t.folder.chemin + " (2 fichiers MP3)");
+    EXPECT_EQ(t.session.state().noms, t.folder.chemin + "/confie.mp3");
     EXPECT_EQ(t.ends, 1);
 }
 
@@ -504,7 +536,7 @@ TEST(Limits, ThousandsOfFilesRunUnderTheArgumentLimit)
     // Every file in one run, and its MP3 made.
     EXPECT_EQ(inputs, std::multiset<QString>(all.cbegin(), all.cend()));
     EXPECT_EQ(QDir(t.folder.chemin).entryList({"*.mp3"}).size(), kLaunches * kEach);
-    EXPECT_EQ(t.window.status(), Messages::EncodedIn + t.folder.chemin + "/piste-0-0000-un-nom-assez-long-pour-compter.mp3");
+    EXPECT_EQ(t.window.status(), Messages::encodedSeveral(t.folder.chemin, kLaunches * kEach, {}));
 }
 
 }  // namespace

@@ -121,8 +121,8 @@ public:
         if (!result.ok())
             return fail(result.message + " ; aucun fichier MP3 écrit");
         printLine(stdout, quoted(task.input) + " -> " + quoted(task.output));
-        if (!result.warning.empty())
-            printLine(stderr, options_.program + " : " + quoted(task.input) + " : attention : " + result.warning);
+        for (const std::string& warning : result.warnings)
+            printLine(stderr, options_.program + " : " + quoted(task.input) + " : attention : " + warning);
 
         if (options_.deleteSources) {
             if (!result.keepSource.empty())

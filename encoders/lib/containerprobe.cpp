@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -34,7 +35,7 @@ struct Container {
     SoundChunk::Kind kind = SoundChunk::None;
     std::uint32_t size = 0;      // of the RIFF or FORM header
     std::uint64_t rf64Data = 0;  // the data size of an RF64 file's ds64 chunk
-    std::uint64_t zerosFrom = 0; // where zeros follow the last chunk, or 0
+    std::uint64_t end = 0;       // where the walk stopped: the byte after the last whole chunk
     bool bigEndian() const { return kind == SoundChunk::Aiff; }
 };
 
@@ -44,11 +45,6 @@ struct Container {
 bool chunkId(const unsigned char* id)
 {
     return std::all_of(id, id + 4, [](unsigned char c) { return c >= 0x20 && c < 0x7F; });
-}
-
-bool allZero(const unsigned char* p, std::size_t size)
-{
-    return std::all_of(p, p + size, [](unsigned char c) { return c == 0; });
 }
 
 // Wave64 names its chunks with GUIDs, its own ones a name and this tail.
@@ -65,9 +61,10 @@ bool wave64Guid(const unsigned char* guid, const char* name)
 // `visit(container, id, offset, size)` for each chunk header in turn, until
 // it returns false, with the chunk's payload size; an RF64 data chunk with
 // the size of its ds64 chunk, a Wave64 chunk as "data" or "????". The walk
-// reads by blocks and ends at bytes that are no chunk header, and at a
-// chunk that runs to the end of the file or past it. Nothing for other
-// containers.
+// reads by blocks and ends at bytes that are no chunk header (zeros, or
+// bytes the header does not announce), and at a chunk that runs to the end
+// of the file or past it; the container's `end` tells where. Nothing for
+// other containers.
 template <class Visit>
 Container walkChunks(int fd, std::uint64_t fileSize, Visit visit)
 {
@@ -94,24 +91,24 @@ Container walkChunks(int fd, std::uint64_t fileSize, Visit visit)
         return c;
     }
     c.size = c.kind == SoundChunk::Wave64 ? 0 : readSize(head + 4, c.bigEndian());
-    const unsigned char* chunk;
-    while (offset + headerBytes <= fileSize && (chunk = file.at(offset, headerBytes))) {
+    for (;;) {
+        // A last chunk without its padding ends the file too.
+        c.end = std::min(offset, fileSize);
+        const unsigned char* chunk = offset + headerBytes <= fileSize ? file.at(offset, headerBytes) : nullptr;
+        if (!chunk)
+            return c;
         char id[4];
         std::uint64_t size;
         if (c.kind == SoundChunk::Wave64) {
             // Its size counts its header: a smaller one is no chunk (zeros).
             size = readSize64(chunk + 16);
-            if (size < headerBytes) {
-                c.zerosFrom = allZero(chunk, headerBytes) ? offset : 0;
+            if (size < headerBytes)
                 return c;
-            }
             size -= headerBytes;
             std::memcpy(id, wave64Guid(chunk, "data") ? "data" : "????", 4);
         } else {
-            if (!chunkId(chunk)) {
-                c.zerosFrom = allZero(chunk, headerBytes) ? offset : 0;
+            if (!chunkId(chunk))
                 return c;
-            }
             std::memcpy(id, chunk, 4);
             size = readSize(chunk + 4, c.bigEndian());
         }
@@ -126,12 +123,14 @@ Container walkChunks(int fd, std::uint64_t fileSize, Visit visit)
         // What is left after this chunk's header, compared so that a size
         // of 64 bits cannot wrap the offset around.
         const std::uint64_t left = fileSize - (offset + headerBytes);
-        if (size >= left)
+        if (size >= left) {
+            if (size == left)
+                c.end = fileSize;
             return c;
+        }
         offset += headerBytes + size;
         offset += (align - offset % align) % align;
     }
-    return c;
 }
 
 // An Ogg page: a header of 27 bytes, ending with the number of segments,
@@ -198,9 +197,62 @@ SoundChunk findSoundChunk(int fd, std::uint64_t fileSize)
     if (found.headerEnd > 0) {
         found.kind = c.kind;
         found.riffSize = c.size;
-        found.zerosFrom = c.zerosFrom;
+        found.chunksEnd = c.end;
+        if (!found.lengthOpen(fileSize) && !found.cutShort(fileSize))
+            found.unannounced = unannouncedBytes(fd, found.chunksEnd, fileSize);
     }
     return found;
+}
+
+std::uint64_t unannouncedBytes(int fd, std::uint64_t from, std::uint64_t fileSize)
+{
+    std::uint64_t to = fileSize;
+    // An ID3v1 tag, "TAG" and 125 bytes, closes many files.
+    constexpr std::uint64_t kId3v1 = 128;
+    char tag[3];
+    if (to >= from + kId3v1 && readAt(fd, tag, sizeof tag, to - kId3v1) && std::memcmp(tag, "TAG", 3) == 0)
+        to -= kId3v1;
+    const off_t here = ::lseek(fd, 0, SEEK_CUR);
+    std::vector<unsigned char> block(1 << 16);
+    bool nonZero = false;
+    for (std::uint64_t at = from; at < to && !nonZero;) {
+        // Holes (a file allocated ahead) are zeros: skipped unread.
+        const off_t data = ::lseek(fd, static_cast<off_t>(at), SEEK_DATA);
+        if (data < 0 && errno == ENXIO)
+            break;
+        at = std::max<std::uint64_t>(at, data < 0 ? at : static_cast<std::uint64_t>(data));
+        if (at >= to)
+            break;
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), to - at));
+        const ssize_t got = ::pread(fd, block.data(), n, static_cast<off_t>(at));
+        if (got <= 0) {
+            if (got < 0 && errno == EINTR)
+                continue;
+            // Unreadable: not known to be zeros.
+            nonZero = true;
+            break;
+        }
+        nonZero = std::any_of(block.begin(), block.begin() + got, [](unsigned char b) { return b != 0; });
+        at += static_cast<std::uint64_t>(got);
+    }
+    if (here >= 0)
+        ::lseek(fd, here, SEEK_SET);
+    return nonZero ? to - from : 0;
+}
+
+std::optional<AuSound> auSound(int fd)
+{
+    unsigned char h[12];
+    if (!readAt(fd, h, sizeof h, 0))
+        return std::nullopt;
+    // Big-endian ".snd", or little-endian "dns." as some writers make it.
+    const bool big = std::memcmp(h, ".snd", 4) == 0;
+    if (!big && std::memcmp(h, "dns.", 4) != 0)
+        return std::nullopt;
+    const std::uint32_t size = readSize(h + 8, big);
+    if (size == 0xFFFFFFFFu)
+        return std::nullopt;
+    return AuSound{readSize(h + 4, big), size};
 }
 
 std::vector<unsigned char> readId3Chunk(int fd, std::uint64_t fileSize)

@@ -25,10 +25,17 @@ struct SoundChunk {
     std::uint64_t start = 0;     // the first byte of sound
     std::uint64_t declared = 0;  // the chunk's size field (for RF64, the size its ds64 chunk gives)
     std::uint32_t riffSize = 0;  // the size field of the RIFF or FORM header
-    // Where zeros follow the file's last chunk, as in a file a recorder
-    // allocated ahead or a recovered one; 0 when none do. They are no
-    // chunk and no sound (unless the sound's length is left open).
-    std::uint64_t zerosFrom = 0;
+    // Where the file's chunks end: the byte after the last whole chunk (the
+    // file's size when chunks fill it). What follows is no chunk and no
+    // sound, unless the sound's length is left open: zeros, as in a file a
+    // recorder allocated ahead or a recovered one; or bytes the header does
+    // not announce (`unannounced`).
+    std::uint64_t chunksEnd = 0;
+    // Bytes after the chunks that are neither zeros nor an ID3v1 tag at the
+    // end of the file: sound a header that was not brought up to date leaves
+    // out (a recorder stopped before its last update), or bytes appended.
+    // 0 when there are none, or when the sound's length is left open.
+    std::uint64_t unannounced = 0;
 
     // Left by writers that stream and never come back to the header: a WAV
     // data size of 0xFFFFFFFF, or of 0 when the RIFF size is open too (0 or
@@ -47,8 +54,23 @@ struct SoundChunk {
 
 // The sound chunk of a WAV (RIFF/WAVE, RF64, BW64 or Wave64) or AIFF(-C)
 // file; kind None for other containers, or when the file has none. The
-// chunk walks read by blocks and end at bytes that are no chunk header.
+// chunk walks read by blocks and end at bytes that are no chunk header, and
+// at a chunk that runs past the end of the file.
 SoundChunk findSoundChunk(int fd, std::uint64_t fileSize);
+
+// The bytes from `from` to the end of the file that are neither zeros (holes
+// are skipped unread) nor an ID3v1 tag in the file's last 128 bytes: all of
+// them from `from` on, once any one is not zero; 0 when none is.
+std::uint64_t unannouncedBytes(int fd, std::uint64_t from, std::uint64_t fileSize);
+
+// What an AU (Sun/NeXT) header says of its sound: where it starts and how
+// many bytes it holds; nothing for other files, or when the size is left
+// open (0xFFFFFFFF, as writers to a pipe leave it).
+struct AuSound {
+    std::uint64_t start = 0;
+    std::uint64_t size = 0;
+};
+std::optional<AuSound> auSound(int fd);
 
 // The ID3v2 tag that a WAV file's "id3 " chunk or an AIFF file's "ID3 "
 // chunk holds (libsndfile leaves it aside), or nothing.

@@ -56,8 +56,8 @@ EncodeResult EncodeResult::failure(std::string reason)
     return result;
 }
 
-FileEncoding::FileEncoding(const EncodeSettings& settings)
-    : settings_(settings), joined_(std::make_unique<JoinedStream>())
+FileEncoding::FileEncoding(const EncodeSettings& settings, Check check)
+    : settings_(settings), check_(check), joined_(std::make_unique<JoinedStream>())
 {
 }
 
@@ -68,7 +68,7 @@ std::unique_ptr<FileEncoding> FileEncoding::open(const std::string& input, const
                                                  EncodeResult& result)
 {
     std::string error;
-    std::unique_ptr<FileEncoding> f(new FileEncoding(settings));
+    std::unique_ptr<FileEncoding> f(new FileEncoding(settings, check));
     f->source_ = SoundSource::open(input, error);
     if (!f->source_) {
         result = EncodeResult::failure(error);
@@ -245,8 +245,8 @@ EncodeResult FileEncoding::finish()
         return EncodeResult::failure("le MP3 serait muet alors que le fichier son ne l'est pas (" +
                                          silenceCause(channels, settings_.mono) + ")");
     } else if (!silenced.at.empty()) {
-        done.warning = "le MP3 est muet par endroits alors que le fichier son ne l'est pas (" +
-                       silenceCause(channels, settings_.mono) + "), à partir de " + decimal(silenced.at.front()) + " s";
+        done.warnings.push_back("le MP3 est muet par endroits alors que le fichier son ne l'est pas (" +
+                       silenceCause(channels, settings_.mono) + "), à partir de " + decimal(silenced.at.front()) + " s");
     }
 
     std::string error;
@@ -271,6 +271,13 @@ EncodeResult FileEncoding::finish()
         return EncodeResult::failure(problem);
     if (readBack_)
         done.keepSource = readBack_->check(out_->temporaryPath(), *profile_, facts);
+    // What the header leaves out is not in the MP3: the source cannot go.
+    if (source_->format().unannouncedBytes > 0) {
+        if (check_ == Check::Decode)
+            done.keepSource = unannouncedReason(source_->format());
+        else
+            done.warnings.push_back(unannouncedReason(source_->format()));
+    }
 
     if (!out_->commit(error))
         return EncodeResult::failure(error);

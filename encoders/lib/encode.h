@@ -30,13 +30,15 @@ struct EncodeSettings {
 // carries the reason alone.
 struct EncodeResult {
     std::string message; // why it failed: French, without the file name; empty when done
-    // Done, but something the user should know (French): parts of the
-    // source that sound are silent in the MP3.
-    std::string warning;
+    // Done, but what the user should know (French): parts of the source
+    // that sound are silent in the MP3, bytes of the source its header
+    // leaves out of the MP3.
+    std::vector<std::string> warnings;
     // Done, the MP3 in place, but the source must not be deleted: why
-    // (French). The MP3 decoded again (Check::Decode) is not the sound:
-    // the MP3 is still the one written without that check, but it cannot
-    // stand in for its source.
+    // (French). The MP3 decoded again (Check::Decode) is not the sound, or
+    // the source holds more than its header announces: the MP3 is still
+    // the one written without that check, but it cannot stand in for its
+    // source.
     std::string keepSource;
     ResolvedIdentity source;  // the file that was read, as it was when opened
 
@@ -70,6 +72,8 @@ struct JoinedStream;
 // sounds but whose fold or mono mix is silent throughout (only its
 // low-frequency channel sounds, or its channels cancel out) gives no MP3:
 // it would be silence; silent in parts only, it gives the MP3 and a warning.
+// A source that holds more than its header announces gives the MP3 of what
+// it announces, and a warning (with Check::Decode, the reason to keep it).
 //
 // The work comes in units: the whole sound, or its blocks (parallel.h),
 // which several threads may encode at once; their turns (reading in order,
@@ -108,13 +112,14 @@ public:
     EncodeResult finish();
 
 private:
-    explicit FileEncoding(const EncodeSettings& settings);
+    FileEncoding(const EncodeSettings& settings, Check check);
     EncodeResult encodeWhole(const FramesRead& framesRead);
     void encodeBlock(std::size_t k, std::vector<int>& pcm, const FramesRead& framesRead);
     // Block `k` after those before it (its turn: BlockSequencer).
     bool write(std::size_t k, const EncodedBlock& block, std::string& error);
 
     const EncodeSettings settings_;
+    const Check check_;
     std::unique_ptr<SoundSource> source_;
     std::unique_ptr<Downmix> downmix_;
     std::unique_ptr<SoundProfile> profile_;

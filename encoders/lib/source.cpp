@@ -17,13 +17,24 @@
 
 namespace enc {
 
-// The part of a file from `start` to its end, seen by libsndfile as a file
-// of its own: the sound of a WAV file, read as headerless samples.
-struct FileTail {
-    int fd;
-    std::uint64_t start;
-    std::uint64_t length;
+// What libsndfile is shown of a file: stretches of it, one after the
+// other, seen as a file of their own (the file up to the end of its chunks;
+// the sound of a WAV file, read as headerless samples).
+struct FileView {
+    struct Stretch {
+        std::uint64_t from = 0;
+        std::uint64_t length = 0;
+    };
+    int fd = -1;
+    std::vector<Stretch> stretches;
+    std::uint64_t length = 0;
     std::uint64_t position = 0;
+
+    FileView(int file, std::vector<Stretch> parts) : fd(file), stretches(std::move(parts))
+    {
+        for (const Stretch& s : stretches)
+            length += s.length;
+    }
 };
 
 namespace {
@@ -110,53 +121,67 @@ SNDFILE* openFile(int fd, SF_INFO& info, std::string& error)
     return opened(sf_open_fd(fd, SFM_READ, &info, SF_FALSE), error);
 }
 
-sf_count_t tailLength(void* user)
+sf_count_t viewLength(void* user)
 {
-    return static_cast<sf_count_t>(static_cast<FileTail*>(user)->length);
+    return static_cast<sf_count_t>(static_cast<FileView*>(user)->length);
 }
 
-sf_count_t tailSeek(sf_count_t offset, int whence, void* user)
+sf_count_t viewSeek(sf_count_t offset, int whence, void* user)
 {
-    auto* t = static_cast<FileTail*>(user);
-    const sf_count_t base = whence == SEEK_CUR ? static_cast<sf_count_t>(t->position)
-                            : whence == SEEK_END ? static_cast<sf_count_t>(t->length)
+    auto* v = static_cast<FileView*>(user);
+    const sf_count_t base = whence == SEEK_CUR ? static_cast<sf_count_t>(v->position)
+                            : whence == SEEK_END ? static_cast<sf_count_t>(v->length)
                                                  : 0;
     if (base + offset < 0)
         return -1;
-    t->position = static_cast<std::uint64_t>(base + offset);
-    return static_cast<sf_count_t>(t->position);
+    v->position = static_cast<std::uint64_t>(base + offset);
+    return static_cast<sf_count_t>(v->position);
 }
 
-sf_count_t tailRead(void* buffer, sf_count_t count, void* user)
+sf_count_t viewRead(void* buffer, sf_count_t count, void* user)
 {
-    auto* t = static_cast<FileTail*>(user);
-    if (t->position >= t->length || count <= 0)
-        return 0;
-    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(count), t->length - t->position));
-    ssize_t n;
-    while ((n = ::pread(t->fd, buffer, wanted, static_cast<off_t>(t->start + t->position))) < 0 && errno == EINTR) {
+    auto* v = static_cast<FileView*>(user);
+    auto* out = static_cast<unsigned char*>(buffer);
+    sf_count_t done = 0;
+    std::uint64_t start = 0; // of the stretch in the view
+    for (const FileView::Stretch& s : v->stretches) {
+        if (done >= count)
+            break;
+        if (v->position >= start + s.length) {
+            start += s.length;
+            continue;
+        }
+        const std::uint64_t into = v->position - start;
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(count - done), s.length - into));
+        ssize_t n;
+        while ((n = ::pread(v->fd, out + done, wanted, static_cast<off_t>(s.from + into))) < 0 && errno == EINTR) {
+        }
+        if (n <= 0)
+            break;
+        done += n;
+        v->position += static_cast<std::uint64_t>(n);
+        if (static_cast<std::size_t>(n) < wanted)
+            break;
+        start += s.length;
     }
-    if (n <= 0)
-        return 0;
-    t->position += static_cast<std::uint64_t>(n);
-    return n;
+    return done;
 }
 
-sf_count_t tailWrite(const void*, sf_count_t, void*)
+sf_count_t viewWrite(const void*, sf_count_t, void*)
 {
     return 0;
 }
 
-sf_count_t tailTell(void* user)
+sf_count_t viewTell(void* user)
 {
-    return static_cast<sf_count_t>(static_cast<FileTail*>(user)->position);
+    return static_cast<sf_count_t>(static_cast<FileView*>(user)->position);
 }
 
-SNDFILE* openTail(FileTail& tail, SF_INFO& info, std::string& error)
+SNDFILE* openView(FileView& view, SF_INFO& info, std::string& error)
 {
-    static SF_VIRTUAL_IO io{tailLength, tailSeek, tailRead, tailWrite, tailTell};
+    static SF_VIRTUAL_IO io{viewLength, viewSeek, viewRead, viewWrite, viewTell};
     std::lock_guard lock(openMutex);
-    return opened(sf_open_virtual(&io, SFM_READ, &info, &tail), error);
+    return opened(sf_open_virtual(&io, SFM_READ, &info, &view), error);
 }
 
 } // namespace
@@ -192,15 +217,16 @@ std::unique_ptr<SoundSource> SoundSource::open(const std::string& path, std::str
     if (chunk.noSound(fileSize))
         return fail(nullptr, "le fichier ne contient aucun son");
 
-    std::unique_ptr<FileTail> tail;
+    std::unique_ptr<FileView> view;
     SF_INFO info{};
     SNDFILE* sound;
-    if (chunk.zerosFrom > 0 && !chunk.lengthOpen(fileSize)) {
-        // Zeros after the last chunk (a file allocated ahead, a recovered
-        // one): libsndfile is shown the file without them, which it would
-        // walk slowly, and in a Wave64 file take for sound.
-        tail = std::make_unique<FileTail>(FileTail{fd, 0, chunk.zerosFrom});
-        sound = openTail(*tail, info, error);
+    if (chunk.kind != SoundChunk::None && chunk.chunksEnd < fileSize && !chunk.lengthOpen(fileSize)) {
+        // Bytes after the last chunk (zeros of a file allocated ahead, sound
+        // a header left out, bytes appended): libsndfile is shown the file
+        // without them, which it would walk slowly, and in a Wave64 file
+        // take for sound.
+        view = std::make_unique<FileView>(fd, std::vector<FileView::Stretch>{{0, chunk.chunksEnd}});
+        sound = openView(*view, info, error);
     } else {
         sound = openFile(fd, info, error);
     }
@@ -216,6 +242,11 @@ std::unique_ptr<SoundSource> SoundSource::open(const std::string& path, std::str
     format.rate = info.samplerate;
     format.frames = info.frames;
     format.format = info.format;
+    format.unannouncedBytes = chunk.unannounced;
+    if (const auto au = auSound(fd); au && au->start + au->size < fileSize)
+        format.unannouncedBytes = unannouncedBytes(fd, au->start + au->size, fileSize);
+    if (const int frameBytes = bytesPerFrame(info.format, info.channels); frameBytes > 0)
+        format.unannouncedFrames = static_cast<sf_count_t>(format.unannouncedBytes / static_cast<std::uint64_t>(frameBytes));
     if (info.frames == SF_COUNT_MAX) {
         // A FLAC stream that does not say its length (written to a pipe).
         format.frames = 0;
@@ -243,8 +274,8 @@ std::unique_ptr<SoundSource> SoundSource::open(const std::string& path, std::str
             raw.format = SF_FORMAT_RAW | (info.format & SF_FORMAT_SUBMASK) | SF_ENDIAN_LITTLE;
             raw.channels = info.channels;
             raw.samplerate = info.samplerate;
-            tail = std::make_unique<FileTail>(FileTail{fd, chunk.start, fileSize - chunk.start});
-            sound = openTail(*tail, raw, error);
+            view = std::make_unique<FileView>(fd, std::vector<FileView::Stretch>{{chunk.start, fileSize - chunk.start}});
+            sound = openView(*view, raw, error);
             if (!sound)
                 return fail(nullptr, error);
             if (raw.frames != whole)
@@ -252,13 +283,13 @@ std::unique_ptr<SoundSource> SoundSource::open(const std::string& path, std::str
             format.frames = whole;
         }
     }
-    auto source = std::unique_ptr<SoundSource>(new SoundSource(fd, sound, std::move(format), std::move(tags), std::move(tail)));
+    auto source = std::unique_ptr<SoundSource>(new SoundSource(fd, sound, std::move(format), std::move(tags), std::move(view)));
     source->identity_ = ResolvedIdentity::ofOpenFile(st);
     return source;
 }
 
-SoundSource::SoundSource(int fd, SNDFILE* sound, SourceFormat format, SoundTags tags, std::unique_ptr<FileTail> tail)
-    : fd_(fd), sound_(sound), format_(std::move(format)), tags_(std::move(tags)), tail_(std::move(tail))
+SoundSource::SoundSource(int fd, SNDFILE* sound, SourceFormat format, SoundTags tags, std::unique_ptr<FileView> view)
+    : fd_(fd), sound_(sound), format_(std::move(format)), tags_(std::move(tags)), view_(std::move(view))
 {
 }
 
@@ -286,6 +317,15 @@ std::string truncationReason(sf_count_t read, sf_count_t announced, int rate)
     const auto seconds = [rate](sf_count_t frames) { return decimal(static_cast<double>(frames) / rate) + " s"; };
     return "fichier son tronqué : " + std::to_string(read) + " échantillons de son (" + seconds(read) +
            ") au lieu des " + std::to_string(announced) + " (" + seconds(announced) + ") que son en-tête annonce";
+}
+
+std::string unannouncedReason(const SourceFormat& format)
+{
+    std::string reason = "le fichier contient " + std::to_string(format.unannouncedBytes) +
+                         " octets de plus que le son annoncé par son en-tête";
+    if (format.unannouncedFrames >= 0)
+        reason += " (soit " + decimal(static_cast<double>(format.unannouncedFrames) / format.rate) + " s de son)";
+    return reason + " ; ils ne sont pas dans le MP3";
 }
 
 } // namespace enc

@@ -7,7 +7,9 @@
 // 0xFFFFFFFF, as writers that stream leave them) is read to the end of the
 // file, also beyond 4 GiB; a data size of 0 under an exact RIFF size is no
 // sound. A file that holds less sound than its header announces is
-// refused, whatever its container.
+// refused, whatever its container; one that holds more (sound after the
+// chunks of a header that was not brought up to date) is read as far as its
+// header announces, and says what it leaves out.
 #pragma once
 
 #include "resolvedidentity.h"
@@ -16,13 +18,14 @@
 #include <sndfile.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace enc {
 
-struct FileTail;
+struct FileView;
 
 struct SourceFormat {
     int channels = 0;
@@ -35,6 +38,12 @@ struct SourceFormat {
     // to their end.
     bool lengthKnown = true;
     int format = 0;          // libsndfile's container and sample format
+    // Bytes the file holds beyond the sound its header announces, which are
+    // not read (unannouncedBytes(), containerprobe.h), and the frames of
+    // sound they would make at the file's format (-1 when its samples have
+    // no fixed size).
+    std::uint64_t unannouncedBytes = 0;
+    sf_count_t unannouncedFrames = -1;
     std::vector<int> channelMap; // SF_CHANNEL_MAP_* per channel; empty when the file has none
 };
 
@@ -64,18 +73,22 @@ public:
     std::string error() const;
 
 private:
-    SoundSource(int fd, SNDFILE* sound, SourceFormat format, SoundTags tags, std::unique_ptr<FileTail> tail);
+    SoundSource(int fd, SNDFILE* sound, SourceFormat format, SoundTags tags, std::unique_ptr<FileView> view);
 
     int fd_;
     SNDFILE* sound_;
     SourceFormat format_;
     ResolvedIdentity identity_;
     SoundTags tags_;
-    std::unique_ptr<FileTail> tail_; // when the sound is read to the end of the file
+    std::unique_ptr<FileView> view_; // what libsndfile is shown, when not the whole file
 };
 
 // Why a file whose header announces `announced` frames but that gave only
 // `read` is refused (French): "fichier son tronqué : …".
 std::string truncationReason(sf_count_t read, sf_count_t announced, int rate);
+
+// What a file leaves out of its MP3 when it holds more than its header
+// announces (French): "le fichier contient … octets de plus …".
+std::string unannouncedReason(const SourceFormat& format);
 
 } // namespace enc

@@ -333,7 +333,8 @@ TEST_P(TrailingZeros, EndTheChunkWalksAtOnce)
     EXPECT_FALSE(chunk.lengthOpen(file.size()));
     EXPECT_FALSE(chunk.cutShort(file.size()));
     EXPECT_EQ(std::string(tag.begin(), tag.end()), c.tag);
-    EXPECT_EQ(chunk.zerosFrom, c.zerosAfterTheChunks ? c.bytes.size() : 0);
+    EXPECT_EQ(chunk.chunksEnd, c.zerosAfterTheChunks ? c.bytes.size() : file.size());
+    EXPECT_EQ(chunk.unannounced, 0u);
 }
 
 const std::string kRf64Head = "RF64" + le32(0xFFFFFFFFu) + "WAVE" + riffChunk("ds64", le64(0) + le64(100) + le64(25) + le32(0));
@@ -356,6 +357,50 @@ INSTANTIATE_TEST_SUITE_P(
                               "RIFF" + le32(4 + kFmt.size() + 8 + kSound.size() + kZeros) + "WAVE" + kFmt + "data" +
                                   le32(kSound.size() + kZeros) + kSound,
                               enc::SoundChunk::Wave, 44, kSound.size() + kZeros, "", false}),
+    CaseName());
+
+// What follows the last chunk: zeros and an ID3v1 tag at the end are
+// nothing, every other byte counts (from the chunks' end on), and so does a
+// chunk cut short at the end of the file, but for a last chunk without its
+// padding byte.
+struct TailCase {
+    std::string name;
+    std::string bytes;
+    std::uint64_t chunksEnd;
+    std::uint64_t unannounced;
+};
+
+using ChunkTails = CaseTest<TailCase>;
+
+TEST_P(ChunkTails, CountWhatIsNeitherZerosNorATag)
+{
+    const TailCase& c = GetParam();
+    const BytesFile file(c.bytes);
+    const enc::SoundChunk chunk = enc::findSoundChunk(file.fd(), file.size());
+    EXPECT_EQ(chunk.chunksEnd, c.chunksEnd);
+    EXPECT_EQ(chunk.unannounced, c.unannounced);
+}
+
+const std::string kWav = wav(kFmt + riffChunk("data", kSound));
+const std::string kWave64 = w64(w64Chunk("fmt ", std::string(16, '\1')) + w64Chunk("data", kSound));
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, ChunkTails,
+    testing::Values(TailCase{"nothing", kWav, kWav.size(), 0},
+                    TailCase{"zeros", kWav + std::string(1000, '\0'), kWav.size(), 0},
+                    TailCase{"zeros_then_bytes", kWav + std::string(1000, '\0') + "bytes", kWav.size(), 1005},
+                    TailCase{"an_id3v1_tag", kWav + kId3v1, kWav.size(), 0},
+                    TailCase{"bytes_then_an_id3v1_tag", kWav + "abcd" + kId3v1, kWav.size(), 4},
+                    TailCase{"fewer_bytes_than_a_chunk_header", kWav + "xyz", kWav.size(), 3},
+                    TailCase{"a_chunk_cut_short", kWav + riffChunk("id3 ", kTag, 500), kWav.size(), 18},
+                    TailCase{"a_last_chunk_without_its_padding", withoutLastByte(kWav + riffChunk("LIST", "abc")),
+                             kWav.size() + 11, 0},
+                    TailCase{"sound_after_a_list_chunk", kWav + riffChunk("LIST", "abcd") + kSound, kWav.size() + 12, 100},
+                    TailCase{"wave64_then_bytes", kWave64 + std::string(50, '\x55'), kWave64.size(), 50},
+                    TailCase{"aiff_then_bytes",
+                             aiff(aiffChunk("COMM", std::string(18, '\1')) + aiffChunk("SSND", be32(0) + be32(0) + kSound)) +
+                                 std::string(9, '\x55'),
+                             12 + 26 + 116, 9}),
     CaseName());
 
 TEST(NistHeaders, GiveTheirSampleCount)

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -418,10 +419,15 @@ struct StreamCase {
 
 using StreamedWavs = CaseTest<StreamCase>;
 
-void putLittleEndian(std::string& bytes, std::size_t at, std::uint32_t value)
+void putLittleEndian(std::string& bytes, std::size_t at, std::uint64_t value, int size = 4)
+{
+    for (int i = 0; i < size; ++i)
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+void putBigEndian(std::string& bytes, std::size_t at, std::uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
-        bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * (3 - i))) & 0xFF);
 }
 
 TEST_P(StreamedWavs, AreReadToTheEndOfTheFile)
@@ -482,6 +488,135 @@ INSTANTIATE_TEST_SUITE_P(Encoders, ZerosAfterTheSound,
                                          ZerosAfterCase{"rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_16},
                                          ZerosAfterCase{"w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16}),
                          CaseName());
+
+// Files that hold more than their header announces: a header a recorder
+// did not bring up to date before it stopped (the sizes of 1 s of a 3-second
+// file), or bytes appended after the last chunk. The MP3 holds the sound
+// announced, and says what was left out; "-delete" keeps the source, as
+// when its MP3 read back is refused.
+struct UnannouncedCase {
+    const char* name;
+    int format;
+    // Turns the bytes of a whole 3-second sound into the file to encode.
+    std::function<void(std::string&)> change;
+    std::string leftOut; // "N octets de plus …"
+};
+
+using MoreThanAnnounced = CaseTest<UnannouncedCase>;
+
+constexpr std::uint32_t kOneSecond = 44100 * 4; // bytes of 16-bit stereo
+const std::string kTwoSecondsLeftOut = "352800 octets de plus que le son annoncé par son en-tête (soit 2,0 s de son)";
+
+// The sound of a 3-second file cut to 1 s, and 100000 bytes of noise after it.
+void noiseAfterOneSecond(std::string& bytes, std::size_t soundStart)
+{
+    bytes.resize(soundStart + kOneSecond);
+    unsigned seed = 7;
+    for (int i = 0; i < 100000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        bytes += static_cast<char>(seed >> 16);
+    }
+}
+
+// The header of a WAV or RF64 file of a sound 1 s long.
+void wavSaysOneSecond(std::string& bytes, bool riffToo)
+{
+    const std::size_t data = bytes.find("data");
+    putLittleEndian(bytes, data + 4, kOneSecond);
+    if (riffToo)
+        putLittleEndian(bytes, 4, data + 8 + kOneSecond - 8);
+}
+
+const std::string kList = std::string("LIST\x12\0\0\0INFOINAM\x06\0\0\0titre\0", 26);
+const std::string kW64Data("data\xF3\xAC\xD3\x11\x8C\xD1\x00\xC0\x4F\x8E\xDB\x8A", 16);
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, MoreThanAnnounced,
+    testing::Values(
+        UnannouncedCase{"wav_data_and_riff_sizes_of_one_second", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                        [](std::string& b) { wavSaysOneSecond(b, true); }, kTwoSecondsLeftOut},
+        UnannouncedCase{"wav_riff_size_of_the_file_data_size_of_one_second", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                        [](std::string& b) { wavSaysOneSecond(b, false); }, kTwoSecondsLeftOut},
+        UnannouncedCase{"wav_one_second_a_list_chunk_then_two_more", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                        [](std::string& b) {
+                            wavSaysOneSecond(b, false);
+                            b.insert(b.find("data") + 8 + kOneSecond, kList);
+                            putLittleEndian(b, 4, b.size() - 8);
+                        },
+                        kTwoSecondsLeftOut},
+        UnannouncedCase{"rf64_ds64_size_of_one_second", SF_FORMAT_RF64 | SF_FORMAT_PCM_16,
+                        [](std::string& b) {
+                            const std::size_t ds64 = b.find("ds64");
+                            putLittleEndian(b, ds64 + 16, kOneSecond, 8);
+                            putLittleEndian(b, ds64 + 24, 44100, 8);
+                        },
+                        kTwoSecondsLeftOut},
+        UnannouncedCase{"aiff_comm_and_ssnd_of_one_second", SF_FORMAT_AIFF | SF_FORMAT_PCM_16,
+                        [](std::string& b) {
+                            putBigEndian(b, b.find("COMM") + 10, 44100);
+                            const std::size_t ssnd = b.find("SSND");
+                            putBigEndian(b, ssnd + 4, 8 + kOneSecond);
+                            putBigEndian(b, 4, static_cast<std::uint32_t>(ssnd + 16 + kOneSecond - 8));
+                        },
+                        kTwoSecondsLeftOut},
+        UnannouncedCase{"wave64_data_size_of_one_second", SF_FORMAT_W64 | SF_FORMAT_PCM_16,
+                        [](std::string& b) {
+                            const std::size_t data = b.find(kW64Data);
+                            putLittleEndian(b, data + 16, 24 + kOneSecond, 8);
+                            putLittleEndian(b, 16, data + 24 + kOneSecond, 8);
+                        },
+                        kTwoSecondsLeftOut},
+        UnannouncedCase{"au_data_size_of_one_second", SF_FORMAT_AU | SF_FORMAT_PCM_16,
+                        [](std::string& b) { putBigEndian(b, 8, kOneSecond); }, kTwoSecondsLeftOut},
+        UnannouncedCase{"wave64_then_noise", SF_FORMAT_W64 | SF_FORMAT_PCM_16,
+                        [](std::string& b) {
+                            const std::size_t data = b.find(kW64Data);
+                            putLittleEndian(b, data + 16, 24 + kOneSecond, 8);
+                            putLittleEndian(b, 16, data + 24 + kOneSecond, 8);
+                            noiseAfterOneSecond(b, data + 24);
+                        },
+                        "100000 octets de plus que le son annoncé par son en-tête (soit 0,6 s de son)"},
+        UnannouncedCase{"wav_then_noise", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                        [](std::string& b) {
+                            wavSaysOneSecond(b, true);
+                            noiseAfterOneSecond(b, b.find("data") + 8);
+                        },
+                        "100000 octets de plus"},
+        UnannouncedCase{"aiff_then_noise", SF_FORMAT_AIFF | SF_FORMAT_PCM_16,
+                        [](std::string& b) {
+                            putBigEndian(b, b.find("COMM") + 10, 44100);
+                            const std::size_t ssnd = b.find("SSND");
+                            putBigEndian(b, ssnd + 4, 8 + kOneSecond);
+                            putBigEndian(b, 4, static_cast<std::uint32_t>(ssnd + 16 + kOneSecond - 8));
+                            noiseAfterOneSecond(b, ssnd + 16);
+                        },
+                        "100000 octets de plus"}),
+    CaseName());
+
+TEST_P(MoreThanAnnounced, GiveTheMp3OfWhatIsAnnouncedAndKeepTheSource)
+{
+    const UnannouncedCase& c = GetParam();
+    writeSound(dir / "trois", {c.format, 2, 44100, 3.0});
+    std::string bytes = slurp(dir / "trois");
+    c.change(bytes);
+    writeText(dir / "son", bytes);
+
+    for (const bool deleting : {false, true}) {
+        SCOPED_TRACE(deleting ? "-delete" : "without -delete");
+        fs::remove(dir / "son.mp3");
+        std::vector<std::string> args{"son"};
+        if (deleting)
+            args.insert(args.begin(), "-delete");
+        const Outcome r = run(kBladeEnc, args, dir.path());
+        const std::string said = deleting ? "« son » : encodé, mais le fichier source n'est pas effacé : le fichier contient "
+                                          : "« son » : attention : le fichier contient ";
+        EXPECT_EQ(r.exitCode, deleting ? 1 : 0) << r.err;
+        EXPECT_NE(r.err.find(said + c.leftOut), std::string::npos) << r.err;
+        EXPECT_TRUE(slurp(dir / "son") == bytes) << "the source is gone or changed";
+        const soundcheck::Sound mp3 = soundcheck::decodeMp3((dir / "son.mp3").string());
+        EXPECT_EQ(mp3.frames, 44100) << "not the sound announced";
+    }
+}
 
 // Where a sparse file reads fast: holes of a memory file system are read
 // without filling the page cache (seconds of system time for 4 GiB

@@ -255,9 +255,21 @@ std::optional<AuSound> auSound(int fd)
     return AuSound{readSize(h + 4, big), size};
 }
 
+// The largest ID3v2 tag read: beyond, pictures mostly, left aside.
+constexpr std::uint32_t kLargestTag = 16 << 20;
+
+std::vector<unsigned char> readLeadingId3(int fd)
+{
+    const std::uint64_t size = id3v2TagSize(fd);
+    std::vector<unsigned char> tag(size <= kLargestTag ? static_cast<std::size_t>(size) : 0);
+    if (!readAt(fd, tag.data(), tag.size(), 0))
+        tag.clear();
+    return tag;
+}
+
 std::vector<unsigned char> readId3Chunk(int fd, std::uint64_t fileSize)
 {
-    constexpr std::uint32_t kLargest = 16 << 20; // beyond, pictures mostly: left aside
+    constexpr std::uint32_t kLargest = kLargestTag;
     std::vector<unsigned char> tag;
     walkChunks(fd, fileSize, [&](const Container&, const char* id, std::uint64_t offset, std::uint64_t size) {
         if (std::memcmp(id, "id3 ", 4) != 0 && std::memcmp(id, "ID3 ", 4) != 0)
@@ -318,10 +330,25 @@ bool oggChained(int fd, std::uint64_t fileSize)
     return false;
 }
 
+std::optional<std::uint64_t> mp3FramesBehindTags(int fd)
+{
+    const std::uint64_t start = leadingTagsEnd(fd);
+    unsigned char h[10];
+    if (start == 0 || !readAt(fd, h, sizeof h, 0))
+        return std::nullopt;
+    // One ID3v2 tag without a footer, right before the frames, libsndfile
+    // passes itself.
+    if (start == id3v2TagSize(fd) && (h[5] & 0x10) == 0)
+        return std::nullopt;
+    if (walkFrames(fd, start).frames < 2)
+        return std::nullopt;
+    return start;
+}
+
 std::optional<std::uint32_t> mp3AnnouncedFrames(int fd)
 {
     unsigned char frame[64];
-    if (!readAt(fd, frame, sizeof frame, id3v2TagSize(fd)))
+    if (!readAt(fd, frame, sizeof frame, leadingTagsEnd(fd)))
         return std::nullopt;
     const auto header = readFrameHeader(frame);
     if (!header)
@@ -351,7 +378,7 @@ std::optional<Mp3Break> mp3FramesBreakOff(int fd)
         return std::nullopt;
     // The frame that announces and those announced; some writers count the
     // first among the second, so one fewer is whole too.
-    const FrameWalk walk = walkFrames(fd, id3v2TagSize(fd));
+    const FrameWalk walk = walkFrames(fd, leadingTagsEnd(fd));
     if (walk.frames >= static_cast<long>(*announced))
         return std::nullopt;
     return Mp3Break{walk.frames, *announced};
@@ -364,14 +391,14 @@ bool mp3SoundBeyondAnnounced(int fd, std::uint64_t fileSize)
         return false;
     // The frame that announces, the frames announced, and one for leeway.
     const long expected = static_cast<long>(*announced) + 2;
-    const std::uint64_t start = id3v2TagSize(fd);
+    const std::uint64_t start = leadingTagsEnd(fd);
     FrameWalk walk = walkFrames(fd, start);
     if (walk.frames > expected)
         return true;
-    // Where the frames stop: a tag that starts another MP3, then its frames?
+    // Where the frames stop: tags that start another MP3, then its frames?
     const std::uint64_t at = start + walk.bytes;
-    const std::uint64_t tag = id3v2TagSize(fd, at);
-    return tag > 0 && at + tag < fileSize && walkFrames(fd, at + tag).frames >= 2;
+    const std::uint64_t next = leadingTagsEnd(fd, at);
+    return next > at && next < fileSize && walkFrames(fd, next).frames >= 2;
 }
 
 bool flacJoined(int fd, std::uint64_t fileSize)

@@ -76,6 +76,9 @@ std::optional<AuSound> auSound(int fd);
 // chunk holds (libsndfile leaves it aside), or nothing.
 std::vector<unsigned char> readId3Chunk(int fd, std::uint64_t fileSize);
 
+// The ID3v2 tag at the start of a file, or nothing.
+std::vector<unsigned char> readLeadingId3(int fd);
+
 // A NIST SPHERE header's sample count (its text header, which libsndfile
 // does not hold against the file), or -1.
 long long nistSampleCount(int fd);
@@ -100,8 +103,15 @@ bool oggChained(int fd, std::uint64_t fileSize);
 // decoder stops at the first stream's end, so the rest would be lost.
 bool flacJoined(int fd, std::uint64_t fileSize);
 
+// Where the frames of an MP3 start when libsndfile would not find them
+// itself: behind more than one plain ID3v2 tag (several, one with a
+// footer, an APEv2 tag, zeros after a tag) and followed by a second frame;
+// nothing for other files.
+std::optional<std::uint64_t> mp3FramesBehindTags(int fd);
+
 // Whether an MP3 says how long it is: a first frame holding the frame count
-// ("Xing" or "Info" with its frames flag, or "VBRI"), after the ID3v2 tag.
+// ("Xing" or "Info" with its frames flag, or "VBRI"), after the tags before
+// its frames (leadingTagsEnd(), mp3frames.h).
 // Without it libsndfile only guesses the length from the file's size.
 // Returns the frames it announces, or nothing.
 std::optional<std::uint32_t> mp3AnnouncedFrames(int fd);

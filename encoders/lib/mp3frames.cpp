@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstring>
 #include <numeric>
 #include <vector>
 
@@ -182,18 +183,69 @@ FrameWalk walkFrames(int fd, std::uint64_t start)
     return walk;
 }
 
+namespace {
+
+// The size of an ID3v2 tag whose header is `h` (ten bytes), or 0 when `h`
+// is no such header: "ID3", a version and revision below 0xFF, a size of
+// seven bits a byte. A footer (flag 0x10) repeats the header at the end.
+std::uint64_t id3v2Size(const unsigned char* h)
+{
+    if (std::memcmp(h, "ID3", 3) != 0 || h[3] == 0xFF || h[4] == 0xFF)
+        return 0;
+    std::uint64_t size = 0;
+    for (int i = 6; i < 10; ++i) {
+        if (h[i] & 0x80)
+            return 0;
+        size = size << 7 | h[i];
+    }
+    return size + 10 + ((h[5] & 0x10) ? 10 : 0);
+}
+
+// The size of an APEv2 tag whose header is `h` (32 bytes), or 0: "APETAGEX",
+// then the size of the items and footer, and flags that say this is the
+// header (bit 29).
+std::uint64_t apeSize(const unsigned char* h)
+{
+    const auto le32 = [h](int at) {
+        return std::uint32_t{h[at]} | std::uint32_t{h[at + 1]} << 8 | std::uint32_t{h[at + 2]} << 16 |
+               std::uint32_t{h[at + 3]} << 24;
+    };
+    if (std::memcmp(h, "APETAGEX", 8) != 0 || (le32(20) & (1u << 29)) == 0)
+        return 0;
+    return std::uint64_t{le32(12)} + 32;
+}
+
+} // namespace
+
 std::uint64_t id3v2TagSize(int fd, std::uint64_t at)
 {
     unsigned char h[10];
-    if (::pread(fd, h, sizeof h, static_cast<off_t>(at)) != static_cast<ssize_t>(sizeof h) || h[0] != 'I' || h[1] != 'D' ||
-        h[2] != '3')
+    if (::pread(fd, h, sizeof h, static_cast<off_t>(at)) != static_cast<ssize_t>(sizeof h))
         return 0;
-    // The size after the header, seven bits a byte; a footer (flag 0x10)
-    // repeats the header at the end.
-    std::uint64_t size = 0;
-    for (int i = 6; i < 10; ++i)
-        size = size << 7 | (h[i] & 0x7Fu);
-    return size + sizeof h + ((h[5] & 0x10) ? sizeof h : 0);
+    return id3v2Size(h);
+}
+
+std::uint64_t leadingTagsEnd(int fd, std::uint64_t at)
+{
+    constexpr std::uint64_t kMostZeros = 1 << 20;
+    BlockReader file(fd);
+    for (bool tagged = false;; tagged = true) {
+        if (const unsigned char* h = file.at(at, 10); h && id3v2Size(h) > 0) {
+            at += id3v2Size(h);
+        } else if (const unsigned char* ape = file.at(at, 32); ape && apeSize(ape) > 0) {
+            at += apeSize(ape);
+        } else {
+            // Zeros after a tag (never before the first: a file that starts
+            // with zeros is no MP3 of a writer's), a byte at a time through
+            // the block held.
+            std::uint64_t zeros = 0;
+            for (const unsigned char* b; tagged && zeros < kMostZeros && (b = file.at(at + zeros, 1)) && *b == 0;)
+                ++zeros;
+            if (zeros == 0 || zeros == kMostZeros || !file.at(at + zeros, 1))
+                return at;
+            at += zeros;
+        }
+    }
 }
 
 } // namespace enc

@@ -85,4 +85,11 @@ FrameWalk walkFrames(int fd, std::uint64_t start = 0);
 // (header and footer included), or 0 when none starts there.
 std::uint64_t id3v2TagSize(int fd, std::uint64_t at = 0);
 
+// Where the frames of an MP3 start, from byte `at` of the file open on
+// `fd` on: past every tag writers put before them (ID3v2 tags, one after
+// the other, a version 2.4 one with its footer; an APEv2 tag with its
+// header) and the zeros some leave after a tag (up to a mebibyte). `at`
+// itself when none is there.
+std::uint64_t leadingTagsEnd(int fd, std::uint64_t at = 0);
+
 } // namespace enc

@@ -218,6 +218,7 @@ std::unique_ptr<SoundSource> SoundSource::open(const std::string& path, std::str
         return fail(nullptr, "le fichier ne contient aucun son");
 
     std::unique_ptr<FileView> view;
+    std::vector<unsigned char> leadingTag; // of an MP3 shown without its tags
     SF_INFO info{};
     SNDFILE* sound;
     if (chunk.kind != SoundChunk::None && chunk.chunksEnd < fileSize && !chunk.lengthOpen(fileSize)) {
@@ -227,6 +228,12 @@ std::unique_ptr<SoundSource> SoundSource::open(const std::string& path, std::str
         // take for sound.
         view = std::make_unique<FileView>(fd, std::vector<FileView::Stretch>{{0, chunk.chunksEnd}});
         sound = openView(*view, info, error);
+    } else if (const auto frames = mp3FramesBehindTags(fd)) {
+        // An MP3 behind tags libsndfile does not pass: it is shown the
+        // frames alone, and the first tag is read here.
+        view = std::make_unique<FileView>(fd, std::vector<FileView::Stretch>{{*frames, fileSize - *frames}});
+        sound = openView(*view, info, error);
+        leadingTag = readLeadingId3(fd);
     } else {
         sound = openFile(fd, info, error);
     }
@@ -259,7 +266,7 @@ std::unique_ptr<SoundSource> SoundSource::open(const std::string& path, std::str
         format.channelMap = std::move(map);
     // Read now: the sound may be opened again below, as bare samples. An
     // ID3v2 tag in its own chunk says more (and in any script) than LIST/INFO.
-    SoundTags tags = preferred(tagsFromId3v2(readId3Chunk(fd, fileSize)), readTags(sound));
+    SoundTags tags = preferred(tagsFromId3v2(leadingTag.empty() ? readId3Chunk(fd, fileSize) : leadingTag), readTags(sound));
 
     if (chunk.lengthOpen(fileSize) && chunk.start <= fileSize) {
         // The header does not say how long the sound is: it runs to the end

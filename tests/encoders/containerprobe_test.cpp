@@ -504,6 +504,54 @@ INSTANTIATE_TEST_SUITE_P(
                     AnnouncedCase{"not_mp3", wav(kFmt + riffChunk("data", kSound)), std::nullopt}),
     CaseName());
 
+// The tags writers put before an MP3's frames: the frames are counted from
+// behind all of them, so that a file cut short behind them is found, and
+// libsndfile is shown the frames alone where it would not find them itself
+// (anything but one plain ID3v2 tag).
+struct LayoutCase {
+    std::string name;
+    std::string tags;
+    bool shownFromItsFrames;
+};
+
+using Mp3TagLayouts = CaseTest<LayoutCase>;
+
+TEST_P(Mp3TagLayouts, AreWalkedPastBeforeTheFramesAreCounted)
+{
+    const LayoutCase& c = GetParam();
+    const BytesFile whole(c.tags + infoFrame(5) + mp3Frames(5));
+    EXPECT_EQ(enc::mp3AnnouncedFrames(whole.fd()), 5u);
+    EXPECT_FALSE(enc::mp3FramesBreakOff(whole.fd()).has_value());
+    EXPECT_EQ(enc::mp3FramesBehindTags(whole.fd()),
+              c.shownFromItsFrames ? std::optional<std::uint64_t>(c.tags.size()) : std::nullopt);
+
+    const BytesFile cut(c.tags + infoFrame(5) + mp3Frames(3));
+    const auto broken = enc::mp3FramesBreakOff(cut.fd());
+    ASSERT_TRUE(broken.has_value());
+    EXPECT_EQ(broken->whole, 4);
+}
+
+// An ID3v2.4 tag with its footer ("3DI"), its size that of the frames alone.
+const std::string kTagWithFooter = std::string("ID3\x04\0\x10\0\0\0\x05", 10) + "abcde" + std::string("3DI\x04\0\x10\0\0\0\x05", 10);
+// An APEv2 tag with its header: the size counts the items and the footer.
+std::string apeTag()
+{
+    const std::string items = le32(5) + le32(0) + "Title" + '\0' + "titre";
+    const std::string size = le32(items.size() + 32);
+    return "APETAGEX" + le32(2000) + size + le32(1) + le32(0xA0000000u) + std::string(8, '\0') + items + "APETAGEX" +
+           le32(2000) + size + le32(1) + le32(0x80000000u) + std::string(8, '\0');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, Mp3TagLayouts,
+    testing::Values(LayoutCase{"no_tag", "", false}, LayoutCase{"one_id3v2_tag", kTag, false},
+                    LayoutCase{"id3v2_tag_written_twice", kTag + kTag, true},
+                    LayoutCase{"id3v24_tag_with_its_footer", kTagWithFooter, true},
+                    LayoutCase{"zeros_after_the_tag", kTag + std::string(1000, '\0'), true},
+                    LayoutCase{"ape_tag", apeTag(), true},
+                    LayoutCase{"ape_tag_then_zeros_then_id3v2", apeTag() + std::string(7, '\0') + kTag, true}),
+    CaseName());
+
 struct BreakCase {
     std::string name;
     std::string bytes;

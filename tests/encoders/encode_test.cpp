@@ -404,6 +404,63 @@ INSTANTIATE_TEST_SUITE_P(
                     Mp3InputCase{"l3enc_onto_itself", &kBladeEnc, {"x.mp3", "x.mp3", "-br", "128000"}, ""}),
     CaseName());
 
+// MP3 files behind tags that libsndfile would not pass itself (an ID3v2
+// tag written twice, one with its footer, zeros after a tag, an APEv2 tag):
+// encoded whole, the first tag's title carried over; cut short behind them,
+// refused as others are.
+struct TaggedCase {
+    const char* name;
+    std::string tags;
+    bool titled; // the first tag is an ID3v2 one with the title
+};
+
+using TaggedMp3s = CaseTest<TaggedCase>;
+
+// An ID3v2 tag of version `version` holding the title "titre", with its
+// footer when asked.
+std::string id3v2Titled(char version, bool footer = false)
+{
+    const std::string frame = "TIT2" + std::string("\0\0\0\x07\0\0\0titre\0", 13);
+    const std::string head = std::string("ID3") + version + '\0' + (footer ? '\x10' : '\0') + std::string(3, '\0') +
+                             static_cast<char>(frame.size());
+    return head + frame + (footer ? "3DI" + head.substr(3) : "");
+}
+
+TEST_P(TaggedMp3s, AreEncodedWholeOrRefusedWhenCutShort)
+{
+    const TaggedCase& c = GetParam();
+    writeSound(dir / "plain.mp3", {SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2, 44100, 2.0});
+    std::string frames = slurp(dir / "plain.mp3");
+    frames.erase(0, firstFrameAt(frames));
+    writeText(dir / "plain.mp3", frames);
+    writeText(dir / "whole.mp3", c.tags + frames);
+    writeText(dir / "cut.mp3", c.tags + frames.substr(0, frames.size() * 6 / 10));
+
+    const Outcome whole = run(kBladeEnc, {"whole.mp3", "-outdir=out"}, dir.path());
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    EXPECT_EQ(soundcheck::decodeMp3((dir / "out" / "whole.mp3").string()).frames, soundcheck::readSound((dir / "plain.mp3").string()).frames);
+    const auto tag = readId3Tag(dir / "out" / "whole.mp3");
+    EXPECT_EQ(tag.frames.count("TIT2") ? tag.frames.at("TIT2") : "", c.titled ? "titre" : "");
+
+    const Outcome cut = run(kBladeEnc, {"-delete", "cut.mp3", "-outdir=out"}, dir.path());
+    EXPECT_EQ(cut.exitCode, 1);
+    EXPECT_NE(cut.err.find("« cut.mp3 » : fichier MP3 tronqué ou abîmé"), std::string::npos) << cut.err;
+    EXPECT_TRUE(fs::exists(dir / "cut.mp3"));
+    EXPECT_FALSE(fs::exists(dir / "out" / "cut.mp3"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, TaggedMp3s,
+    testing::Values(TaggedCase{"id3v2_tag_written_twice", id3v2Titled(3) + id3v2Titled(3), true},
+                    TaggedCase{"id3v24_tag_with_its_footer", id3v2Titled(4, true), true},
+                    TaggedCase{"zeros_after_the_tag", id3v2Titled(3) + std::string(1000, '\0'), true},
+                    TaggedCase{"ape_tag", std::string("APETAGEX\xD0\x07\0\0\x20\0\0\0\0\0\0\0\0\0\0\xA0", 24) +
+                                              std::string(8, '\0') +
+                                              std::string("APETAGEX\xD0\x07\0\0\x20\0\0\0\0\0\0\0\0\0\0\x80", 24) +
+                                              std::string(8, '\0'),
+                               false}),
+    CaseName());
+
 } // namespace enctest
 
 namespace enctest {

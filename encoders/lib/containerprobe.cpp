@@ -36,6 +36,10 @@ struct Container {
     std::uint32_t size = 0;      // of the RIFF or FORM header
     std::uint64_t rf64Data = 0;  // the data size of an RF64 file's ds64 chunk
     std::uint64_t end = 0;       // where the walk stopped: the byte after the last whole chunk
+    // The whole chunks walked (header and payload, without padding), in
+    // order, and whether damage was passed to reach some of them.
+    std::vector<Piece> chunks;
+    bool damagePassed = false;
     bool bigEndian() const { return kind == SoundChunk::Aiff; }
 };
 
@@ -91,9 +95,29 @@ Container walkChunks(int fd, std::uint64_t fileSize, Visit visit)
         return c;
     }
     c.size = c.kind == SoundChunk::Wave64 ? 0 : readSize(head + 4, c.bigEndian());
+    const char* const soundId = c.kind == SoundChunk::Aiff ? "SSND" : "data";
+    // A chunk header of text that can be one: its size fits in the file, or
+    // it is the sound chunk (whose size the caller judges). (It reads through
+    // `file`: a header read before is read again after it.)
+    const auto plausible = [&](std::uint64_t at) {
+        const unsigned char* h = at + headerBytes <= fileSize ? file.at(at, headerBytes) : nullptr;
+        return h && chunkId(h) &&
+               (std::memcmp(h, soundId, 4) == 0 || readSize(h + 4, c.bigEndian()) <= fileSize - (at + headerBytes));
+    };
+    bool soundSeen = false;
+    bool oddBefore = false; // the chunk before was of an odd size: padded, or not
     for (;;) {
         // A last chunk without its padding ends the file too.
         c.end = std::min(offset, fileSize);
+        if (c.kind != SoundChunk::Wave64) {
+            // An odd-sized chunk without its padding byte: the next one starts
+            // a byte earlier.
+            if (oddBefore && !plausible(offset) && plausible(offset - 1)) {
+                --offset;
+                c.damagePassed = true;
+            }
+            oddBefore = false;
+        }
         const unsigned char* chunk = offset + headerBytes <= fileSize ? file.at(offset, headerBytes) : nullptr;
         if (!chunk)
             return c;
@@ -107,10 +131,19 @@ Container walkChunks(int fd, std::uint64_t fileSize, Visit visit)
             size -= headerBytes;
             std::memcpy(id, wave64Guid(chunk, "data") ? "data" : "????", 4);
         } else {
-            if (!chunkId(chunk))
-                return c;
-            std::memcpy(id, chunk, 4);
             size = readSize(chunk + 4, c.bigEndian());
+            if (!chunkId(chunk)) {
+                // Before the sound, a chunk whose id is no text but whose size
+                // leads to one that is: passed, and left out of the repair.
+                const std::uint64_t next = offset + headerBytes + size + (size & 1);
+                const bool zeros = std::all_of(chunk, chunk + headerBytes, [](unsigned char b) { return b == 0; });
+                if (soundSeen || zeros || size > fileSize - (offset + headerBytes) || !plausible(next))
+                    return c;
+                offset = next;
+                c.damagePassed = true;
+                continue;
+            }
+            std::memcpy(id, chunk, 4);
         }
         if (c.kind == SoundChunk::Rf64 && std::memcmp(id, "ds64", 4) == 0) {
             if (const unsigned char* ds64 = file.at(offset + 8, 16))
@@ -120,17 +153,41 @@ Container walkChunks(int fd, std::uint64_t fileSize, Visit visit)
             size = c.rf64Data;
         if (!visit(c, id, offset, size))
             return c;
+        soundSeen = soundSeen || std::memcmp(id, soundId, 4) == 0;
         // What is left after this chunk's header, compared so that a size
         // of 64 bits cannot wrap the offset around.
         const std::uint64_t left = fileSize - (offset + headerBytes);
+        c.chunks.push_back({offset, headerBytes + std::min(size, left), {}});
         if (size >= left) {
             if (size == left)
                 c.end = fileSize;
             return c;
         }
+        oddBefore = size % 2 == 1;
         offset += headerBytes + size;
         offset += (align - offset % align) % align;
     }
+}
+
+// The file of `c` as libsndfile can read it: its header (the size of the
+// whole rewritten, but an RF64 file's), then its chunks, each padded.
+std::vector<Piece> repairedFile(const Container& c)
+{
+    std::uint64_t length = 12;
+    for (const Piece& chunk : c.chunks)
+        length += chunk.length + chunk.length % 2;
+    const std::uint32_t size = c.kind == SoundChunk::Rf64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(length - 8);
+    std::vector<unsigned char> sizeBytes(4);
+    for (int i = 0; i < 4; ++i)
+        sizeBytes[static_cast<std::size_t>(c.bigEndian() ? 3 - i : i)] = static_cast<unsigned char>(size >> (8 * i));
+    // "RIFF" and "WAVE", "FORM" and "AIFF" or "AIFC", as the file has them.
+    std::vector<Piece> pieces{{0, 4, {}}, {4, 4, std::move(sizeBytes)}, {8, 4, {}}};
+    for (const Piece& chunk : c.chunks) {
+        pieces.push_back(chunk);
+        if (chunk.length % 2)
+            pieces.push_back({0, 1, {0}});
+    }
+    return pieces;
 }
 
 // An Ogg page: a header of 27 bytes, ending with the number of segments,
@@ -194,10 +251,13 @@ SoundChunk findSoundChunk(int fd, std::uint64_t fileSize)
             found.start += 8 + readSize(block, true);
         return true;
     });
+    found.container = c.kind;
+    found.chunksEnd = c.end;
+    if (c.damagePassed && c.kind != SoundChunk::Wave64)
+        found.repaired = repairedFile(c);
     if (found.headerEnd > 0) {
         found.kind = c.kind;
         found.riffSize = c.size;
-        found.chunksEnd = c.end;
         if (!found.lengthOpen(fileSize) && !found.cutShort(fileSize))
             found.unannounced = unannouncedBytes(fd, found.chunksEnd, fileSize);
     }

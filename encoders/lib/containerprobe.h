@@ -17,10 +17,20 @@
 
 namespace enc {
 
+// A stretch of a file (`from`, `length`), or bytes of the encoder's own
+// (`bytes`, when there are any), in what libsndfile is shown of a file.
+struct Piece {
+    std::uint64_t from = 0;
+    std::uint64_t length = 0;
+    std::vector<unsigned char> bytes;
+};
+
 // Where the sound of a WAV (RF64 and Wave64 too) or AIFF file starts, and
 // what its header says of its length.
 struct SoundChunk {
-    enum Kind { None, Wave, Rf64, Wave64, Aiff } kind = None;
+    enum Kind { None, Wave, Rf64, Wave64, Aiff };
+    Kind kind = None;      // of the container, when it has a sound chunk
+    Kind container = None; // of the container, sound chunk or not
     std::uint64_t headerEnd = 0; // the byte after the chunk's size field
     std::uint64_t start = 0;     // the first byte of sound
     std::uint64_t declared = 0;  // the chunk's size field (for RF64, the size its ds64 chunk gives)
@@ -36,6 +46,12 @@ struct SoundChunk {
     // out (a recorder stopped before its last update), or bytes appended.
     // 0 when there are none, or when the sound's length is left open.
     std::uint64_t unannounced = 0;
+    // A file whose chunks follow one another only once damage is passed (an
+    // odd-sized chunk without its padding byte; before the sound chunk, a
+    // chunk whose id is no text): the file as libsndfile can read it, its
+    // header, then its chunks with text ids, each padded (the sizes as
+    // they are but the header's). Empty for a file without such damage.
+    std::vector<Piece> repaired;
 
     // Left by writers that stream and never come back to the header: a WAV
     // data size of 0xFFFFFFFF, or of 0 when the RIFF size is open too (0 or
@@ -55,7 +71,8 @@ struct SoundChunk {
 // The sound chunk of a WAV (RIFF/WAVE, RF64, BW64 or Wave64) or AIFF(-C)
 // file; kind None for other containers, or when the file has none. The
 // chunk walks read by blocks and end at bytes that are no chunk header, and
-// at a chunk that runs past the end of the file.
+// at a chunk that runs past the end of the file; they pass the damage that
+// `repaired` tells of.
 SoundChunk findSoundChunk(int fd, std::uint64_t fileSize);
 
 // The bytes from `from` to the end of the file that are neither zeros (holes

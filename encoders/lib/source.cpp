@@ -17,23 +17,20 @@
 
 namespace enc {
 
-// What libsndfile is shown of a file: stretches of it, one after the
-// other, seen as a file of their own (the file up to the end of its chunks;
-// the sound of a WAV file, read as headerless samples).
+// What libsndfile is shown of a file: pieces of it, and bytes of the
+// encoder's own, one after the other, seen as a file of their own (the file
+// up to the end of its chunks; its chunks without their damage; the sound
+// of a WAV file, read as headerless samples).
 struct FileView {
-    struct Stretch {
-        std::uint64_t from = 0;
-        std::uint64_t length = 0;
-    };
     int fd = -1;
-    std::vector<Stretch> stretches;
+    std::vector<Piece> pieces;
     std::uint64_t length = 0;
     std::uint64_t position = 0;
 
-    FileView(int file, std::vector<Stretch> parts) : fd(file), stretches(std::move(parts))
+    FileView(int file, std::vector<Piece> parts) : fd(file), pieces(std::move(parts))
     {
-        for (const Stretch& s : stretches)
-            length += s.length;
+        for (const Piece& p : pieces)
+            length += p.length;
     }
 };
 
@@ -72,6 +69,20 @@ SNDFILE* opened(SNDFILE* sound, std::string& error)
     if (!sound)
         error = "fichier son illisible : " + describeSoundError(sf_error(nullptr), sf_strerror(nullptr));
     return sound;
+}
+
+std::string containerName(SoundChunk::Kind kind)
+{
+    switch (kind) {
+    case SoundChunk::Rf64:
+        return "RF64";
+    case SoundChunk::Wave64:
+        return "Wave64";
+    case SoundChunk::Aiff:
+        return "AIFF";
+    default:
+        return "WAV";
+    }
 }
 
 const char* const kTruncated = "fichier son tronqué : il contient moins de son que son en-tête n'en annonce";
@@ -143,18 +154,22 @@ sf_count_t viewRead(void* buffer, sf_count_t count, void* user)
     auto* v = static_cast<FileView*>(user);
     auto* out = static_cast<unsigned char*>(buffer);
     sf_count_t done = 0;
-    std::uint64_t start = 0; // of the stretch in the view
-    for (const FileView::Stretch& s : v->stretches) {
+    std::uint64_t start = 0; // of the piece in the view
+    for (const Piece& p : v->pieces) {
         if (done >= count)
             break;
-        if (v->position >= start + s.length) {
-            start += s.length;
+        if (v->position >= start + p.length) {
+            start += p.length;
             continue;
         }
         const std::uint64_t into = v->position - start;
-        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(count - done), s.length - into));
-        ssize_t n;
-        while ((n = ::pread(v->fd, out + done, wanted, static_cast<off_t>(s.from + into))) < 0 && errno == EINTR) {
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(count - done), p.length - into));
+        ssize_t n = static_cast<ssize_t>(wanted);
+        if (!p.bytes.empty()) {
+            std::copy_n(p.bytes.begin() + static_cast<std::ptrdiff_t>(into), wanted, out + done);
+        } else {
+            while ((n = ::pread(v->fd, out + done, wanted, static_cast<off_t>(p.from + into))) < 0 && errno == EINTR) {
+            }
         }
         if (n <= 0)
             break;
@@ -162,7 +177,7 @@ sf_count_t viewRead(void* buffer, sf_count_t count, void* user)
         v->position += static_cast<std::uint64_t>(n);
         if (static_cast<std::size_t>(n) < wanted)
             break;
-        start += s.length;
+        start += p.length;
     }
     return done;
 }
@@ -221,24 +236,36 @@ std::unique_ptr<SoundSource> SoundSource::open(const std::string& path, std::str
     std::vector<unsigned char> leadingTag; // of an MP3 shown without its tags
     SF_INFO info{};
     SNDFILE* sound;
-    if (chunk.kind != SoundChunk::None && chunk.chunksEnd < fileSize && !chunk.lengthOpen(fileSize)) {
+    if (!chunk.repaired.empty()) {
+        // Chunks that follow one another once damage is passed: libsndfile,
+        // which would stop at it, is shown them without it.
+        view = std::make_unique<FileView>(fd, chunk.repaired);
+        sound = openView(*view, info, error);
+    } else if (chunk.kind != SoundChunk::None && chunk.chunksEnd < fileSize && !chunk.lengthOpen(fileSize)) {
         // Bytes after the last chunk (zeros of a file allocated ahead, sound
         // a header left out, bytes appended): libsndfile is shown the file
         // without them, which it would walk slowly, and in a Wave64 file
         // take for sound.
-        view = std::make_unique<FileView>(fd, std::vector<FileView::Stretch>{{0, chunk.chunksEnd}});
+        view = std::make_unique<FileView>(fd, std::vector<Piece>{{0, chunk.chunksEnd, {}}});
         sound = openView(*view, info, error);
     } else if (const auto frames = mp3FramesBehindTags(fd)) {
         // An MP3 behind tags libsndfile does not pass: it is shown the
         // frames alone, and the first tag is read here.
-        view = std::make_unique<FileView>(fd, std::vector<FileView::Stretch>{{*frames, fileSize - *frames}});
+        view = std::make_unique<FileView>(fd, std::vector<Piece>{{*frames, fileSize - *frames, {}}});
         sound = openView(*view, info, error);
         leadingTag = readLeadingId3(fd);
     } else {
         sound = openFile(fd, info, error);
     }
-    if (!sound)
+    if (!sound) {
+        // A container whose chunks break off before any sound chunk: the
+        // damage is the reason, not a file without sound.
+        if (chunk.container != SoundChunk::None && chunk.kind == SoundChunk::None && chunk.chunksEnd < fileSize &&
+            unannouncedBytes(fd, chunk.chunksEnd, fileSize) > 0)
+            return fail(nullptr, "fichier " + containerName(chunk.container) + " abîmé : ses blocs s'interrompent à l'octet " +
+                                     std::to_string(chunk.chunksEnd) + ", avant celui du son");
         return fail(nullptr, error);
+    }
     if (info.channels < 1 || info.samplerate < 1)
         return fail(sound, "format audio non pris en charge");
     if (const std::string shortfall = headerShortfall(fd, fileSize, sound, info, chunk); !shortfall.empty())
@@ -281,7 +308,7 @@ std::unique_ptr<SoundSource> SoundSource::open(const std::string& path, std::str
             raw.format = SF_FORMAT_RAW | (info.format & SF_FORMAT_SUBMASK) | SF_ENDIAN_LITTLE;
             raw.channels = info.channels;
             raw.samplerate = info.samplerate;
-            view = std::make_unique<FileView>(fd, std::vector<FileView::Stretch>{{chunk.start, fileSize - chunk.start}});
+            view = std::make_unique<FileView>(fd, std::vector<Piece>{{chunk.start, fileSize - chunk.start, {}}});
             sound = openView(*view, raw, error);
             if (!sound)
                 return fail(nullptr, error);

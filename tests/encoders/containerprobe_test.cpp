@@ -403,6 +403,58 @@ INSTANTIATE_TEST_SUITE_P(
                              12 + 26 + 116, 9}),
     CaseName());
 
+// Chunks that follow one another only once damage is passed: an odd-sized
+// chunk without its padding byte, a chunk whose id is no text before the
+// sound chunk. The sound chunk is found, and the file rebuilt for
+// libsndfile is the file without the damage; damage after the sound, or that
+// leads to no chunk, is not passed.
+struct DamageCase {
+    std::string name;
+    std::string bytes;
+    enc::SoundChunk::Kind kind;
+    std::string repaired; // empty: nothing passed
+    std::uint64_t chunksEnd;
+};
+
+using DamagedChunks = CaseTest<DamageCase>;
+
+TEST_P(DamagedChunks, ArePassedWhereTheSoundChunkFollows)
+{
+    const DamageCase& c = GetParam();
+    const BytesFile file(c.bytes);
+    const enc::SoundChunk chunk = enc::findSoundChunk(file.fd(), file.size());
+    EXPECT_EQ(chunk.kind, c.kind);
+    EXPECT_EQ(chunk.chunksEnd, c.chunksEnd);
+    std::string rebuilt;
+    for (const enc::Piece& piece : chunk.repaired)
+        rebuilt += piece.bytes.empty() ? c.bytes.substr(piece.from, piece.length) : std::string(piece.bytes.begin(), piece.bytes.end());
+    EXPECT_EQ(rebuilt, c.repaired);
+}
+
+const std::string kOddWithoutPadding = "LIST" + le32(3) + "abc";
+const std::string kBinaryChunk = riffChunk("\x01\x02\x03\x04", "0123456789");
+const std::string kComm = aiffChunk("COMM", std::string(18, '\1'));
+const std::string kSsnd = aiffChunk("SSND", be32(0) + be32(0) + kSound);
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, DamagedChunks,
+    testing::Values(
+        DamageCase{"wav_odd_chunk_without_padding", wav(kFmt + kOddWithoutPadding + riffChunk("data", kSound)),
+                   enc::SoundChunk::Wave, wav(kFmt + riffChunk("LIST", "abc") + riffChunk("data", kSound)), 36 + 11 + 108},
+        DamageCase{"wav_binary_id_before_the_sound", wav(kFmt + kBinaryChunk + riffChunk("data", kSound)),
+                   enc::SoundChunk::Wave, wav(kFmt + riffChunk("data", kSound)), 36 + 18 + 108},
+        DamageCase{"wav_odd_sound_without_padding_then_a_tag",
+                   wav(kFmt + "data" + le32(99) + kSound.substr(1) + riffChunk("id3 ", kTag)), enc::SoundChunk::Wave,
+                   wav(kFmt + riffChunk("data", kSound.substr(1)) + riffChunk("id3 ", kTag)), 36 + 107 + 18},
+        DamageCase{"aiff_odd_chunk_without_padding", aiff(kComm + "ANNO" + be32(3) + "abc" + kSsnd), enc::SoundChunk::Aiff,
+                   aiff(kComm + aiffChunk("ANNO", "abc") + kSsnd), 12 + 26 + 11 + 116},
+        // After the sound, bytes that are no text are no chunk.
+        DamageCase{"wav_binary_id_after_the_sound", wav(kFmt + riffChunk("data", kSound) + kBinaryChunk),
+                   enc::SoundChunk::Wave, "", 36 + 108},
+        DamageCase{"wav_binary_id_leading_nowhere", wav(kFmt + "\x01\x02\x03\x04" + le32(5000) + riffChunk("data", kSound)),
+                   enc::SoundChunk::None, "", 36}),
+    CaseName());
+
 TEST(NistHeaders, GiveTheirSampleCount)
 {
     const BytesFile counted(nist("channel_count -i 1\nsample_count -i 88200\nsample_rate -i 44100\n"));

@@ -675,6 +675,37 @@ TEST_P(MoreThanAnnounced, GiveTheMp3OfWhatIsAnnouncedAndKeepTheSource)
     }
 }
 
+// Intact sound behind damage that libsndfile stops at: an odd-sized chunk
+// without its padding byte, a chunk whose id is no text before the sound.
+// The sound is found and encoded whole.
+struct RepairCase {
+    const char* name;
+    std::string before; // the chunk put before the sound chunk
+};
+
+using DamagedWavs = CaseTest<RepairCase>;
+
+TEST_P(DamagedWavs, AreReadWhereTheirSoundCanBeFound)
+{
+    const Sound sound{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 1.0};
+    writeSound(dir / "ref.wav", sound);
+    std::string bytes = slurp(dir / "ref.wav");
+    bytes.insert(bytes.find("data"), GetParam().before);
+    putLittleEndian(bytes, 4, bytes.size() - 8);
+    writeText(dir / "in.wav", bytes);
+
+    const Outcome r = run(kBladeEnc, {"-delete", "in.wav"}, dir.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    expectSoundsLike(dir / "in.mp3", dir / "ref.wav", expectation(sound));
+    EXPECT_FALSE(fs::exists(dir / "in.wav"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, DamagedWavs,
+                         testing::Values(RepairCase{"odd_chunk_without_its_padding", std::string("LIST\x03\0\0\0abc", 11)},
+                                         RepairCase{"chunk_whose_id_is_no_text",
+                                                    std::string("\x01\x02\x03\x04\x0a\0\0\0", 8) + "0123456789"}),
+                         CaseName());
+
 // Where a sparse file reads fast: holes of a memory file system are read
 // without filling the page cache (seconds of system time for 4 GiB
 // elsewhere).

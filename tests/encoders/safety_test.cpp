@@ -712,6 +712,11 @@ INSTANTIATE_TEST_SUITE_P(
         // The COMM chunk announces 2 s, the SSND chunk holds 1 s.
         BadInput{"aiff_frame_count_beyond_its_sound",
                  patched(SF_FORMAT_AIFF | SF_FORMAT_PCM_16, "COMM", 10, std::string("\0\x01\x58\x88", 4)), "tronqué"},
+        // A chunk whose id is no text and whose size leads nowhere, before
+        // the sound: the damage is named.
+        BadInput{"wav_damaged_before_its_sound",
+                 patched(SF_FORMAT_WAV | SF_FORMAT_PCM_16, "data", 0, "\x01\x02\x03\x04"),
+                 "fichier WAV abîmé : ses blocs s'interrompent à l'octet 36, avant celui du son"},
         BadInput{"a_folder", [](const fs::path& p) { fs::create_directory(p); }, "ce n'est pas un fichier ordinaire"},
         BadInput{"output_folder_is_a_file", goodSound, "« fichier » existe et n'est pas un dossier", "fichier"}),
     CaseName());

@@ -2,6 +2,7 @@
 
 #include "console.h"
 #include "folderhandle.h"
+#include "oserror.h"
 #include "resolvedidentity.h"
 #include "progress.h"
 #include "progresschannel.h"
@@ -105,14 +106,37 @@ public:
     std::unique_ptr<FileEncoding> open(std::size_t item, const Task& task, unsigned threads, RunProgress& progress,
                                        EncodeResult& failure)
     {
-        progress.started(item);
+        try {
+            progress.started(item);
+        } catch (...) {
+            failure = EncodeResult::failure(exceptionReason(std::current_exception()));
+            return nullptr;
+        }
         const Check check = options_.deleteSources ? Check::Decode : Check::Frames;
         return FileEncoding::open(task.input, task.output, options_.settings, check, threads, failure);
     }
 
     // Ends input `item` once its encoding is over: the message, the source
-    // deleted when asked, the event.
+    // deleted when asked, the event. Out of memory on the way, the input
+    // fails, its source kept.
     void ended(std::size_t item, const Task& task, const EncodeResult& result, RunProgress& progress)
+    {
+        try {
+            endItem(item, task, result, progress);
+        } catch (...) {
+            allDone_ = false;
+            try {
+                complain(task, exceptionReason(std::current_exception()));
+            } catch (...) {
+                printLastWord("mémoire insuffisante");
+            }
+        }
+    }
+
+    bool allDone() const { return allDone_; }
+
+private:
+    void endItem(std::size_t item, const Task& task, const EncodeResult& result, RunProgress& progress)
     {
         const auto fail = [&](const std::string& reason) {
             complain(task, reason);
@@ -138,9 +162,6 @@ public:
         progress.done(item, task.output);
     }
 
-    bool allDone() const { return allDone_; }
-
-private:
     void complain(const Task& task, const std::string& reason)
     {
         printLine(stderr, options_.program + " : " + quoted(task.input) + " : " + reason);

@@ -218,7 +218,9 @@ std::vector<Task> tasksFor(const Request& request, std::vector<std::string>& unm
     return tasks;
 }
 
-int runProgram(int argc, char** argv, const Program& program, Parsed (*parse)(const std::vector<std::string>&))
+namespace {
+
+int run(int argc, char** argv, const Program& program, Parsed (*parse)(const std::vector<std::string>&))
 {
     openStandardDescriptors();
     // Before any file is opened: see descriptorFromEnvironment().
@@ -273,6 +275,25 @@ int runProgram(int argc, char** argv, const Program& program, Parsed (*parse)(co
     options.terminalProgress = stderrIsTerminal();
     const bool allEncoded = runBatch(tasks, options);
     return allEncoded && allMatched ? 0 : 1;
+}
+
+} // namespace
+
+int runProgram(int argc, char** argv, const Program& program, Parsed (*parse)(const std::vector<std::string>&))
+{
+    // Out of memory or of threads anywhere the work of a file does not
+    // catch it: a French word, exit status 1, the temporary files removed
+    // on the way out (their owners go), the sources kept.
+    try {
+        return run(argc, argv, program, parse);
+    } catch (...) {
+        try {
+            printLine(stderr, program.name + " : " + exceptionReason(std::current_exception()));
+        } catch (...) {
+            printLastWord("mémoire insuffisante");
+        }
+        return 1;
+    }
 }
 
 } // namespace enc

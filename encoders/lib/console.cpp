@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
 namespace enc {
@@ -160,6 +163,13 @@ void printText(std::FILE* stream, const std::string& line)
     if (!status.empty()) {
         draw(status);
         statusShown = status;
+    }
+}
+
+void printLastWord(const char* line)
+{
+    const iovec parts[2] = {{const_cast<char*>(line), std::strlen(line)}, {const_cast<char*>("\n"), 1}};
+    while (::writev(messagesFd, parts, 2) < 0 && errno == EINTR) {
     }
 }
 

@@ -33,6 +33,10 @@ void printLine(std::FILE* stream, const std::string& line);
 // The program's own texts of several lines (help, version), as they are.
 void printText(std::FILE* stream, const std::string& text);
 
+// Writes `line` and a line feed on standard error without allocating
+// anything: the last word of a program out of memory.
+void printLastWord(const char* line);
+
 // True when standard error (the one the program was given) is a terminal:
 // only then is a status line drawn.
 bool stderrIsTerminal();

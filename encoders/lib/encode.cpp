@@ -6,6 +6,7 @@
 #include "lameencoder.h"
 #include "mp3frames.h"
 #include "mp3headwriter.h"
+#include "oserror.h"
 #include "parallel.h"
 #include "readback.h"
 #include "safeoutput.h"
@@ -66,6 +67,18 @@ FileEncoding::~FileEncoding() = default;
 std::unique_ptr<FileEncoding> FileEncoding::open(const std::string& input, const std::string& output,
                                                  const EncodeSettings& settings, Check check, unsigned threads,
                                                  EncodeResult& result)
+{
+    try {
+        return openFile(input, output, settings, check, threads, result);
+    } catch (...) {
+        result = EncodeResult::failure(exceptionReason(std::current_exception()));
+        return nullptr;
+    }
+}
+
+std::unique_ptr<FileEncoding> FileEncoding::openFile(const std::string& input, const std::string& output,
+                                                     const EncodeSettings& settings, Check check, unsigned threads,
+                                                     EncodeResult& result)
 {
     std::string error;
     std::unique_ptr<FileEncoding> f(new FileEncoding(settings, check));
@@ -133,11 +146,16 @@ bool FileEncoding::mayBegin(std::size_t k, std::size_t ahead) const
 
 bool FileEncoding::encode(std::size_t k, std::vector<int>& slice, const FramesRead& framesRead)
 {
-    if (blocks_.empty()) {
-        if (EncodeResult r = encodeWhole(framesRead); !r.ok())
-            turns_->fail(r);
-    } else {
-        encodeBlock(k, slice, framesRead);
+    try {
+        if (blocks_.empty()) {
+            if (EncodeResult r = encodeWhole(framesRead); !r.ok())
+                turns_->fail(r);
+        } else {
+            encodeBlock(k, slice, framesRead);
+        }
+    } catch (...) {
+        // Out of memory, most likely: the file fails, the run goes on.
+        turns_->fail(EncodeResult::failure(exceptionReason(std::current_exception())));
     }
     return turns_->unitOver();
 }
@@ -235,6 +253,15 @@ bool FileEncoding::write(std::size_t k, const EncodedBlock& block, std::string& 
 }
 
 EncodeResult FileEncoding::finish()
+{
+    try {
+        return finishFile();
+    } catch (...) {
+        return EncodeResult::failure(exceptionReason(std::current_exception()));
+    }
+}
+
+EncodeResult FileEncoding::finishFile()
 {
     if (EncodeResult failed = turns_->failure(); !failed.ok())
         return failed;

@@ -102,7 +102,7 @@ public:
     // sequencer's lock (the lock order: blocksequencer.h).
     bool mayBegin(std::size_t k, std::size_t ahead) const;
     // Encodes unit `k`, on any thread (once a failure is known, only counts
-    // it). A block's sound is read into `slice`, the calling thread's own
+    // it). What it throws (out of memory) is the file's failure. A block's sound is read into `slice`, the calling thread's own
     // memory, used again from one block to the next. Returns true for the
     // call that ends the last unit still running; only then may finish() be
     // called.
@@ -113,6 +113,10 @@ public:
 
 private:
     FileEncoding(const EncodeSettings& settings, Check check);
+    static std::unique_ptr<FileEncoding> openFile(const std::string& input, const std::string& output,
+                                                  const EncodeSettings& settings, Check check, unsigned threads,
+                                                  EncodeResult& failure);
+    EncodeResult finishFile();
     EncodeResult encodeWhole(const FramesRead& framesRead);
     void encodeBlock(std::size_t k, std::vector<int>& pcm, const FramesRead& framesRead);
     // Block `k` after those before it (its turn: BlockSequencer).

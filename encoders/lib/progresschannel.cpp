@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <system_error>
 
 namespace enc {
 namespace {
@@ -83,8 +84,16 @@ void ProgressChannel::send(const progressline::Event& event)
     if (line.progress)
         std::erase_if(queue_, [](const Line& queued) { return queued.progress; });
     queue_.push_back(std::move(line));
-    if (!writer_.joinable())
-        writer_ = std::thread([this] { writeQueued(); });
+    if (!writer_.joinable()) {
+        try {
+            writer_ = std::thread([this] { writeQueued(); });
+        } catch (const std::system_error&) {
+            // No thread to spare: the channel ends, never the encoding.
+            ended_ = true;
+            queue_.clear();
+            return;
+        }
+    }
     queued_.notify_one();
 }
 

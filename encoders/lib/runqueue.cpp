@@ -1,6 +1,7 @@
 #include "runqueue.h"
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
 
 namespace enc {
@@ -8,6 +9,7 @@ namespace enc {
 RunQueue::RunQueue(std::size_t items, Hooks hooks)
     : items_(items), hooks_(std::move(hooks)), encodings_(items), handedOut_(items, 0)
 {
+    active_.reserve(items);
 }
 
 void RunQueue::run(unsigned threads)
@@ -16,14 +18,36 @@ void RunQueue::run(unsigned threads)
     // Two blocks a thread: one being encoded, one written or waiting.
     ahead_ = 2 * static_cast<std::size_t>(threads);
     std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t)
-        pool.emplace_back([this] { work(); });
+    pool.reserve(threads);
+    for (unsigned t = 1; t < threads; ++t) {
+        try {
+            pool.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // The system has no more threads to give (a limit on memory,
+            // on processes): the run goes on with those it has.
+            break;
+        }
+    }
     work();
     for (auto& t : pool)
         t.join();
+    if (broken_)
+        std::rethrow_exception(broken_);
 }
 
 void RunQueue::work()
+{
+    try {
+        workOn();
+    } catch (...) {
+        std::lock_guard lock(mutex_);
+        if (!broken_)
+            broken_ = std::current_exception();
+        changed_.notify_all();
+    }
+}
+
+void RunQueue::workOn()
 {
     Unit unit;
     // This thread's memory for a block's sound, one slice at a time.
@@ -53,6 +77,8 @@ bool RunQueue::next(Unit& unit)
 {
     std::unique_lock lock(mutex_);
     for (;;) {
+        if (broken_)
+            return false;
         for (auto it = active_.begin(); it != active_.end(); ++it) {
             FileEncoding& encoding = *encodings_[*it];
             std::size_t& k = handedOut_[*it];
@@ -75,7 +101,7 @@ bool RunQueue::next(Unit& unit)
             --opening_;
             if (encoding) {
                 encodings_[item] = std::move(encoding);
-                active_.insert(item);
+                active_.insert(std::lower_bound(active_.begin(), active_.end(), item), item);
             }
             changed_.notify_all();
             continue;

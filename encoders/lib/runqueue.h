@@ -18,10 +18,10 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <vector>
 
 namespace enc {
@@ -42,8 +42,9 @@ public:
 
     RunQueue(std::size_t items, Hooks hooks);
 
-    // Encodes every input on `threads` threads (the caller's among them);
-    // returns once every input has ended.
+    // Encodes every input on `threads` threads (the caller's among them, and
+    // fewer when the system gives no more); returns once every input has
+    // ended.
     void run(unsigned threads);
 
 private:
@@ -54,6 +55,7 @@ private:
     };
     bool next(Unit& unit);
     void work();
+    void workOn();
 
     const std::size_t items_;
     const Hooks hooks_;
@@ -63,9 +65,12 @@ private:
     std::condition_variable changed_;
     std::vector<std::unique_ptr<FileEncoding>> encodings_; // per input, while it is open
     std::vector<std::size_t> handedOut_;                   // per input: its units handed out
-    std::set<std::size_t> active_;                         // open inputs with units left to hand out
+    std::vector<std::size_t> active_;                      // open inputs with units left to hand out, in order (room for all: no allocation under the lock)
     std::size_t nextItem_ = 0;                             // the next input to open
     int opening_ = 0;                                      // inputs being opened
+    // What a thread threw where no input could take it as its failure: the
+    // run stops, and run() throws it once every thread is done.
+    std::exception_ptr broken_;
 };
 
 } // namespace enc

@@ -10,36 +10,81 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <map>
+#include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace enc {
 namespace {
 
-// A temporary file in use: its name in its folder, and the file itself.
+// A temporary file in use: its name in its folder, and the file itself. A
+// fixed table, so that a handler of a fatal signal can read it without a
+// lock or an allocation: a slot is filled, then marked in use.
 struct Temporary {
+    std::atomic<bool> inUse{false};
+    const SafeOutput* owner = nullptr;
     int folder = -1;
-    std::string name;
+    char name[64] = {};
     dev_t device = 0;
     ino_t inode = 0;
 };
+// More than the files a run holds open at once (one a thread, and one).
+constexpr std::size_t kMostTemporaries = 1024;
+Temporary temporaries[kMostTemporaries];
 
-// The temporary files in use. Whoever holds the lock may create, rename or
-// remove one; the signal thread takes it for good before it ends the program.
+// Whoever holds the lock may create, rename or remove a temporary file, and
+// fill or free a slot; the signal thread takes it for good before it ends
+// the program.
 std::mutex registryMutex;
-std::map<const SafeOutput*, Temporary> temporaries;
 mode_t fileMode = 0644;
 
 // Removes the temporary file's name, when it still leads to that file (never
-// another one put in its place); caller holds the lock.
+// another one put in its place). Safe in a signal handler.
 void removeName(const Temporary& t)
 {
     struct stat st {};
-    if (::fstatat(t.folder, t.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == t.device &&
-        st.st_ino == t.inode)
-        ::unlinkat(t.folder, t.name.c_str(), 0);
+    if (::fstatat(t.folder, t.name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == t.device && st.st_ino == t.inode)
+        ::unlinkat(t.folder, t.name, 0);
+}
+
+void removeEveryTemporary()
+{
+    for (const Temporary& t : temporaries) {
+        if (t.inUse.load(std::memory_order_acquire))
+            removeName(t);
+    }
+}
+
+// The slot of `out`'s file, once created; the caller holds the lock.
+bool registerTemporary(const SafeOutput* out, int folder, const std::string& name, const struct stat& st)
+{
+    if (name.size() >= sizeof Temporary::name)
+        return false;
+    for (Temporary& t : temporaries) {
+        if (t.inUse.load(std::memory_order_relaxed))
+            continue;
+        t.owner = out;
+        t.folder = folder;
+        std::memcpy(t.name, name.c_str(), name.size() + 1);
+        t.device = st.st_dev;
+        t.inode = st.st_ino;
+        t.inUse.store(true, std::memory_order_release);
+        return true;
+    }
+    return false;
+}
+
+// The slot of `out`, or null; the caller holds the lock.
+Temporary* slotOf(const SafeOutput* out)
+{
+    for (Temporary& t : temporaries) {
+        if (t.inUse.load(std::memory_order_relaxed) && t.owner == out)
+            return &t;
+    }
+    return nullptr;
 }
 
 sigset_t cleanupSignals()
@@ -51,17 +96,9 @@ sigset_t cleanupSignals()
     return set;
 }
 
-[[noreturn]] void takeSignals()
+// Ends the program as signal `sig` would have ended it.
+[[noreturn]] void endBy(int sig)
 {
-    const sigset_t set = cleanupSignals();
-    int sig = 0;
-    while (sigwait(&set, &sig) != 0) {
-    }
-    registryMutex.lock(); // never released: no file appears or moves any more
-    for (const auto& [out, temporary] : temporaries)
-        removeName(temporary);
-
-    // End as the signal would have ended the program.
     ::signal(sig, SIG_DFL);
     sigset_t one;
     sigemptyset(&one);
@@ -69,6 +106,29 @@ sigset_t cleanupSignals()
     pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
     ::raise(sig);
     ::_exit(128 + sig);
+}
+
+[[noreturn]] void takeSignals()
+{
+    const sigset_t set = cleanupSignals();
+    int sig = 0;
+    while (sigwait(&set, &sig) != 0) {
+    }
+    registryMutex.lock(); // never released: no file appears or moves any more
+    removeEveryTemporary();
+    endBy(sig);
+}
+
+// A fatal signal (an abort, a crash), or a clean-up signal where no thread
+// could be started to take them: the temporary files are removed at once,
+// without the lock (a file being created or renamed in that instant may be
+// missed), and the program ends by that signal.
+void removeAndEnd(int sig)
+{
+    const int saved = errno;
+    removeEveryTemporary();
+    errno = saved;
+    endBy(sig);
 }
 
 // Writes every byte, at the current position (offset < 0) or at `offset`.
@@ -127,9 +187,21 @@ void installCleanupHandlers()
 
     ::signal(SIGPIPE, SIG_IGN);
     ::signal(SIGXFSZ, SIG_IGN);
+    struct sigaction fatal {};
+    fatal.sa_handler = removeAndEnd;
+    sigemptyset(&fatal.sa_mask);
+    for (const int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL})
+        ::sigaction(sig, &fatal, nullptr);
     const sigset_t set = cleanupSignals();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    std::thread(takeSignals).detach();
+    try {
+        std::thread(takeSignals).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the clean-up signals are taken as they come.
+        for (const int sig : {SIGINT, SIGTERM, SIGHUP})
+            ::sigaction(sig, &fatal, nullptr);
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    }
 }
 
 std::string unsuitableOutput(const std::string& path)
@@ -189,7 +261,10 @@ std::unique_ptr<SafeOutput> SafeOutput::create(const std::string& finalPath, std
                 return cannot(why);
             }
             out.reset(new SafeOutput(fd, folder, name, finalPath, st));
-            temporaries[out.get()] = {folder->fd(), name, st.st_dev, st.st_ino};
+            if (!registerTemporary(out.get(), folder->fd(), name, st)) {
+                ::unlinkat(folder->fd(), name.c_str(), 0);
+                return cannot(EMFILE);
+            }
         }
         // Locked as long as it is in use. A clean-up may have taken it in the
         // instant before the lock, and removed it: then it has no name any
@@ -215,9 +290,9 @@ void SafeOutput::discard()
     {
         // Removed while still locked: a clean-up never sees it unlocked.
         std::lock_guard lock(registryMutex);
-        if (const auto it = temporaries.find(this); it != temporaries.end()) {
-            removeName(it->second);
-            temporaries.erase(it);
+        if (Temporary* t = slotOf(this)) {
+            removeName(*t);
+            t->inUse.store(false, std::memory_order_release);
         }
     }
     if (fd_ >= 0) {
@@ -269,7 +344,8 @@ bool SafeOutput::commit(std::string& error)
             error = systemError("impossible de mettre le fichier MP3 en place", errno);
             return false;
         }
-        temporaries.erase(this);
+        if (Temporary* t = slotOf(this))
+            t->inUse.store(false, std::memory_order_release);
         committed_ = true;
     }
     // The lock goes with the descriptor, once the file has its final name.

@@ -128,7 +128,7 @@ TEST_F(EncoderRun, OneBadInputDoesNotStopTheOthers)
 
 // A kill in the middle of an encoding (its blocks on three threads) never
 // leaves a file under the final name; the signals that can be caught also
-// remove the temporary file.
+// remove the temporary file (an abort or a crash too).
 using Kill = CaseTest<int>;
 
 TEST_P(Kill, LeavesNoPartialMp3)
@@ -159,8 +159,42 @@ TEST_P(Kill, LeavesNoPartialMp3)
     EXPECT_TRUE(fs::exists(dir / "long.wav"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Encoders, Kill, testing::Values(SIGTERM, SIGINT, SIGHUP, SIGKILL),
+INSTANTIATE_TEST_SUITE_P(Encoders, Kill, testing::Values(SIGTERM, SIGINT, SIGHUP, SIGABRT, SIGSEGV, SIGKILL),
                          [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+
+// Memory running out (a limit on the address space, prlimit(1) as
+// setrlimit(2) sets it), with many threads asked for, at every point of the
+// run from the start on: never a crash. Each run ends with its MP3 and the
+// source deleted, or with a French word, exit status 1, no temporary file
+// and the source kept.
+TEST(Exhaustion, EndsInFrenchAndLeavesNothing)
+{
+    TempFolder dir;
+    writeSound(dir / "source.wav", {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 30.0});
+    fs::create_directory(dir / "mp3");
+    RunOptions options;
+    options.environment = {"ENCODEUR_THREADS=64"};
+    int failed = 0;
+    for (const int megabytes : {16, 32, 64, 96, 128, 192, 256, 384, 512}) {
+        SCOPED_TRACE(std::to_string(megabytes) + " MiB");
+        fs::copy_file(dir / "source.wav", dir / "in.wav", fs::copy_options::overwrite_existing);
+        fs::remove(dir / "mp3" / "in.mp3");
+        const Outcome r = run("/usr/bin/prlimit", {"--as=" + std::to_string(megabytes << 20), kBladeEnc, "-delete", "in.wav", "-outdir=mp3"},
+                              dir.path(), options);
+        ASSERT_EQ(r.signal, 0) << "crashed";
+        if (r.exitCode == 0) {
+            EXPECT_EQ(filesIn(dir / "mp3"), std::set<std::string>{"in.mp3"});
+            EXPECT_FALSE(fs::exists(dir / "in.wav"));
+            continue;
+        }
+        ++failed;
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find("« in.wav » : mémoire insuffisante"), std::string::npos) << r.err;
+        EXPECT_TRUE(filesIn(dir / "mp3").empty());
+        EXPECT_TRUE(slurp(dir / "in.wav") == slurp(dir / "source.wav"));
+    }
+    EXPECT_GT(failed, 0) << "memory never ran out";
+}
 
 // Signals that land in a run of many short files, at any moment and on any
 // of its threads, never leave a temporary file, nor a partial MP3.

@@ -149,7 +149,7 @@ void EncodingJob::launch()
 
     // An earlier MP3 of the same name stays until the encoder replaces it;
     // its identity tells afterwards whether this run wrote the file.
-    run_.before = FileIdentity::of(state_.noms);
+    run_.before = identityOf(state_.noms);
     run_.folder = plan_.workingFolder;
     run_.chosen = entryKey(run_.folder, state_.nom);
     if (run_.allFiles)

@@ -3,7 +3,7 @@
 #include "backgroundcopy.h"
 #include "commandline.h"
 #include "encoderprocess.h"
-#include "fileidentity.h"
+#include "pathidentity.h"
 #include "joberror.h"
 #include "jobplan.h"
 #include "jobstate.h"

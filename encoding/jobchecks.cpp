@@ -26,7 +26,7 @@ QString entryKey(const QString &current, const QString &path)
 
 bool writtenOver(const QString &path, const FileIdentity &before)
 {
-    const FileIdentity after = FileIdentity::of(path);
+    const FileIdentity after = identityOf(path);
     return after.regular() && after.size >= 5 && after != before;
 }
 

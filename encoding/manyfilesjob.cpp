@@ -176,7 +176,7 @@ void ManyFilesJob::launch(const QList<int> &files, const CommandLine &line, cons
         file.stage = FileRun::Stage::Running;
         // An earlier MP3 of the same name stays until the encoder replaces
         // it; its identity tells afterwards whether this run wrote the file.
-        file.before = FileIdentity::of(plan.state.noms);
+        file.before = identityOf(plan.state.noms);
         file.key = JobChecks::entryKey(folder_, plan.input);
     }
     showProgress(progressText());

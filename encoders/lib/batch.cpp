@@ -1,9 +1,8 @@
 #include "batch.h"
 
 #include "console.h"
-#include "folderhandle.h"
+#include "heldfolders.h"
 #include "oserror.h"
-#include "resolvedidentity.h"
 #include "progress.h"
 #include "progresschannel.h"
 #include "runqueue.h"
@@ -16,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -54,10 +54,28 @@ using Identity = std::pair<dev_t, ino_t>;
 
 std::optional<Identity> identityOf(const std::string& path)
 {
-    const auto id = ResolvedIdentity::followingLinks(path);
-    if (!id)
+    const FileIdentity id = FileIdentity::followingLinks(path);
+    if (id.type == FileIdentity::Type::Missing)
         return std::nullopt;
-    return Identity{id->device, id->inode};
+    return Identity{id.device, id.inode};
+}
+
+// Removes the name `path`, but only when it still leads to the file
+// `encoded` in the same state: not replaced (renamed over, deleted), not
+// written to since (a recording still going on). Returns the reason it was
+// kept (French), or an empty string once removed.
+std::string removeIfUnchanged(const std::string& path, const FileIdentity& encoded)
+{
+    const FileIdentity now = FileIdentity::followingLinks(path);
+    if (now.type == FileIdentity::Type::Missing)
+        return "le fichier source a disparu ou a été renommé pendant l'encodage ; rien n'est effacé";
+    if (!now.sameFile(encoded))
+        return "le fichier source a été remplacé par un autre pendant l'encodage ; il n'est pas effacé";
+    if (!now.sameState(encoded))
+        return "le fichier source a changé pendant l'encodage (enregistrement en cours ?) ; il n'est pas effacé";
+    if (::unlink(path.c_str()) != 0)
+        return systemError("impossible d'effacer le fichier source", errno);
+    return {};
 }
 
 // One key per file, however its name is spelled: the file itself when it
@@ -229,14 +247,13 @@ bool runBatch(const std::vector<Task>& tasks, const BatchOptions& options)
 
     // The output folders are held from now on, each until its last input
     // has ended: a folder moved or renamed meanwhile still gets its MP3
-    // files (folderhandle.h). A run over more folders than that opens the
+    // files (heldfolders.h). A run over more folders than that opens the
     // others as it reaches them.
     constexpr std::size_t kFoldersHeld = 64;
-    std::vector<std::shared_ptr<FolderHandle>> folders(work.size());
-    std::set<FolderHandle*> held;
+    std::vector<std::shared_ptr<const FolderHandle>> folders(work.size());
+    std::set<const FolderHandle*> held;
     for (std::size_t i = 0; i < work.size() && held.size() < kFoldersHeld; ++i) {
-        int err = 0;
-        if ((folders[i] = FolderHandle::holding(work[i]->output, err)))
+        if ((folders[i] = heldFolderOf(work[i]->output))->isOpen())
             held.insert(folders[i].get());
     }
 

@@ -2,7 +2,7 @@
 // threads.
 #pragma once
 
-#include "resolvedidentity.h"
+#include "fileidentity.h"
 
 #include <cstdint>
 #include <functional>
@@ -40,7 +40,7 @@ struct EncodeResult {
     // the one written without that check, but it cannot stand in for its
     // source.
     std::string keepSource;
-    ResolvedIdentity source;  // the file that was read, as it was when opened
+    FileIdentity source;      // the file that was read, as it was when opened
 
     // A failure, whatever its reason says (even nothing).
     static EncodeResult failure(std::string reason);

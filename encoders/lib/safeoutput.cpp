@@ -1,13 +1,13 @@
 #include "safeoutput.h"
 
-#include "folderhandle.h"
+#include "heldfolders.h"
 #include "oserror.h"
 
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -159,24 +159,6 @@ std::string unsuitable(const struct stat& st)
     return "ce n'est pas un fichier ordinaire (tube, périphérique…) : il n'est pas remplacé";
 }
 
-// ".encodage-XXXXXX.part", six letters or digits drawn at random.
-std::string temporaryName()
-{
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char random[6] = {};
-    if (::getrandom(random, sizeof random, 0) != sizeof random) {
-        // Without the kernel's randomness, a name that O_EXCL still checks.
-        static unsigned counter = 0;
-        const unsigned long seed = static_cast<unsigned long>(::getpid()) * 7919u + ++counter;
-        for (std::size_t i = 0; i < sizeof random; ++i)
-            random[i] = static_cast<unsigned char>(seed >> (i * 5));
-    }
-    std::string name = ".encodage-";
-    for (unsigned char r : random)
-        name += kLetters[r % (sizeof kLetters - 1)];
-    return name + ".part";
-}
-
 } // namespace
 
 void installCleanupHandlers()
@@ -214,145 +196,101 @@ std::string unsuitableOutput(const std::string& path)
 
 bool syncFolderOf(const std::string& path, std::string& error)
 {
-    int err = 0;
-    const std::shared_ptr<FolderHandle> folder = FolderHandle::holding(path, err);
-    if (!folder || ::fsync(folder->fd()) != 0) {
-        error = systemError("échec de l'écriture du dossier sur le disque", folder ? errno : err);
+    const std::shared_ptr<const FolderHandle> folder = heldFolderOf(path);
+    if (!folder->sync()) {
+        error = systemError("échec de l'écriture du dossier sur le disque", errno);
         return false;
     }
     return true;
 }
 
-SafeOutput::SafeOutput(int fd, std::shared_ptr<FolderHandle> folder, std::string tempName, std::string finalPath,
-                       const struct stat& made)
-    : fd_(fd), folder_(std::move(folder)), tempName_(std::move(tempName)), finalPath_(std::move(finalPath)),
-      finalName_(FolderHandle::nameOf(finalPath_)), made_(made)
+SafeOutput::SafeOutput(std::shared_ptr<const FolderHandle> folder, std::string finalPath)
+    : folder_(std::move(folder)), finalPath_(std::move(finalPath)), finalName_(nameInFolder(finalPath_))
 {
 }
 
 std::unique_ptr<SafeOutput> SafeOutput::create(const std::string& finalPath, std::string& error)
 {
-    int err = 0;
-    const std::shared_ptr<FolderHandle> folder = FolderHandle::holding(finalPath, err);
+    std::shared_ptr<const FolderHandle> folder = heldFolderOf(finalPath);
     const auto cannot = [&](int why) {
-        const std::string name = folder ? folder->name() : finalPath.substr(0, finalPath.rfind('/') + 1);
+        const std::string name = folder->path();
         error = systemError("impossible de créer un fichier dans le dossier « " + (name.empty() ? "." : name) + " »", why);
         return nullptr;
     };
-    if (!folder)
-        return cannot(err);
+    if (!folder->isOpen())
+        return cannot(folder->error());
 
-    constexpr int kAttempts = 100;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        std::unique_ptr<SafeOutput> out;
-        {
-            std::lock_guard lock(registryMutex);
-            const std::string name = temporaryName();
-            const int fd = ::openat(folder->fd(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (fd < 0 && errno == EEXIST)
-                continue;
-            struct stat st {};
-            if (fd < 0 || ::fstat(fd, &st) != 0) {
-                const int why = errno;
-                if (fd >= 0) {
-                    ::unlinkat(folder->fd(), name.c_str(), 0);
-                    ::close(fd);
-                }
-                return cannot(why);
-            }
-            out.reset(new SafeOutput(fd, folder, name, finalPath, st));
-            if (!registerTemporary(out.get(), folder->fd(), name, st)) {
-                ::unlinkat(folder->fd(), name.c_str(), 0);
-                return cannot(EMFILE);
-            }
-        }
-        // Locked as long as it is in use. A clean-up may have taken it in the
-        // instant before the lock, and removed it: then it has no name any
-        // more, and another is made. (A file system without locks leaves it
-        // unlocked: a clean-up removing it then makes the rename fail, loud.)
-        while (::flock(out->fd_, LOCK_EX) != 0 && errno == EINTR) {
-        }
-        struct stat st {};
-        if (::fstat(out->fd_, &st) == 0 && st.st_nlink > 0)
-            return out;
-    }
-    return cannot(EEXIST);
+    std::unique_ptr<SafeOutput> out(new SafeOutput(folder, finalPath));
+    // Made, locked and listed for the clean-up at once: a signal never
+    // finds it made but not listed.
+    std::lock_guard lock(registryMutex);
+    out->file_ = FileLock::createTemporary(folder->fd(), "");
+    struct stat st {};
+    if (!out->file_.isValid() || ::fstat(out->file_.fd(), &st) != 0)
+        return cannot(errno);
+    if (!registerTemporary(out.get(), out->file_.folder(), out->file_.name(), st))
+        return cannot(EMFILE);
+    return out;
 }
 
 SafeOutput::~SafeOutput()
 {
-    if (!committed_)
-        discard();
-}
-
-void SafeOutput::discard()
-{
-    {
-        // Removed while still locked: a clean-up never sees it unlocked.
-        std::lock_guard lock(registryMutex);
-        if (Temporary* t = slotOf(this)) {
-            removeName(*t);
-            t->inUse.store(false, std::memory_order_release);
-        }
-    }
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    // Removed while still locked, and unlisted: a clean-up never sees it
+    // unlocked, the signal thread never a name that is gone.
+    std::lock_guard lock(registryMutex);
+    if (Temporary* t = slotOf(this))
+        t->inUse.store(false, std::memory_order_release);
+    file_ = FileLock();
 }
 
 std::string SafeOutput::temporaryPath() const
 {
-    const std::string own = "/proc/self/fd/" + std::to_string(fd_);
+    const std::string own = "/proc/self/fd/" + std::to_string(file_.fd());
     if (::access(own.c_str(), R_OK) == 0)
         return own;
-    return (folder_->name() == "." ? std::string() : folder_->name()) + tempName_;
+    return (folder_->path() == "." ? std::string() : folder_->path()) + file_.name();
 }
 
 bool SafeOutput::append(const unsigned char* data, std::size_t size, std::string& error)
 {
-    return writeFully(fd_, data, size, -1, error);
+    return writeFully(file_.fd(), data, size, -1, error);
 }
 
 bool SafeOutput::overwriteAt(off_t offset, const unsigned char* data, std::size_t size, std::string& error)
 {
-    return writeFully(fd_, data, size, offset, error);
+    return writeFully(file_.fd(), data, size, offset, error);
 }
 
 bool SafeOutput::commit(std::string& error)
 {
-    if (::fchmod(fd_, fileMode) != 0) {
+    if (::fchmod(file_.fd(), fileMode) != 0) {
         error = systemError("impossible de fixer les droits du fichier", errno);
         return false;
     }
-    if (::fsync(fd_) != 0) {
+    if (::fsync(file_.fd()) != 0) {
         error = systemError("échec de l'écriture sur le disque", errno);
         return false;
     }
-    {
-        std::lock_guard lock(registryMutex);
-        // Checked again at the last moment: a rename would replace a FIFO or
-        // a device node that appeared meanwhile.
-        struct stat st {};
-        if (::fstatat(folder_->fd(), finalName_.c_str(), &st, 0) == 0) {
-            if (const std::string why = unsuitable(st); !why.empty()) {
-                error = "« " + finalPath_ + " » : " + why;
-                return false;
-            }
-        }
-        if (::renameat(folder_->fd(), tempName_.c_str(), folder_->fd(), finalName_.c_str()) != 0) {
-            error = systemError("impossible de mettre le fichier MP3 en place", errno);
+    std::lock_guard lock(registryMutex);
+    // Checked again at the last moment: a rename would replace a FIFO or a
+    // device node that appeared meanwhile.
+    struct stat st {};
+    if (::fstatat(file_.folder(), finalName_.c_str(), &st, 0) == 0) {
+        if (const std::string why = unsuitable(st); !why.empty()) {
+            error = "« " + finalPath_ + " » : " + why;
             return false;
         }
-        if (Temporary* t = slotOf(this))
-            t->inUse.store(false, std::memory_order_release);
-        committed_ = true;
     }
+    if (!file_.placeOver(finalName_)) {
+        error = systemError("impossible de mettre le fichier MP3 en place", errno);
+        return false;
+    }
+    if (Temporary* t = slotOf(this))
+        t->inUse.store(false, std::memory_order_release);
     // The lock goes with the descriptor, once the file has its final name.
     // Every byte reached the disk above (fsync): a late error of close() has
     // nothing more to tell.
-    ::close(fd_);
-    fd_ = -1;
+    file_ = FileLock();
     return true;
 }
 

@@ -2,30 +2,31 @@
 //
 // An MP3 is written to a hidden temporary file in its target folder and
 // renamed over the final name only once every byte is written, checked and
-// flushed to disk. The folder is held open (folderhandle.h): the temporary
+// flushed to disk. The folder is held open (heldfolders.h): the temporary
 // file is made, renamed and removed through it, wherever the folder goes
 // meanwhile. From its creation until it is renamed or removed, the temporary
-// file is locked (an exclusive flock): whoever cleans up the folder's
-// leftover temporary files removes only those it can lock, so never one in
-// use, whatever the name of the program that writes it.
+// file is locked (an exclusive flock, filelock.h, as the window's files
+// are): whoever cleans up the folder's leftover temporary files removes only
+// those it can lock, so never one in use, whatever the name of the program
+// that writes it.
 //
 // The temporary files in use are listed; SIGINT, SIGTERM and SIGHUP are
 // blocked in every thread and taken by one thread of their own, which
 // removes the listed files (no file can be added or renamed meanwhile) and
-// then ends the program by the same signal.
+// then ends the program by the same signal. A fatal signal (an abort, a
+// crash) removes them at once, from a table read without a lock.
 #pragma once
 
-#include <sys/types.h>
+#include "filelock.h"
+#include "folderhandle.h"
 
-#include <sys/stat.h>
+#include <sys/types.h>
 
 #include <cstddef>
 #include <memory>
 #include <string>
 
 namespace enc {
-
-class FolderHandle;
 
 // Blocks the clean-up signals, starts the thread that takes them, and
 // ignores SIGPIPE (a closed standard output is no reason to stop encoding)
@@ -39,7 +40,7 @@ std::string unsuitableOutput(const std::string& path);
 
 // Flushes the folder holding `path` to disk, so that a new name in it
 // survives a crash (before a source is deleted, say): the folder held for
-// the run when there is one (folderhandle.h), wherever it went.
+// the run when there is one (heldfolders.h), wherever it went.
 bool syncFolderOf(const std::string& path, std::string& error);
 
 class SafeOutput {
@@ -59,7 +60,7 @@ public:
     // The temporary file, for reading back what was written: its
     // descriptor, or a name that opens it wherever its folder went
     // ("/proc/self/fd/N"; the name in its folder when /proc is missing).
-    int descriptor() const { return fd_; }
+    int descriptor() const { return file_.fd(); }
     std::string temporaryPath() const;
 
     // Flushes to disk, then renames the temporary file over the final name
@@ -67,17 +68,12 @@ public:
     bool commit(std::string& error);
 
 private:
-    SafeOutput(int fd, std::shared_ptr<FolderHandle> folder, std::string tempName, std::string finalPath,
-               const struct stat& made);
-    void discard();
+    SafeOutput(std::shared_ptr<const FolderHandle> folder, std::string finalPath);
 
-    int fd_;
-    const std::shared_ptr<FolderHandle> folder_;
-    const std::string tempName_;  // in the folder
-    const std::string finalPath_; // as given, for messages
-    const std::string finalName_; // in the folder
-    const struct stat made_;      // the temporary file: only that file is ever removed
-    bool committed_ = false;
+    const std::shared_ptr<const FolderHandle> folder_; // held for the run (heldfolders.h)
+    FileLock file_;                                    // the temporary file, until it is put in place
+    const std::string finalPath_;                      // as given, for messages
+    const std::string finalName_;                      // in the folder
 };
 
 } // namespace enc

@@ -318,7 +318,7 @@ std::unique_ptr<SoundSource> SoundSource::open(const std::string& path, std::str
         }
     }
     auto source = std::unique_ptr<SoundSource>(new SoundSource(fd, sound, std::move(format), std::move(tags), std::move(view)));
-    source->identity_ = ResolvedIdentity::ofOpenFile(st);
+    source->identity_ = FileIdentity::of(st);
     return source;
 }
 

@@ -12,7 +12,7 @@
 // header announces, and says what it leaves out.
 #pragma once
 
-#include "resolvedidentity.h"
+#include "fileidentity.h"
 #include "tags.h"
 
 #include <sndfile.h>
@@ -59,7 +59,7 @@ public:
 
     const SourceFormat& format() const { return format_; }
     // The file that was opened, as it was then.
-    const ResolvedIdentity& identity() const { return identity_; }
+    const FileIdentity& identity() const { return identity_; }
     // Its titles: LIST/INFO of a WAV file, the text chunks of an AIFF file,
     // and before them the ID3v2 tag that either may hold in a chunk.
     const SoundTags& tags() const { return tags_; }
@@ -78,7 +78,7 @@ private:
     int fd_;
     SNDFILE* sound_;
     SourceFormat format_;
-    ResolvedIdentity identity_;
+    FileIdentity identity_;
     SoundTags tags_;
     std::unique_ptr<FileView> view_; // what libsndfile is shown, when not the whole file
 };

@@ -1,8 +1,10 @@
 // What the encoders do with sources, outputs and failures: "-delete" and
 // its read-back, signals mid-run, closed outputs, size limits, outputs that
 // are not files, bad input and bad usage.
+#include "folderhandle.h"
 #include "readonlyfolder.h"
 #include "support.h"
+#include "temporaryfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -974,30 +976,6 @@ TEST_F(EncoderRun, ARefusedPriorityIsSaidInFrench)
     EXPECT_TRUE(readHeaders(dir / "in.mp3").clean);
 }
 
-// What the window does at closing with the temporary files left in an output
-// folder, as the folder's lock protocol says: it removes only one it can
-// lock, once it has checked that the name still leads to the file it locked.
-// Returns how many it removed.
-int cleanUpAsTheProtocolSays(const fs::path& folder)
-{
-    int removed = 0;
-    for (const std::string& name : filesIn(folder)) {
-        if (!name.starts_with(".encodage-") || !name.ends_with(".part"))
-            continue;
-        const fs::path path = folder / name;
-        const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat locked {}, named {};
-        if (fstat(fd, &locked) == 0 && S_ISREG(locked.st_mode) && locked.st_uid == geteuid() &&
-            flock(fd, LOCK_EX | LOCK_NB) == 0 && lstat(path.c_str(), &named) == 0 && named.st_dev == locked.st_dev &&
-            named.st_ino == locked.st_ino && unlink(path.c_str()) == 0)
-            ++removed;
-        close(fd);
-    }
-    return removed;
-}
-
 // The output folder moved (once, or twice) while an MP3 is being made, the
 // encoder stopped (SIGSTOP) meanwhile: the MP3 lands in the folder wherever it
 // went, and no temporary file is left; ended by SIGTERM instead, it removes
@@ -1047,7 +1025,8 @@ TEST_P(StoppedMidFile, KeepsItsTemporaryFileWhereverTheFolderGoes)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     kill(pid, SIGSTOP);
-    EXPECT_EQ(cleanUpAsTheProtocolSays(dir / "mp3"), 0);
+    // The clean-up the window does at closing, as the folder's lock protocol says.
+    EXPECT_EQ(removeUnusedTemporaries(FolderHandle((dir / "mp3").string())), 0);
     EXPECT_TRUE(temporary.empty() || fs::exists(dir / "mp3" / temporary));
     fs::path folder = dir / "mp3";
     for (const std::string& move : c.moves) {

@@ -1,9 +1,5 @@
 #include "fileidentity.h"
 
-#include "filenames.h"
-
-#include <QFile>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +7,11 @@
 bool FileIdentity::ownedByUser() const
 {
     return type != Type::Missing && owner == ::geteuid();
+}
+
+bool FileIdentity::sameFile(const FileIdentity &other) const
+{
+    return type != Type::Missing && other.type != Type::Missing && device == other.device && inode == other.inode;
 }
 
 bool FileIdentity::sameState(const FileIdentity &other) const
@@ -33,18 +34,26 @@ FileIdentity FileIdentity::of(const struct stat &st)
     return identity;
 }
 
-FileIdentity FileIdentity::of(const QString &path)
+FileIdentity FileIdentity::ofEntry(const std::string &path)
 {
     struct stat st {};
-    if (path.isEmpty() || ::lstat(FileNames::encode(path).constData(), &st) != 0)
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0)
         return {};
     return of(st);
 }
 
-FileIdentity FileIdentity::at(int folder, const QByteArray &name)
+FileIdentity FileIdentity::at(int folder, const std::string &name)
 {
     struct stat st {};
-    if (folder < 0 || name.isEmpty() || ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (folder < 0 || name.empty() || ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return {};
+    return of(st);
+}
+
+FileIdentity FileIdentity::followingLinks(const std::string &path)
+{
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
         return {};
     return of(st);
 }

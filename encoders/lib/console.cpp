@@ -1,5 +1,7 @@
 #include "console.h"
 
+#include "uniquefd.h"
+
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/uio.h>
@@ -7,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 namespace enc {
@@ -123,23 +126,19 @@ std::string escapedForTerminal(std::string_view text)
 
 void keepLibrariesQuiet()
 {
-    const int fd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (fd < 0)
+    UniqueFd fd(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3));
+    const UniqueFd null(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    if (!fd || !null)
         return;
-    std::FILE* copy = ::fdopen(fd, "w");
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (!copy || null < 0 || ::dup2(null, STDERR_FILENO) < 0) {
-        if (copy)
-            std::fclose(copy);
-        else
-            ::close(fd);
-        if (null >= 0)
-            ::close(null);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> copy(::fdopen(fd.get(), "w"), std::fclose);
+    if (!copy)
         return;
-    }
-    ::close(null);
-    messagesFd = fd;
-    messages = copy;
+    fd.release(); // the stream's to close now
+    if (::dup2(null.get(), STDERR_FILENO) < 0)
+        return;
+    // Kept for the rest of the program.
+    messagesFd = ::fileno(copy.get());
+    messages = copy.release();
 }
 
 void printLine(std::FILE* stream, const std::string& line)

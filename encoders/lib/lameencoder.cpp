@@ -55,17 +55,17 @@ constexpr Rate kRates[] = {{8000, 25, 64},  {11025, 25, 64}, {12000, 25, 64}, {1
                            {24000, 2, 160}, {32000, 1, 320}, {44100, 1, 320}, {48000, 1, 320}};
 
 // A fresh encoder for `channels` channels at `inputRate`, CBR at `kbps`.
-lame_global_flags* newLame(int inputRate, int kbps, int channels, bool mono)
+LameHandle newLame(int inputRate, int kbps, int channels, bool mono)
 {
-    lame_global_flags* lame = lame_init();
+    LameHandle lame(lame_init());
     if (!lame)
         return nullptr;
-    lame_set_num_channels(lame, channels);
-    lame_set_in_samplerate(lame, inputRate);
-    lame_set_VBR(lame, vbr_off);
-    lame_set_brate(lame, kbps);
+    lame_set_num_channels(lame.get(), channels);
+    lame_set_in_samplerate(lame.get(), inputRate);
+    lame_set_VBR(lame.get(), vbr_off);
+    lame_set_brate(lame.get(), kbps);
     if (mono)
-        lame_set_mode(lame, MONO);
+        lame_set_mode(lame.get(), MONO);
     return lame;
 }
 
@@ -78,10 +78,9 @@ constexpr int kStereo32Rate = 12000;
 int chooseRate(int inputRate, int kbps, int channels, bool mono)
 {
     int own = 0;
-    if (lame_global_flags* probe = newLame(inputRate, kbps, channels, mono)) {
-        const bool kept = lame_init_params(probe) >= 0 && lame_get_brate(probe) == kbps;
-        own = lame_get_out_samplerate(probe);
-        lame_close(probe);
+    if (const LameHandle probe = newLame(inputRate, kbps, channels, mono)) {
+        const bool kept = lame_init_params(probe.get()) >= 0 && lame_get_brate(probe.get()) == kbps;
+        own = lame_get_out_samplerate(probe.get());
         if (kept)
             return kbps == 32 && channels == 2 && !mono && own > kStereo32Rate ? kStereo32Rate : own;
     }
@@ -126,7 +125,8 @@ bool holdsInfoFrame(int version, int kbps, int rate, bool mono, bool crc)
 std::vector<unsigned char> infoFrameAt(lame_global_flags* lame, int kbps, const LameEncoder::Settings& s)
 {
     std::vector<unsigned char> frame;
-    lame_global_flags* model = newLame(s.inputRate, kbps, s.channels, false);
+    const LameHandle owned = newLame(s.inputRate, kbps, s.channels, false);
+    lame_global_flags* const model = owned.get();
     if (!model)
         return frame;
     lame_set_out_samplerate(model, lame_get_out_samplerate(lame));
@@ -149,7 +149,6 @@ std::vector<unsigned char> infoFrameAt(lame_global_flags* lame, int kbps, const 
                 frame.assign(out.begin(), out.begin() + static_cast<long>(made));
         }
     }
-    lame_close(model);
     return frame;
 }
 
@@ -164,7 +163,8 @@ std::unique_ptr<LameEncoder> LameEncoder::create(const Settings& s, std::string&
     }
     std::lock_guard lock(setupMutex);
     const int outputRate = chooseRate(s.inputRate, s.kbps, s.channels, s.mono);
-    lame_global_flags* lame = newLame(s.inputRate, s.kbps, s.channels, s.mono);
+    LameHandle owned = newLame(s.inputRate, s.kbps, s.channels, s.mono);
+    lame_global_flags* const lame = owned.get();
     if (!lame) {
         error = "mémoire insuffisante pour l'encodeur";
         return nullptr;
@@ -178,12 +178,11 @@ std::unique_ptr<LameEncoder> LameEncoder::create(const Settings& s, std::string&
     // The library would rather change a rate than refuse it: what it took
     // must be what was asked.
     if (lame_init_params(lame) < 0 || lame_get_brate(lame) != s.kbps || lame_get_out_samplerate(lame) != outputRate) {
-        lame_close(lame);
         error = "réglages d'encodage refusés par la bibliothèque MP3 (" + std::to_string(s.kbps) + " kbit/s à " +
                 std::to_string(outputRate) + " Hz)";
         return nullptr;
     }
-    std::unique_ptr<LameEncoder> encoder(new LameEncoder(lame, s.channels, outputRate, s.kbps));
+    std::unique_ptr<LameEncoder> encoder(new LameEncoder(std::move(owned), s.channels, outputRate, s.kbps));
     // Where a frame of the bitrate is too small for the information frame,
     // the library leaves it out: it goes into a frame of the smallest
     // bitrate that holds it, so that players still get the exact length.
@@ -210,15 +209,17 @@ std::unique_ptr<LameEncoder> LameEncoder::create(const Settings& s, std::string&
     return encoder;
 }
 
-LameEncoder::LameEncoder(lame_global_struct* lame, int channels, int outputRate, int kbps)
-    : lame_(lame), channels_(channels), outputRate_(outputRate), kbps_(kbps), buffer_(kBufferSize)
+void LameCloser::operator()(lame_global_struct* lame) const
+{
+    lame_close(lame);
+}
+
+LameEncoder::LameEncoder(LameHandle lame, int channels, int outputRate, int kbps)
+    : lame_(std::move(lame)), channels_(channels), outputRate_(outputRate), kbps_(kbps), buffer_(kBufferSize)
 {
 }
 
-LameEncoder::~LameEncoder()
-{
-    lame_close(lame_);
-}
+LameEncoder::~LameEncoder() = default;
 
 bool LameEncoder::deliver(int bytes, const Sink& sink, std::string& error)
 {
@@ -241,9 +242,9 @@ bool LameEncoder::encode(const int* pcm, long frames, const Sink& sink, std::str
         const int n = static_cast<int>(std::min<long>(frames, maxFramesPerCall_));
         int bytes;
         if (channels_ == 1)
-            bytes = lame_encode_buffer_int(lame_, pcm, pcm, n, buffer_.data(), size);
+            bytes = lame_encode_buffer_int(lame_.get(), pcm, pcm, n, buffer_.data(), size);
         else
-            bytes = lame_encode_buffer_interleaved_int(lame_, pcm, n, buffer_.data(), size);
+            bytes = lame_encode_buffer_interleaved_int(lame_.get(), pcm, n, buffer_.data(), size);
         if (!deliver(bytes, sink, error))
             return false;
         pcm += static_cast<long>(n) * channels_;
@@ -272,12 +273,12 @@ bool LameEncoder::encodeUntil(const int* pcm, long frames, long target, long& us
 
 bool LameEncoder::flush(const Sink& sink, std::string& error)
 {
-    return deliver(lame_encode_flush(lame_, buffer_.data(), static_cast<int>(buffer_.size())), sink, error);
+    return deliver(lame_encode_flush(lame_.get(), buffer_.data(), static_cast<int>(buffer_.size())), sink, error);
 }
 
 bool LameEncoder::flushNoGap(const Sink& sink, std::string& error)
 {
-    return deliver(lame_encode_flush_nogap(lame_, buffer_.data(), static_cast<int>(buffer_.size())), sink, error);
+    return deliver(lame_encode_flush_nogap(lame_.get(), buffer_.data(), static_cast<int>(buffer_.size())), sink, error);
 }
 
 std::vector<unsigned char> LameEncoder::infoFrame() const
@@ -293,7 +294,7 @@ std::vector<unsigned char> LameEncoder::infoFrame() const
         return joinedInfoFrame(infoModel_, stream);
     }
     std::vector<unsigned char> frame(buffer_.size());
-    const std::size_t size = lame_get_lametag_frame(lame_, frame.data(), frame.size());
+    const std::size_t size = lame_get_lametag_frame(lame_.get(), frame.data(), frame.size());
     frame.resize(size <= frame.size() ? size : 0);
     return frame;
 }
@@ -307,12 +308,12 @@ std::size_t LameEncoder::reservedInfoBytes() const
 
 int LameEncoder::outputChannels() const
 {
-    return lame_get_num_channels(lame_) == 2 && lame_get_mode(lame_) != MONO ? 2 : 1;
+    return lame_get_num_channels(lame_.get()) == 2 && lame_get_mode(lame_.get()) != MONO ? 2 : 1;
 }
 
 int LameEncoder::frameSamples() const
 {
-    return lame_get_framesize(lame_);
+    return lame_get_framesize(lame_.get());
 }
 
 int LameEncoder::paddingPeriod() const
@@ -322,17 +323,17 @@ int LameEncoder::paddingPeriod() const
 
 int LameEncoder::encoderDelay() const
 {
-    return lame_get_encoder_delay(lame_);
+    return lame_get_encoder_delay(lame_.get());
 }
 
 int LameEncoder::encoderPadding() const
 {
-    return lame_get_encoder_padding(lame_);
+    return lame_get_encoder_padding(lame_.get());
 }
 
 long LameEncoder::frameCount() const
 {
-    return lame_get_frameNum(lame_);
+    return lame_get_frameNum(lame_.get());
 }
 
 } // namespace enc

@@ -14,6 +14,12 @@ struct lame_global_struct;
 
 namespace enc {
 
+// A libmp3lame encoder's handle, owned.
+struct LameCloser {
+    void operator()(lame_global_struct* lame) const;
+};
+using LameHandle = std::unique_ptr<lame_global_struct, LameCloser>;
+
 class LameEncoder {
 public:
     struct Settings {
@@ -90,10 +96,10 @@ public:
     long frameCount() const;
 
 private:
-    LameEncoder(lame_global_struct* lame, int channels, int outputRate, int kbps);
+    LameEncoder(LameHandle lame, int channels, int outputRate, int kbps);
     bool deliver(int bytes, const Sink& sink, std::string& error);
 
-    lame_global_struct* lame_;
+    LameHandle lame_;
     int channels_;
     int outputRate_;
     int kbps_;

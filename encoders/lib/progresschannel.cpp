@@ -58,10 +58,9 @@ ProgressChannel::ProgressChannel(int fd)
     // processes (the shell, on a terminal) may share and would find changed:
     // a pipe or a terminal is opened again, for this channel alone.
     const std::string again = "/proc/self/fd/" + std::to_string(fd);
-    const int own = ::open(again.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (own >= 0) {
-        fd_ = own;
-        ownsFd_ = true;
+    own_.reset(::open(again.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (own_) {
+        fd_ = own_.get();
     } else if (S_ISFIFO(st.st_mode)) {
         // No /proc: the pipe the window made for this program alone.
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -109,10 +108,7 @@ void ProgressChannel::close()
     queued_.notify_all();
     if (writer_.joinable())
         writer_.join();
-    if (ownsFd_) {
-        ::close(fd_);
-        ownsFd_ = false;
-    }
+    own_.reset();
 }
 
 // The writing thread: the queue, in order, until the channel is closed and

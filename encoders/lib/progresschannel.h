@@ -9,6 +9,7 @@
 #pragma once
 
 #include "progressline.h"
+#include "uniquefd.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -63,8 +64,8 @@ private:
     void writeQueued();
     bool writeOut(const std::string& bytes);
 
-    int fd_ = -1;         // -1: no channel
-    bool ownsFd_ = false; // a description of the channel's own, closed at the end
+    int fd_ = -1;  // -1: no channel
+    UniqueFd own_; // a description of the channel's own, when it has one, closed at the end
     bool socket_ = false;
 
     std::mutex mutex_;

@@ -23,14 +23,7 @@ std::string decoderError(int code)
     return "le MP3 relu ne se décode pas (erreur " + std::to_string(code) + " du décodeur)";
 }
 
-struct HandleCloser {
-    void operator()(mpg123_handle* h) const
-    {
-        mpg123_close(h);
-        mpg123_delete(h);
-    }
-};
-using Handle = std::unique_ptr<mpg123_handle, HandleCloser>;
+using Handle = Decoder;
 
 // A decoder of `channels` channels at `rate` Hz, float samples, quiet.
 Handle newDecoder(int rate, int channels, long flags, std::string& error)
@@ -85,6 +78,12 @@ long playedSamples(const std::string& path, int rate, int channels, int frameSam
 
 } // namespace
 
+void DecoderCloser::operator()(mpg123_handle* decoder) const
+{
+    mpg123_close(decoder);
+    mpg123_delete(decoder);
+}
+
 ReadBack::ReadBack(int rate, int channels, int encoderDelay, std::size_t infoBytes)
     : rate_(rate), channels_(channels), soundStart_(encoderDelay + kDecoderDelay), encoderDelay_(encoderDelay),
       skip_(infoBytes)
@@ -92,18 +91,14 @@ ReadBack::ReadBack(int rate, int channels, int encoderDelay, std::size_t infoByt
     // Every frame fed is one of sound: none is taken for an information
     // frame, and none is trimmed (the delay and padding are only known
     // once the information frame is).
-    Handle mh = newDecoder(rate, channels, MPG123_IGNORE_INFOFRAME, error_);
-    if (mh && mpg123_open_feed(mh.get()) != MPG123_OK) {
-        error_ = decoderError(mpg123_errcode(mh.get()));
-        mh.reset();
+    mh_ = newDecoder(rate, channels, MPG123_IGNORE_INFOFRAME, error_);
+    if (mh_ && mpg123_open_feed(mh_.get()) != MPG123_OK) {
+        error_ = decoderError(mpg123_errcode(mh_.get()));
+        mh_.reset();
     }
-    mh_ = mh.release();
 }
 
-ReadBack::~ReadBack()
-{
-    HandleCloser()(mh_);
-}
+ReadBack::~ReadBack() = default;
 
 void ReadBack::add(const unsigned char* data, std::size_t size)
 {
@@ -141,7 +136,7 @@ void ReadBack::decodeBytes(const std::vector<unsigned char>& bytes)
 {
     if (!error_.empty())
         return;
-    if (const int rc = mpg123_feed(mh_, bytes.data(), bytes.size()); rc != MPG123_OK) {
+    if (const int rc = mpg123_feed(mh_.get(), bytes.data(), bytes.size()); rc != MPG123_OK) {
         error_ = decoderError(rc);
         return;
     }
@@ -149,7 +144,7 @@ void ReadBack::decodeBytes(const std::vector<unsigned char>& bytes)
         off_t frame = 0;
         unsigned char* audio = nullptr;
         std::size_t size = 0;
-        const int rc = mpg123_decode_frame(mh_, &frame, &audio, &size);
+        const int rc = mpg123_decode_frame(mh_.get(), &frame, &audio, &size);
         if (size > 0)
             take(reinterpret_cast<const float*>(audio), static_cast<long>(size / sizeof(float)) / channels_);
         if (rc == MPG123_NEED_MORE)

@@ -34,6 +34,12 @@ namespace enc {
 
 class SoundProfile;
 
+// A libmpg123 decoder's handle, owned.
+struct DecoderCloser {
+    void operator()(mpg123_handle_struct* decoder) const;
+};
+using Decoder = std::unique_ptr<mpg123_handle_struct, DecoderCloser>;
+
 class ReadBack {
 public:
     // For a stream of `channels` channels at `rate` Hz, whose sound starts
@@ -63,7 +69,7 @@ private:
     void take(const float* samples, long frames);
 
     // Only the thread that decodes touches these.
-    mpg123_handle_struct* mh_ = nullptr;
+    Decoder mh_;
     std::string error_;            // the first failure of the decoder
     const int rate_;
     const int channels_;

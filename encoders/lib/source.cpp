@@ -64,11 +64,11 @@ int bytesPerFrame(int format, int channels)
     }
 }
 
-SNDFILE* opened(SNDFILE* sound, std::string& error)
+SoundFile opened(SNDFILE* sound, std::string& error)
 {
     if (!sound)
         error = "fichier son illisible : " + describeSoundError(sf_error(nullptr), sf_strerror(nullptr));
-    return sound;
+    return SoundFile(sound);
 }
 
 std::string containerName(SoundChunk::Kind kind)
@@ -122,7 +122,7 @@ std::string headerShortfall(int fd, std::uint64_t fileSize, SNDFILE* sound, cons
 
 // Opens the whole file with libsndfile; on failure returns null with
 // libsndfile's reason in `error`.
-SNDFILE* openFile(int fd, SF_INFO& info, std::string& error)
+SoundFile openFile(int fd, SF_INFO& info, std::string& error)
 {
     if (::lseek(fd, 0, SEEK_SET) < 0) {
         error = systemError("fichier son illisible", errno);
@@ -192,7 +192,7 @@ sf_count_t viewTell(void* user)
     return static_cast<sf_count_t>(static_cast<FileView*>(user)->position);
 }
 
-SNDFILE* openView(FileView& view, SF_INFO& info, std::string& error)
+SoundFile openView(FileView& view, SF_INFO& info, std::string& error)
 {
     static SF_VIRTUAL_IO io{viewLength, viewSeek, viewRead, viewWrite, viewTell};
     std::lock_guard lock(openMutex);
@@ -204,38 +204,35 @@ SNDFILE* openView(FileView& view, SF_INFO& info, std::string& error)
 std::unique_ptr<SoundSource> SoundSource::open(const std::string& path, std::string& error)
 {
     // Non-blocking, so that a FIFO that slipped in cannot hang the open.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file) {
         error = systemError("impossible d'ouvrir le fichier", errno);
         return nullptr;
     }
+    const int fd = file.get();
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
         error = "ce n'est pas un fichier ordinaire";
         return nullptr;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const std::uint64_t fileSize = static_cast<std::uint64_t>(st.st_size);
 
-    auto fail = [&](SNDFILE* sound, std::string reason) -> std::unique_ptr<SoundSource> {
-        if (sound)
-            sf_close(sound);
-        ::close(fd);
+    const auto fail = [&](std::string reason) -> std::unique_ptr<SoundSource> {
         error = std::move(reason);
         return nullptr;
     };
 
     const SoundChunk chunk = findSoundChunk(fd, fileSize);
     if (chunk.cutShort(fileSize))
-        return fail(nullptr, kTruncated);
+        return fail(kTruncated);
     if (chunk.noSound(fileSize))
-        return fail(nullptr, "le fichier ne contient aucun son");
+        return fail("le fichier ne contient aucun son");
 
     std::unique_ptr<FileView> view;
     std::vector<unsigned char> leadingTag; // of an MP3 shown without its tags
     SF_INFO info{};
-    SNDFILE* sound;
+    SoundFile sound;
     if (!chunk.repaired.empty()) {
         // Chunks that follow one another once damage is passed: libsndfile,
         // which would stop at it, is shown them without it.
@@ -262,14 +259,14 @@ std::unique_ptr<SoundSource> SoundSource::open(const std::string& path, std::str
         // damage is the reason, not a file without sound.
         if (chunk.container != SoundChunk::None && chunk.kind == SoundChunk::None && chunk.chunksEnd < fileSize &&
             unannouncedBytes(fd, chunk.chunksEnd, fileSize) > 0)
-            return fail(nullptr, "fichier " + containerName(chunk.container) + " abîmé : ses blocs s'interrompent à l'octet " +
+            return fail("fichier " + containerName(chunk.container) + " abîmé : ses blocs s'interrompent à l'octet " +
                                      std::to_string(chunk.chunksEnd) + ", avant celui du son");
-        return fail(nullptr, error);
+        return fail(error);
     }
     if (info.channels < 1 || info.samplerate < 1)
-        return fail(sound, "format audio non pris en charge");
-    if (const std::string shortfall = headerShortfall(fd, fileSize, sound, info, chunk); !shortfall.empty())
-        return fail(sound, shortfall);
+        return fail("format audio non pris en charge");
+    if (const std::string shortfall = headerShortfall(fd, fileSize, sound.get(), info, chunk); !shortfall.empty())
+        return fail(shortfall);
 
     SourceFormat format;
     format.channels = info.channels;
@@ -289,11 +286,11 @@ std::unique_ptr<SoundSource> SoundSource::open(const std::string& path, std::str
         format.lengthKnown = false;
     }
     std::vector<int> map(static_cast<std::size_t>(info.channels));
-    if (sf_command(sound, SFC_GET_CHANNEL_MAP_INFO, map.data(), static_cast<int>(map.size() * sizeof(int))) == SF_TRUE)
+    if (sf_command(sound.get(), SFC_GET_CHANNEL_MAP_INFO, map.data(), static_cast<int>(map.size() * sizeof(int))) == SF_TRUE)
         format.channelMap = std::move(map);
     // Read now: the sound may be opened again below, as bare samples. An
     // ID3v2 tag in its own chunk says more (and in any script) than LIST/INFO.
-    SoundTags tags = preferred(tagsFromId3v2(leadingTag.empty() ? readId3Chunk(fd, fileSize) : leadingTag), readTags(sound));
+    SoundTags tags = preferred(tagsFromId3v2(leadingTag.empty() ? readId3Chunk(fd, fileSize) : leadingTag), readTags(sound.get()));
 
     if (chunk.lengthOpen(fileSize) && chunk.start <= fileSize) {
         // The header does not say how long the sound is: it runs to the end
@@ -301,9 +298,9 @@ std::unique_ptr<SoundSource> SoundSource::open(const std::string& path, std::str
         const int frameBytes = bytesPerFrame(info.format, info.channels);
         const sf_count_t whole = frameBytes > 0 ? static_cast<sf_count_t>((fileSize - chunk.start) / frameBytes) : 0;
         if (frameBytes == 0 || (whole > info.frames && chunk.kind != SoundChunk::Wave))
-            return fail(sound, "l'en-tête du fichier ne donne pas la longueur du son");
+            return fail("l'en-tête du fichier ne donne pas la longueur du son");
         if (whole > info.frames) {
-            sf_close(sound);
+            sound.reset();
             SF_INFO raw{};
             raw.format = SF_FORMAT_RAW | (info.format & SF_FORMAT_SUBMASK) | SF_ENDIAN_LITTLE;
             raw.channels = info.channels;
@@ -311,39 +308,36 @@ std::unique_ptr<SoundSource> SoundSource::open(const std::string& path, std::str
             view = std::make_unique<FileView>(fd, std::vector<Piece>{{chunk.start, fileSize - chunk.start, {}}});
             sound = openView(*view, raw, error);
             if (!sound)
-                return fail(nullptr, error);
+                return fail(error);
             if (raw.frames != whole)
-                return fail(sound, "l'en-tête du fichier ne donne pas la longueur du son");
+                return fail("l'en-tête du fichier ne donne pas la longueur du son");
             format.frames = whole;
         }
     }
-    auto source = std::unique_ptr<SoundSource>(new SoundSource(fd, sound, std::move(format), std::move(tags), std::move(view)));
+    auto source = std::unique_ptr<SoundSource>(
+        new SoundSource(std::move(file), std::move(view), std::move(sound), std::move(format), std::move(tags)));
     source->identity_ = FileIdentity::of(st);
     return source;
 }
 
-SoundSource::SoundSource(int fd, SNDFILE* sound, SourceFormat format, SoundTags tags, std::unique_ptr<FileView> view)
-    : fd_(fd), sound_(sound), format_(std::move(format)), tags_(std::move(tags)), view_(std::move(view))
+SoundSource::SoundSource(UniqueFd fd, std::unique_ptr<FileView> view, SoundFile sound, SourceFormat format, SoundTags tags)
+    : fd_(std::move(fd)), view_(std::move(view)), sound_(std::move(sound)), format_(std::move(format)), tags_(std::move(tags))
 {
 }
 
-SoundSource::~SoundSource()
-{
-    sf_close(sound_);
-    ::close(fd_);
-}
+SoundSource::~SoundSource() = default;
 
 sf_count_t SoundSource::read(float* buffer, sf_count_t frames)
 {
-    return sf_readf_float(sound_, buffer, frames);
+    return sf_readf_float(sound_.get(), buffer, frames);
 }
 
 std::string SoundSource::error() const
 {
-    const int code = sf_error(sound_);
+    const int code = sf_error(sound_.get());
     if (code == SF_ERR_NO_ERROR)
         return {};
-    return "erreur de lecture : " + describeSoundError(code, sf_strerror(sound_));
+    return "erreur de lecture : " + describeSoundError(code, sf_strerror(sound_.get()));
 }
 
 std::string truncationReason(sf_count_t read, sf_count_t announced, int rate)

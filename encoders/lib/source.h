@@ -14,6 +14,7 @@
 
 #include "fileidentity.h"
 #include "tags.h"
+#include "uniquefd.h"
 
 #include <sndfile.h>
 #include <sys/types.h>
@@ -26,6 +27,12 @@
 namespace enc {
 
 struct FileView;
+
+// libsndfile's handle of an open sound, owned.
+struct SoundFileCloser {
+    void operator()(SNDFILE* sound) const { sf_close(sound); }
+};
+using SoundFile = std::unique_ptr<SNDFILE, SoundFileCloser>;
 
 struct SourceFormat {
     int channels = 0;
@@ -73,14 +80,16 @@ public:
     std::string error() const;
 
 private:
-    SoundSource(int fd, SNDFILE* sound, SourceFormat format, SoundTags tags, std::unique_ptr<FileView> view);
+    SoundSource(UniqueFd fd, std::unique_ptr<FileView> view, SoundFile sound, SourceFormat format, SoundTags tags);
 
-    int fd_;
-    SNDFILE* sound_;
+    // In the order they are needed: libsndfile's handle goes first, then
+    // what it reads through, then the file.
+    UniqueFd fd_;
+    std::unique_ptr<FileView> view_; // what libsndfile is shown, when not the whole file
+    SoundFile sound_;
     SourceFormat format_;
     FileIdentity identity_;
     SoundTags tags_;
-    std::unique_ptr<FileView> view_; // what libsndfile is shown, when not the whole file
 };
 
 // Why a file whose header announces `announced` frames but that gave only

@@ -2,7 +2,7 @@
 
 #include "console.h"
 #include "heldfolders.h"
-#include "oserror.h"
+#include "messages.h"
 #include "progress.h"
 #include "progresschannel.h"
 #include "runqueue.h"
@@ -62,19 +62,18 @@ std::optional<Identity> identityOf(const std::string& path)
 
 // Removes the name `path`, but only when it still leads to the file
 // `encoded` in the same state: not replaced (renamed over, deleted), not
-// written to since (a recording still going on). Returns the reason it was
-// kept (French), or an empty string once removed.
-std::string removeIfUnchanged(const std::string& path, const FileIdentity& encoded)
+// written to since (a recording still going on).
+Status removeIfUnchanged(const std::string& path, const FileIdentity& encoded)
 {
     const FileIdentity now = FileIdentity::followingLinks(path);
     if (now.type == FileIdentity::Type::Missing)
-        return "le fichier source a disparu ou a été renommé pendant l'encodage ; rien n'est effacé";
+        return Error(Error::Kind::SourceGone);
     if (!now.sameFile(encoded))
-        return "le fichier source a été remplacé par un autre pendant l'encodage ; il n'est pas effacé";
+        return Error(Error::Kind::SourceReplaced);
     if (!now.sameState(encoded))
-        return "le fichier source a changé pendant l'encodage (enregistrement en cours ?) ; il n'est pas effacé";
+        return Error(Error::Kind::SourceChanged);
     if (::unlink(path.c_str()) != 0)
-        return systemError("impossible d'effacer le fichier source", errno);
+        return Error::system(Error::Kind::SourceUndeletable, errno);
     return {};
 }
 
@@ -101,10 +100,9 @@ std::string quoted(const std::string& name)
 ProgressItem probe(const Task& task)
 {
     ProgressItem item{task.input};
-    std::string error;
-    if (const auto source = SoundSource::open(task.input, error)) {
-        item.frames = source->format().frames;
-        item.rate = source->format().rate;
+    if (const auto source = SoundSource::open(task.input)) {
+        item.frames = (*source)->format().frames;
+        item.rate = (*source)->format().rate;
     }
     return item;
 }
@@ -121,30 +119,28 @@ public:
     }
 
     // Begins input `item`: its encoding, cut into blocks for `threads` threads.
-    std::unique_ptr<FileEncoding> open(std::size_t item, const Task& task, unsigned threads, RunProgress& progress,
-                                       EncodeResult& failure)
+    Result<std::unique_ptr<FileEncoding>> open(std::size_t item, const Task& task, unsigned threads, RunProgress& progress)
     {
         try {
             progress.started(item);
         } catch (...) {
-            failure = EncodeResult::failure(exceptionReason(std::current_exception()));
-            return nullptr;
+            return errorFrom(std::current_exception());
         }
         const Check check = options_.deleteSources ? Check::Decode : Check::Frames;
-        return FileEncoding::open(task.input, task.output, options_.settings, check, threads, failure);
+        return FileEncoding::open(task.input, task.output, options_.settings, check, threads);
     }
 
     // Ends input `item` once its encoding is over: the message, the source
     // deleted when asked, the event. Out of memory on the way, the input
     // fails, its source kept.
-    void ended(std::size_t item, const Task& task, const EncodeResult& result, RunProgress& progress)
+    void ended(std::size_t item, const Task& task, const FileOutcome& outcome, RunProgress& progress)
     {
         try {
-            endItem(item, task, result, progress);
+            endItem(item, task, outcome, progress);
         } catch (...) {
             allDone_ = false;
             try {
-                complain(task, exceptionReason(std::current_exception()));
+                complain(task, describe(errorFrom(std::current_exception())));
             } catch (...) {
                 printLastWord("mémoire insuffisante");
             }
@@ -154,28 +150,27 @@ public:
     bool allDone() const { return allDone_; }
 
 private:
-    void endItem(std::size_t item, const Task& task, const EncodeResult& result, RunProgress& progress)
+    void endItem(std::size_t item, const Task& task, const FileOutcome& outcome, RunProgress& progress)
     {
         const auto fail = [&](const std::string& reason) {
             complain(task, reason);
             progress.failed(item, reason);
         };
-        if (!result.ok())
-            return fail(result.message + " ; aucun fichier MP3 écrit");
+        if (!outcome.status)
+            return fail(describe(outcome.status.error()) + " ; aucun fichier MP3 écrit");
         printLine(stdout, quoted(task.input) + " -> " + quoted(task.output));
-        for (const std::string& warning : result.warnings)
-            printLine(stderr, options_.program + " : " + quoted(task.input) + " : attention : " + warning);
+        for (const Error& warning : outcome.warnings)
+            printLine(stderr, options_.program + " : " + quoted(task.input) + " : attention : " + describe(warning));
 
         if (options_.deleteSources) {
-            if (!result.keepSource.empty())
-                return fail("encodé, mais le fichier source n'est pas effacé : " + result.keepSource);
-            std::string error;
+            if (outcome.keepSource)
+                return fail("encodé, mais le fichier source n'est pas effacé : " + describe(*outcome.keepSource));
             if (const auto in = identityOf(task.input); in && in == identityOf(task.output))
                 return fail("est aussi le fichier MP3 écrit ; il n'est pas effacé");
-            if (!syncFolderOf(task.output, error))
-                return fail("encodé, mais " + error + " ; source conservée");
-            if (const std::string kept = removeIfUnchanged(task.input, result.source); !kept.empty())
-                return fail("encodé, mais " + kept);
+            if (Status synced = syncFolderOf(task.output); !synced)
+                return fail("encodé, mais " + describe(synced.error()) + " ; source conservée");
+            if (Status removed = removeIfUnchanged(task.input, outcome.source); !removed)
+                return fail("encodé, mais " + describe(removed.error()));
         }
         progress.done(item, task.output);
     }
@@ -212,8 +207,8 @@ bool runBatch(const std::vector<Task>& tasks, const BatchOptions& options)
     std::map<std::string, const Task*> claimed;
     std::map<Identity, const Task*> sources;
     for (const Task& task : tasks) {
-        if (!options.outputFolderProblem.empty()) {
-            batch.refuse(task, options.outputFolderProblem + " ; source conservée");
+        if (options.outputFolderProblem) {
+            batch.refuse(task, describe(*options.outputFolderProblem) + " ; source conservée");
             continue;
         }
         // One file, however it is named (a link, a second hard link), is
@@ -225,8 +220,8 @@ bool runBatch(const std::vector<Task>& tasks, const BatchOptions& options)
                 continue;
             }
         }
-        if (const std::string why = unsuitableOutput(task.output); !why.empty()) {
-            batch.refuse(task, quoted(task.output) + " : " + why + " ; source conservée");
+        if (Status suitable = suitableOutput(task.output); !suitable) {
+            batch.refuse(task, describe(suitable.error()) + " ; source conservée");
             continue;
         }
         if (const auto out = identityOf(task.output); out && inputs.count(*out)) {
@@ -264,12 +259,10 @@ bool runBatch(const std::vector<Task>& tasks, const BatchOptions& options)
 
     const unsigned threads = threadCount();
     RunQueue::Hooks hooks;
-    hooks.open = [&](std::size_t item, EncodeResult& failure) {
-        return batch.open(item, *work[item], threads, progress, failure);
-    };
+    hooks.open = [&](std::size_t item) { return batch.open(item, *work[item], threads, progress); };
     hooks.advanced = [&](std::size_t item, long frames) { progress.advanced(item, frames); };
-    hooks.ended = [&](std::size_t item, const EncodeResult& result) {
-        batch.ended(item, *work[item], result, progress);
+    hooks.ended = [&](std::size_t item, const FileOutcome& outcome) {
+        batch.ended(item, *work[item], outcome, progress);
         folders[item].reset();
     };
     RunQueue(work.size(), std::move(hooks)).run(threads);

@@ -4,6 +4,7 @@
 
 #include "encode.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,9 @@ struct BatchOptions {
     bool deleteSources = false;
     ProgressChannel* channel = nullptr; // the window's progress channel, if any
     bool terminalProgress = false;      // the progress line on standard error
-    // Why the output folder cannot be had (French); every task is then
-    // refused with it.
-    std::string outputFolderProblem;
+    // Why the output folder cannot be had; every task is then refused with
+    // it.
+    std::optional<Error> outputFolderProblem;
 };
 
 // Encodes every task on as many threads as the process may use (or as

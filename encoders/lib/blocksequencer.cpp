@@ -39,36 +39,35 @@ void BlockSequencer::deliver(std::size_t k, EncodedBlock block)
         return;
     waiting_.emplace(k, std::move(block));
     for (auto next = waiting_.find(written_); next != waiting_.end(); next = waiting_.find(written_)) {
-        std::string error;
         if (join_ && written_ + 1 < units_) {
             const auto after = waiting_.find(written_ + 1);
             if (after == waiting_.end())
                 return; // held until the next block is encoded
-            if (!join_(next->second, after->second, error))
-                return failLocked(EncodeResult::failure(error));
+            if (Status joined = join_(next->second, after->second); !joined)
+                return failLocked(joined.error());
         }
-        if (!write_(written_, next->second, error))
-            return failLocked(EncodeResult::failure(error));
+        if (Status written = write_(written_, next->second); !written)
+            return failLocked(written.error());
         waiting_.erase(next);
         ++written_;
     }
 }
 
-void BlockSequencer::fail(const EncodeResult& result)
+void BlockSequencer::fail(const Error& error)
 {
     std::lock_guard lock(mutex_);
-    failLocked(result);
+    failLocked(error);
 }
 
-void BlockSequencer::failLocked(const EncodeResult& result)
+void BlockSequencer::failLocked(const Error& error)
 {
     if (failure_.ok())
-        failure_ = result;
+        failure_ = error;
     waiting_.clear();
     turn_.notify_all();
 }
 
-EncodeResult BlockSequencer::failure() const
+Status BlockSequencer::failure() const
 {
     std::lock_guard lock(mutex_);
     return failure_;

@@ -41,13 +41,11 @@ struct EncodedBlock {
 
 class BlockSequencer {
 public:
-    // Writes block `k`, called in the order of the blocks, one at a time;
-    // returns false with the reason (French) when the write failed.
-    using Writer = std::function<bool(std::size_t k, const EncodedBlock& block, std::string& error)>;
+    // Writes block `k`, called in the order of the blocks, one at a time.
+    using Writer = std::function<Status(std::size_t k, const EncodedBlock& block)>;
     // Joins `before`, a block held back, to `after`, the next one, before
-    // `before` is written: it may change both. Returns false with the reason
-    // (French) when they cannot be joined.
-    using Joiner = std::function<bool(EncodedBlock& before, EncodedBlock& after, std::string& error)>;
+    // `before` is written: it may change both.
+    using Joiner = std::function<Status(EncodedBlock& before, EncodedBlock& after)>;
 
     // The turns of `units` units (1: the whole sound, which neither reads in
     // turn nor is written through the sequencer); without `join`, a block is
@@ -82,16 +80,16 @@ public:
 
     // A unit failed: the first failure is kept, the blocks waiting are
     // dropped, and every block waiting for its read turn gives up.
-    void fail(const EncodeResult& result);
-    // The first failure, or a result that is ok.
-    EncodeResult failure() const;
+    void fail(const Error& error);
+    // The first failure, if any.
+    Status failure() const;
 
     // Unit is over (done, failed or given up); true for the call that ends
     // the last one.
     bool unitOver();
 
 private:
-    void failLocked(const EncodeResult& result);
+    void failLocked(const Error& error);
 
     const std::size_t units_;
     const Writer write_;
@@ -103,7 +101,7 @@ private:
     std::size_t written_ = 0;                     // blocks written
     std::size_t over_ = 0;                        // units over
     std::map<std::size_t, EncodedBlock> waiting_; // encoded, not yet written
-    EncodeResult failure_;
+    Status failure_;
 };
 
 } // namespace enc

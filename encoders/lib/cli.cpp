@@ -3,6 +3,7 @@
 #include "bitrates.h"
 #include "console.h"
 #include "makefolder.h"
+#include "messages.h"
 #include "oserror.h"
 #include "outputnames.h"
 #include "patterns.h"
@@ -270,7 +271,8 @@ int run(int argc, char** argv, const Program& program, Parsed (*parse)(const std
     options.settings = request.settings;
     options.deleteSources = request.deleteSources;
     if (!request.outdir.empty())
-        options.outputFolderProblem = makeFolder(request.outdir);
+        if (Status folder = makeFolder(request.outdir); !folder)
+            options.outputFolderProblem = folder.error();
     options.channel = &channel;
     options.terminalProgress = stderrIsTerminal();
     const bool allEncoded = runBatch(tasks, options);
@@ -288,7 +290,7 @@ int runProgram(int argc, char** argv, const Program& program, Parsed (*parse)(co
         return run(argc, argv, program, parse);
     } catch (...) {
         try {
-            printLine(stderr, program.name + " : " + exceptionReason(std::current_exception()));
+            printLine(stderr, program.name + " : " + describe(errorFrom(std::current_exception())));
         } catch (...) {
             printLastWord("mémoire insuffisante");
         }

@@ -2,11 +2,13 @@
 // threads.
 #pragma once
 
+#include "error.h"
 #include "fileidentity.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,28 +28,26 @@ struct EncodeSettings {
 
 // How the encoding of one file ended: done, or failed with its reason.
 // Every failure ends alike, whatever step it came from (the reason after
-// the file's name, no MP3, the source kept, exit status 1), so the result
-// carries the reason alone.
-struct EncodeResult {
-    std::string message; // why it failed: French, without the file name; empty when done
-    // Done, but what the user should know (French): parts of the source
-    // that sound are silent in the MP3, bytes of the source its header
-    // leaves out of the MP3.
-    std::vector<std::string> warnings;
-    // Done, the MP3 in place, but the source must not be deleted: why
-    // (French). The MP3 decoded again (Check::Decode) is not the sound, or
-    // the source holds more than its header announces: the MP3 is still
-    // the one written without that check, but it cannot stand in for its
-    // source.
-    std::string keepSource;
-    FileIdentity source;      // the file that was read, as it was when opened
+// the file's name, no MP3, the source kept, exit status 1).
+struct FileOutcome {
+    Status status;
+    // Done, but what the user should know: parts of the source that sound
+    // are silent in the MP3, bytes of the source its header leaves out of
+    // the MP3.
+    std::vector<Error> warnings;
+    // Done, the MP3 in place, but the source must not be deleted: why. The
+    // MP3 decoded again (Check::Decode) is not the sound, or the source
+    // holds more than its header announces: the MP3 is still the one
+    // written without that check, but it cannot stand in for its source.
+    std::optional<Error> keepSource;
+    FileIdentity source; // the file that was read, as it was when opened
 
-    // A failure, whatever its reason says (even nothing).
-    static EncodeResult failure(std::string reason);
-    bool ok() const { return !failed_; }
-
-private:
-    bool failed_ = false;
+    static FileOutcome failed(Status why)
+    {
+        FileOutcome outcome;
+        outcome.status = std::move(why);
+        return outcome;
+    }
 };
 
 // Told, as the encoding goes, how many more frames of the source were read
@@ -86,11 +86,9 @@ public:
     // ID3v2 tag. The sound is cut into blocks for `threads` threads when
     // there are several, its length is known, it holds a block and a half or
     // more, and it is at the rate of the MP3 (an encoder that resamples would not start a block on
-    // a whole sample of the source); otherwise it is one unit. On failure
-    // returns null and sets `failure`.
-    static std::unique_ptr<FileEncoding> open(const std::string& input, const std::string& output,
-                                              const EncodeSettings& settings, Check check, unsigned threads,
-                                              EncodeResult& failure);
+    // a whole sample of the source); otherwise it is one unit.
+    static Result<std::unique_ptr<FileEncoding>> open(const std::string& input, const std::string& output,
+                                                      const EncodeSettings& settings, Check check, unsigned threads);
     ~FileEncoding();
 
     FileEncoding(const FileEncoding&) = delete;
@@ -109,18 +107,17 @@ public:
     bool encode(std::size_t k, std::vector<int>& slice, const FramesRead& framesRead);
     // The information frame, the checks, and the MP3 put in place; or the
     // first failure of a unit.
-    EncodeResult finish();
+    FileOutcome finish();
 
 private:
     FileEncoding(const EncodeSettings& settings, Check check);
-    static std::unique_ptr<FileEncoding> openFile(const std::string& input, const std::string& output,
-                                                  const EncodeSettings& settings, Check check, unsigned threads,
-                                                  EncodeResult& failure);
-    EncodeResult finishFile();
-    EncodeResult encodeWhole(const FramesRead& framesRead);
+    static Result<std::unique_ptr<FileEncoding>> openFile(const std::string& input, const std::string& output,
+                                                          const EncodeSettings& settings, Check check, unsigned threads);
+    FileOutcome finishFile();
+    Status encodeWhole(const FramesRead& framesRead);
     void encodeBlock(std::size_t k, std::vector<int>& pcm, const FramesRead& framesRead);
     // Block `k` after those before it (its turn: BlockSequencer).
-    bool write(std::size_t k, const EncodedBlock& block, std::string& error);
+    Status write(std::size_t k, const EncodedBlock& block);
 
     const EncodeSettings settings_;
     const Check check_;

@@ -25,20 +25,12 @@ constexpr std::size_t kBufferSize = 64 * 1024 + kMargin;
 // refused with a margin.
 constexpr int kLowestInputRate = 100;
 
-std::string libraryError(int code)
+// libmp3lame's code for a failure to allocate.
+constexpr int kLameOutOfMemory = -2;
+
+Error encoderFailed(int code)
 {
-    switch (code) {
-    case -1:
-        return "échec de l'encodage MP3 (tampon de sortie trop petit)";
-    case -2:
-        return "mémoire insuffisante pour l'encodeur";
-    case -3:
-        return "échec de l'encodage MP3 (encodeur non initialisé)";
-    case -4:
-        return "échec de l'encodage MP3 (erreur du modèle psychoacoustique)";
-    default:
-        return "échec de l'encodage MP3 (code " + std::to_string(code) + ")";
-    }
+    return Error(Error::Kind::EncoderFailed).withCode(code);
 }
 
 } // namespace
@@ -154,21 +146,16 @@ std::vector<unsigned char> infoFrameAt(lame_global_flags* lame, int kbps, const 
 
 } // namespace
 
-std::unique_ptr<LameEncoder> LameEncoder::create(const Settings& s, std::string& error)
+Result<std::unique_ptr<LameEncoder>> LameEncoder::create(const Settings& s)
 {
-    if (s.inputRate < kLowestInputRate) {
-        error = "fréquence d'échantillonnage de " + std::to_string(s.inputRate) + " Hz trop basse pour un MP3 (" +
-                std::to_string(kLowestInputRate) + " Hz au moins)";
-        return nullptr;
-    }
+    if (s.inputRate < kLowestInputRate)
+        return Error(Error::Kind::RateTooLow).withExpected(kLowestInputRate).withRate(s.inputRate);
     std::lock_guard lock(setupMutex);
     const int outputRate = chooseRate(s.inputRate, s.kbps, s.channels, s.mono);
     LameHandle owned = newLame(s.inputRate, s.kbps, s.channels, s.mono);
     lame_global_flags* const lame = owned.get();
-    if (!lame) {
-        error = "mémoire insuffisante pour l'encodeur";
-        return nullptr;
-    }
+    if (!lame)
+        return encoderFailed(kLameOutOfMemory);
     lame_set_out_samplerate(lame, outputRate);
     lame_set_error_protection(lame, s.crc ? 1 : 0);
     lame_set_bWriteVbrTag(lame, 1);
@@ -177,11 +164,8 @@ std::unique_ptr<LameEncoder> LameEncoder::create(const Settings& s, std::string&
     setId3Tags(lame, s.tags);
     // The library would rather change a rate than refuse it: what it took
     // must be what was asked.
-    if (lame_init_params(lame) < 0 || lame_get_brate(lame) != s.kbps || lame_get_out_samplerate(lame) != outputRate) {
-        error = "réglages d'encodage refusés par la bibliothèque MP3 (" + std::to_string(s.kbps) + " kbit/s à " +
-                std::to_string(outputRate) + " Hz)";
-        return nullptr;
-    }
+    if (lame_init_params(lame) < 0 || lame_get_brate(lame) != s.kbps || lame_get_out_samplerate(lame) != outputRate)
+        return Error(Error::Kind::SettingsRefused).withCount(s.kbps).withRate(outputRate);
     std::unique_ptr<LameEncoder> encoder(new LameEncoder(std::move(owned), s.channels, outputRate, s.kbps));
     // Where a frame of the bitrate is too small for the information frame,
     // the library leaves it out: it goes into a frame of the smallest
@@ -195,17 +179,13 @@ std::unique_ptr<LameEncoder> LameEncoder::create(const Settings& s, std::string&
                 break;
             }
         }
-        if (encoder->infoModel_.empty()) {
-            error = "réglages d'encodage refusés par la bibliothèque MP3 (trame d'information impossible)";
-            return nullptr;
-        }
+        if (encoder->infoModel_.empty())
+            return Error(Error::Kind::InfoFrameImpossible);
     }
     encoder->id3v2Tag_ = enc::id3v2Tag(lame);
     encoder->maxFramesPerCall_ = lame_get_maximum_number_of_samples(lame, kBufferSize - kMargin);
-    if (encoder->maxFramesPerCall_ <= 0) {
-        error = "réglages d'encodage refusés par la bibliothèque MP3";
-        return nullptr;
-    }
+    if (encoder->maxFramesPerCall_ <= 0)
+        return Error(Error::Kind::SettingsRefused);
     return encoder;
 }
 
@@ -221,21 +201,21 @@ LameEncoder::LameEncoder(LameHandle lame, int channels, int outputRate, int kbps
 
 LameEncoder::~LameEncoder() = default;
 
-bool LameEncoder::deliver(int bytes, const Sink& sink, std::string& error)
+Status LameEncoder::deliver(int bytes, const Sink& sink)
 {
-    if (bytes < 0) {
-        error = libraryError(bytes);
-        return false;
-    }
+    if (bytes < 0)
+        return encoderFailed(bytes);
     const auto size = static_cast<std::size_t>(bytes);
     if (!infoModel_.empty()) {
         bytesOut_ += size;
         musicCrc_ = crc16(musicCrc_, buffer_.data(), size);
     }
-    return bytes == 0 || sink(buffer_.data(), size, error);
+    if (bytes == 0)
+        return {};
+    return sink(buffer_.data(), size);
 }
 
-bool LameEncoder::encode(const int* pcm, long frames, const Sink& sink, std::string& error)
+Status LameEncoder::encode(const int* pcm, long frames, const Sink& sink)
 {
     const int size = static_cast<int>(buffer_.size());
     while (frames > 0) {
@@ -245,40 +225,38 @@ bool LameEncoder::encode(const int* pcm, long frames, const Sink& sink, std::str
             bytes = lame_encode_buffer_int(lame_.get(), pcm, pcm, n, buffer_.data(), size);
         else
             bytes = lame_encode_buffer_interleaved_int(lame_.get(), pcm, n, buffer_.data(), size);
-        if (!deliver(bytes, sink, error))
-            return false;
+        if (Status delivered = deliver(bytes, sink); !delivered)
+            return delivered;
         pcm += static_cast<long>(n) * channels_;
         frames -= n;
     }
-    return true;
+    return {};
 }
 
-bool LameEncoder::encodeUntil(const int* pcm, long frames, long target, long& used, const Sink& sink, std::string& error)
+Result<long> LameEncoder::encodeUntil(const int* pcm, long frames, long target, const Sink& sink)
 {
     // One frame's worth of samples completes at most one frame: the count
     // cannot overshoot.
     const long step = frameSamples();
-    used = 0;
+    long used = 0;
     while (frameCount() < target) {
-        if (frames - used < step) {
-            error = "échec de l'encodage MP3 (son insuffisant pour le bloc)";
-            return false;
-        }
-        if (!encode(pcm + used * channels_, step, sink, error))
-            return false;
+        if (frames - used < step)
+            return Error(Error::Kind::BlockShortOfSound);
+        if (Status encoded = encode(pcm + used * channels_, step, sink); !encoded)
+            return encoded.error();
         used += step;
     }
-    return true;
+    return used;
 }
 
-bool LameEncoder::flush(const Sink& sink, std::string& error)
+Status LameEncoder::flush(const Sink& sink)
 {
-    return deliver(lame_encode_flush(lame_.get(), buffer_.data(), static_cast<int>(buffer_.size())), sink, error);
+    return deliver(lame_encode_flush(lame_.get(), buffer_.data(), static_cast<int>(buffer_.size())), sink);
 }
 
-bool LameEncoder::flushNoGap(const Sink& sink, std::string& error)
+Status LameEncoder::flushNoGap(const Sink& sink)
 {
-    return deliver(lame_encode_flush_nogap(lame_.get(), buffer_.data(), static_cast<int>(buffer_.size())), sink, error);
+    return deliver(lame_encode_flush_nogap(lame_.get(), buffer_.data(), static_cast<int>(buffer_.size())), sink);
 }
 
 std::vector<unsigned char> LameEncoder::infoFrame() const

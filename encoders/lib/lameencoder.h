@@ -2,6 +2,7 @@
 // to what its output buffer can take, every return code kept.
 #pragma once
 
+#include "error.h"
 #include "tags.h"
 
 #include <cstdint>
@@ -30,10 +31,10 @@ public:
         bool crc = false;
         SoundTags tags;    // carried into an ID3v2 tag; none when empty
     };
-    // Takes the bytes produced; false (with `error` set) stops the encoding.
-    using Sink = std::function<bool(const unsigned char* data, std::size_t size, std::string& error)>;
+    // Takes the bytes produced; a failure stops the encoding.
+    using Sink = std::function<Status(const unsigned char* data, std::size_t size)>;
 
-    // On failure returns null and sets `error` (French). The MP3's rate is
+    // The MP3's rate is
     // libmp3lame's own choice for the bitrate and channels handed over (and
     // `mono`), as `lame -b N` makes it (which, at low bitrates, lowers the
     // rate to where its low-pass filter leaves what the bitrate can carry);
@@ -43,24 +44,24 @@ public:
     // it that has it: MPEG-1 (32, 44.1, 48 kHz) has every bitrate, MPEG-2
     // (16, 22.05, 24 kHz) up to 160 kbit/s, MPEG-2.5 (8, 11.025, 12 kHz) in
     // libmp3lame up to 64. The low-pass filter is the library's own.
-    static std::unique_ptr<LameEncoder> create(const Settings& settings, std::string& error);
+    static Result<std::unique_ptr<LameEncoder>> create(const Settings& settings);
     ~LameEncoder();
 
     LameEncoder(const LameEncoder&) = delete;
     LameEncoder& operator=(const LameEncoder&) = delete;
 
     // Encodes `frames` interleaved frames of full-scale 32-bit samples.
-    bool encode(const int* pcm, long frames, const Sink& sink, std::string& error);
+    Status encode(const int* pcm, long frames, const Sink& sink);
     // Encodes `frames` frames by one MP3 frame's worth of samples at a time
-    // until the encoder has made `target` MP3 frames (frameCount()), and says
-    // in `used` how many it took; fails when they run out first.
-    bool encodeUntil(const int* pcm, long frames, long target, long& used, const Sink& sink, std::string& error);
+    // until the encoder has made `target` MP3 frames (frameCount()); returns
+    // how many it took, and fails when they run out first.
+    Result<long> encodeUntil(const int* pcm, long frames, long target, const Sink& sink);
     // Encodes what the library still holds; call once, after the last block.
-    bool flush(const Sink& sink, std::string& error);
+    Status flush(const Sink& sink);
     // Puts out the frames made so far, complete, and leaves the bit
     // reservoir empty: the next frame refers to none before it. The samples
     // the encoder holds for its next frames stay; encoding may go on.
-    bool flushNoGap(const Sink& sink, std::string& error);
+    Status flushNoGap(const Sink& sink);
     // The ID3v2 tag to write before the first frame; empty without tags.
     const std::vector<unsigned char>& id3v2Tag() const { return id3v2Tag_; }
     // The information frame (exact length, delay and padding for players),
@@ -97,7 +98,7 @@ public:
 
 private:
     LameEncoder(LameHandle lame, int channels, int outputRate, int kbps);
-    bool deliver(int bytes, const Sink& sink, std::string& error);
+    Status deliver(int bytes, const Sink& sink);
 
     LameHandle lame_;
     int channels_;

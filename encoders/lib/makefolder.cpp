@@ -1,7 +1,5 @@
 #include "makefolder.h"
 
-#include "oserror.h"
-
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -9,27 +7,25 @@
 namespace enc {
 namespace {
 
-std::string quoted(const std::string& path)
-{
-    return "« " + path + " »";
-}
-
-// Why `path`, which exists in some form, is no folder; empty when it is one.
-std::string notAFolder(const std::string& path)
+// Whether `path`, which exists in some form, is a folder.
+Status isFolder(const std::string& path)
 {
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0)
-        return S_ISDIR(st.st_mode) ? std::string() : quoted(path) + " existe et n'est pas un dossier";
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return {};
+        return Error(Error::Kind::FolderNotFolder).withText(path);
+    }
     const int err = errno;
     struct stat link {};
     if (err == ENOENT && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
-        return quoted(path) + " est un lien symbolique qui ne mène à rien";
-    return systemError("dossier " + quoted(path) + " inaccessible", err);
+        return Error(Error::Kind::FolderDanglingLink).withText(path);
+    return Error::system(Error::Kind::FolderInaccessible, err, path);
 }
 
 } // namespace
 
-std::string makeFolder(const std::string& path)
+Status makeFolder(const std::string& path)
 {
     // Each folder of the path in turn, from the top.
     for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
@@ -41,9 +37,9 @@ std::string makeFolder(const std::string& path)
                 // read-only file system, no right to write its parent).
                 struct stat st {};
                 if (::stat(part.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-                    return systemError("impossible de créer le dossier " + quoted(part), err);
-            } else if (const std::string why = notAFolder(part); !why.empty()) {
-                return why;
+                    return Error::system(Error::Kind::FolderUnmade, err, part);
+            } else if (Status folder = isFolder(part); !folder) {
+                return folder;
             }
         }
         if (end == std::string::npos)

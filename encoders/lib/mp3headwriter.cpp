@@ -71,23 +71,24 @@ std::array<unsigned char, kSeekTableSize> seekTable(long frames, int kbps)
 
 } // namespace
 
-bool writeStreamStart(const LameEncoder& lame, SafeOutput& out, std::uint64_t& audioStart, std::string& error)
+Status writeStreamStart(const LameEncoder& lame, SafeOutput& out, std::uint64_t& audioStart)
 {
     const std::vector<unsigned char>& tag = lame.id3v2Tag();
     const std::vector<unsigned char>& place = lame.infoFramePlace();
     audioStart = tag.size();
-    return (tag.empty() || out.append(tag.data(), tag.size(), error)) &&
-           (place.empty() || out.append(place.data(), place.size(), error));
+    if (Status written = out.append(tag.data(), tag.size()); !written)
+        return written;
+    return out.append(place.data(), place.size());
 }
 
-bool writeInfoFrame(const LameEncoder& lame, SafeOutput& out, std::uint64_t audioStart, std::string& error)
+Status writeInfoFrame(const LameEncoder& lame, SafeOutput& out, std::uint64_t audioStart)
 {
-    return writeInfoFrame(lame.infoFrame(), out, audioStart, error);
+    return writeInfoFrame(lame.infoFrame(), out, audioStart);
 }
 
-bool writeInfoFrame(const std::vector<unsigned char>& info, SafeOutput& out, std::uint64_t audioStart, std::string& error)
+Status writeInfoFrame(const std::vector<unsigned char>& info, SafeOutput& out, std::uint64_t audioStart)
 {
-    return info.empty() || out.overwriteAt(static_cast<off_t>(audioStart), info.data(), info.size(), error);
+    return out.overwriteAt(static_cast<off_t>(audioStart), info.data(), info.size());
 }
 
 Mp3Facts mp3Facts(const LameEncoder& lame, std::uint64_t audioStart)

@@ -7,6 +7,7 @@
 // encoding is over: it is then written over that frame, right after the tag.
 #pragma once
 
+#include "error.h"
 #include "verify.h"
 
 #include <cstdint>
@@ -21,13 +22,12 @@ class SafeOutput;
 // Appends the encoder's ID3v2 tag (nothing without tags) to `out`, which
 // must still be empty, then the place of the information frame when the
 // library does not reserve it; `audioStart` becomes where the frames start.
-bool writeStreamStart(const LameEncoder& lame, SafeOutput& out, std::uint64_t& audioStart, std::string& error);
+Status writeStreamStart(const LameEncoder& lame, SafeOutput& out, std::uint64_t& audioStart);
 
 // After the flush: writes the information frame over its place at
 // `audioStart`.
-bool writeInfoFrame(const LameEncoder& lame, SafeOutput& out, std::uint64_t audioStart, std::string& error);
-bool writeInfoFrame(const std::vector<unsigned char>& infoFrame, SafeOutput& out, std::uint64_t audioStart,
-                    std::string& error);
+Status writeInfoFrame(const LameEncoder& lame, SafeOutput& out, std::uint64_t audioStart);
+Status writeInfoFrame(const std::vector<unsigned char>& infoFrame, SafeOutput& out, std::uint64_t audioStart);
 
 // What the encoder knows of the MP3 it wrote, for the checks.
 Mp3Facts mp3Facts(const LameEncoder& lame, std::uint64_t audioStart);

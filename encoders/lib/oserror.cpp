@@ -3,9 +3,6 @@
 #include <cerrno>
 #include <clocale>
 #include <cstring>
-#include <new>
-#include <stdexcept>
-#include <system_error>
 
 namespace enc {
 
@@ -88,21 +85,6 @@ std::string describeError(int err)
 std::string systemError(const std::string& what, int err)
 {
     return what + " : " + describeError(err);
-}
-
-std::string exceptionReason(std::exception_ptr exception)
-{
-    try {
-        std::rethrow_exception(exception);
-    } catch (const std::bad_alloc&) {
-        return describeError(ENOMEM);
-    } catch (const std::length_error&) {
-        return describeError(ENOMEM);
-    } catch (const std::system_error& e) {
-        return "le système refuse une ressource nécessaire (" + describeError(e.code().value()) + ")";
-    } catch (...) {
-        return "erreur interne de l'encodeur";
-    }
 }
 
 } // namespace enc

@@ -1,7 +1,6 @@
 // System error numbers as short French texts.
 #pragma once
 
-#include <exception>
 #include <string>
 
 namespace enc {
@@ -18,10 +17,5 @@ std::string describeError(int err);
 
 // "<what> : <description of err>".
 std::string systemError(const std::string& what, int err);
-
-// Why the work a thread was doing stopped on an exception: "mémoire
-// insuffisante" (std::bad_alloc), the system's refusal of a thread or
-// another resource (std::system_error), or the exception's kind.
-std::string exceptionReason(std::exception_ptr exception);
 
 } // namespace enc

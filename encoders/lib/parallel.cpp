@@ -113,15 +113,13 @@ void placeJoin(std::vector<Block>& blocks, std::size_t k, const std::vector<int>
     next.ownFrom = block.ownTo;
 }
 
-EncodeResult encodeBlock(LameEncoder& lame, const Block& block, const std::vector<int>& pcm, const LameEncoder::Sink& out,
-                         const FramesRead& framesRead)
+Status encodeBlock(LameEncoder& lame, const Block& block, const std::vector<int>& pcm, const LameEncoder::Sink& out,
+                   const FramesRead& framesRead)
 {
     const int channels = lame.inputChannels();
     const long step = lame.frameSamples();
     const long frames = static_cast<long>(pcm.size() / static_cast<std::size_t>(channels));
-    std::string error;
-    const LameEncoder::Sink drop = [](const unsigned char*, std::size_t, std::string&) { return true; };
-    const auto failed = [&] { return EncodeResult::failure(error); };
+    const LameEncoder::Sink drop = [](const unsigned char*, std::size_t) { return Status(); };
 
     long position = 0; // frames of `pcm` handed to the encoder
     std::int64_t told = block.ownFrom;
@@ -132,52 +130,54 @@ EncodeResult encodeBlock(LameEncoder& lame, const Block& block, const std::vecto
         told = std::max(told, at);
     };
     // Hands over samples until the encoder has made `target` frames.
-    const auto encodeUntil = [&](long target, const LameEncoder::Sink& to) {
-        long used = 0;
-        if (!lame.encodeUntil(pcm.data() + position * channels, frames - position, target, used, to, error))
-            return false;
-        position += used;
-        return true;
+    const auto encodeUntil = [&](long target, const LameEncoder::Sink& to) -> Status {
+        const Result<long> used = lame.encodeUntil(pcm.data() + position * channels, frames - position, target, to);
+        if (!used)
+            return used.error();
+        position += *used;
+        return {};
     };
 
-    if (block.warmUp > 0 && (!encodeUntil(block.warmUp, drop) || !lame.flushNoGap(drop, error)))
-        return failed();
+    if (block.warmUp > 0) {
+        if (Status warm = encodeUntil(block.warmUp, drop); !warm)
+            return warm;
+        if (Status flushed = lame.flushNoGap(drop); !flushed)
+            return flushed;
+    }
     if (!block.last) {
         const long target = block.warmUp + (block.end - block.first) + kOverlapFrames;
         for (long made = block.warmUp; made < target;) {
             made = std::min(target, made + kTellEvery);
-            if (!encodeUntil(made, out))
-                return failed();
+            if (Status encoded = encodeUntil(made, out); !encoded)
+                return encoded;
             tell();
         }
-        if (!lame.flushNoGap(out, error))
-            return failed();
+        if (Status flushed = lame.flushNoGap(out); !flushed)
+            return flushed;
     } else {
         while (position < frames) {
             const long n = std::min(frames - position, kTellEvery * step);
-            if (!lame.encode(pcm.data() + position * channels, n, out, error))
-                return failed();
+            if (Status encoded = lame.encode(pcm.data() + position * channels, n, out); !encoded)
+                return encoded;
             position += n;
             tell();
         }
-        if (!lame.flush(out, error))
-            return failed();
+        if (Status flushed = lame.flush(out); !flushed)
+            return flushed;
     }
     position = frames;
     tell();
     return {};
 }
 
-bool joinEncodedBlocks(EncodedBlock& before, EncodedBlock& after, std::string& error)
+Status joinEncodedBlocks(EncodedBlock& before, EncodedBlock& after)
 {
     const long kept = joinBlocks(before.bytes, after.bytes, kOverlapFrames);
-    if (kept < 0) {
-        error = "échec de l'encodage MP3 (blocs impossibles à joindre)";
-        return false;
-    }
+    if (kept < 0)
+        return Error(Error::Kind::JoinFailed);
     before.frames -= kOverlapFrames - kept;
     after.frames -= kept;
-    return true;
+    return {};
 }
 
 } // namespace enc

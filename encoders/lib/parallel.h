@@ -107,14 +107,14 @@ void placeJoin(std::vector<Block>& blocks, std::size_t k, const std::vector<int>
 // sound, interleaved. Its MP3 frames go to `sink` (for the first block, the
 // reserved information frame first), the overlap included but for the last
 // block; `framesRead` is told the block's own frames of sound as they are
-// encoded. Returns the failure, or a result that is ok.
-EncodeResult encodeBlock(LameEncoder& lame, const Block& block, const std::vector<int>& pcm, const LameEncoder::Sink& sink,
-                         const FramesRead& framesRead);
+// encoded.
+Status encodeBlock(LameEncoder& lame, const Block& block, const std::vector<int>& pcm, const LameEncoder::Sink& sink,
+                   const FramesRead& framesRead);
 
 // Joins block `before`, encoded with its overlap, to the next one `after`
 // (joinBlocks(), mp3frames.h): each keeps its frames on its side of the
-// join, and counts them. False with the reason (French) when the two cannot
-// be joined. The joiner of a file's BlockSequencer.
-bool joinEncodedBlocks(EncodedBlock& before, EncodedBlock& after, std::string& error);
+// join, and counts them. Fails when the two cannot be joined. The joiner
+// of a file's BlockSequencer.
+Status joinEncodedBlocks(EncodedBlock& before, EncodedBlock& after);
 
 } // namespace enc

@@ -18,30 +18,30 @@ constexpr long kDecoderDelay = 529;
 // worth at the highest bitrate (parallel.h).
 constexpr std::size_t kMostWaiting = 8u << 20;
 
-std::string decoderError(int code)
+Error decoderFailed(int code)
 {
-    return "le MP3 relu ne se décode pas (erreur " + std::to_string(code) + " du décodeur)";
+    return Error(Error::Kind::DecoderFailed).withCode(code);
 }
 
-using Handle = Decoder;
+// A decoder that cannot serve: none made (`decoder` null), or its error.
+Error unavailable(const Decoder& decoder)
+{
+    return Error(Error::Kind::ReadBackUnavailable).withCode(decoder ? mpg123_errcode(decoder.get()) : 0);
+}
 
 // A decoder of `channels` channels at `rate` Hz, float samples, quiet.
-Handle newDecoder(int rate, int channels, long flags, std::string& error)
+Result<Decoder> newDecoder(int rate, int channels, long flags)
 {
     static std::once_flag initOnce;
     std::call_once(initOnce, [] { mpg123_init(); });
     int err = MPG123_OK;
-    Handle mh(mpg123_new(nullptr, &err));
-    if (!mh) {
-        error = "relecture du MP3 impossible (décodeur indisponible)";
-        return nullptr;
-    }
+    Decoder mh(mpg123_new(nullptr, &err));
+    if (!mh)
+        return unavailable(mh);
     mpg123_param(mh.get(), MPG123_FLAGS, MPG123_QUIET | flags, 0.0);
     mpg123_format_none(mh.get());
-    if (mpg123_format(mh.get(), rate, channels == 1 ? MPG123_MONO : MPG123_STEREO, MPG123_ENC_FLOAT_32) != MPG123_OK) {
-        error = "relecture du MP3 impossible (erreur " + std::to_string(mpg123_errcode(mh.get())) + " du décodeur)";
-        return nullptr;
-    }
+    if (mpg123_format(mh.get(), rate, channels == 1 ? MPG123_MONO : MPG123_STEREO, MPG123_ENC_FLOAT_32) != MPG123_OK)
+        return unavailable(mh);
     return mh;
 }
 
@@ -49,24 +49,20 @@ Handle newDecoder(int rate, int channels, long flags, std::string& error)
 // plays of a stream of `decoded` samples: the frames that frame announces,
 // less the delay and padding it announces, and the decoder's delay. Sets
 // `delay` to the delay announced (-1 when none is).
-long playedSamples(const std::string& path, int rate, int channels, int frameSamples, long decoded, long& delay,
-                   std::string& error)
+Result<long> playedSamples(const std::string& path, int rate, int channels, int frameSamples, long decoded, long& delay)
 {
-    Handle mh = newDecoder(rate, channels, MPG123_GAPLESS, error);
-    if (!mh)
-        return -1;
-    if (mpg123_open(mh.get(), path.c_str()) != MPG123_OK) {
-        error = "relecture du MP3 impossible (erreur " + std::to_string(mpg123_errcode(mh.get())) + " du décodeur)";
-        return -1;
-    }
+    Result<Decoder> made = newDecoder(rate, channels, MPG123_GAPLESS);
+    if (!made)
+        return made.error();
+    const Decoder& mh = *made;
+    if (mpg123_open(mh.get(), path.c_str()) != MPG123_OK)
+        return unavailable(mh);
     const off_t frames = mpg123_framelength(mh.get());
     long padding = -1;
     delay = -1;
     if (frames < 0 || mpg123_getstate(mh.get(), MPG123_ENC_DELAY, &delay, nullptr) != MPG123_OK ||
-        mpg123_getstate(mh.get(), MPG123_ENC_PADDING, &padding, nullptr) != MPG123_OK) {
-        error = decoderError(mpg123_errcode(mh.get()));
-        return -1;
-    }
+        mpg123_getstate(mh.get(), MPG123_ENC_PADDING, &padding, nullptr) != MPG123_OK)
+        return decoderFailed(mpg123_errcode(mh.get()));
     // Without a delay and padding (an information frame the decoder did not
     // take), a player plays every sample decoded.
     if (delay < 0 || padding < 0)
@@ -91,11 +87,14 @@ ReadBack::ReadBack(int rate, int channels, int encoderDelay, std::size_t infoByt
     // Every frame fed is one of sound: none is taken for an information
     // frame, and none is trimmed (the delay and padding are only known
     // once the information frame is).
-    mh_ = newDecoder(rate, channels, MPG123_IGNORE_INFOFRAME, error_);
-    if (mh_ && mpg123_open_feed(mh_.get()) != MPG123_OK) {
-        error_ = decoderError(mpg123_errcode(mh_.get()));
-        mh_.reset();
+    Result<Decoder> made = newDecoder(rate, channels, MPG123_IGNORE_INFOFRAME);
+    if (!made) {
+        failure_ = made.error();
+        return;
     }
+    mh_ = std::move(*made);
+    if (mpg123_open_feed(mh_.get()) != MPG123_OK)
+        failure_ = decoderFailed(mpg123_errcode(mh_.get()));
 }
 
 ReadBack::~ReadBack() = default;
@@ -134,10 +133,10 @@ void ReadBack::decode()
 
 void ReadBack::decodeBytes(const std::vector<unsigned char>& bytes)
 {
-    if (!error_.empty())
+    if (!failure_)
         return;
     if (const int rc = mpg123_feed(mh_.get(), bytes.data(), bytes.size()); rc != MPG123_OK) {
-        error_ = decoderError(rc);
+        failure_ = decoderFailed(rc);
         return;
     }
     for (;;) {
@@ -150,7 +149,7 @@ void ReadBack::decodeBytes(const std::vector<unsigned char>& bytes)
         if (rc == MPG123_NEED_MORE)
             return;
         if (rc != MPG123_OK && rc != MPG123_NEW_FORMAT) {
-            error_ = decoderError(rc);
+            failure_ = decoderFailed(rc);
             return;
         }
     }
@@ -188,7 +187,7 @@ void ReadBack::take(const float* samples, long frames)
     }
 }
 
-std::string ReadBack::check(const std::string& path, const SoundProfile& sound, const Mp3Facts& facts)
+Status ReadBack::check(const std::string& path, const SoundProfile& sound, const Mp3Facts& facts)
 {
     {
         // The last worker may still be decoding.
@@ -196,20 +195,19 @@ std::string ReadBack::check(const std::string& path, const SoundProfile& sound, 
         changed_.wait(lock, [&] { return !decoding_; });
     }
     decode();
-    if (!error_.empty())
-        return error_;
+    if (!failure_)
+        return failure_;
 
     DecodedSound decoded;
     if (facts.infoFrame) {
         long delay = -1;
-        std::string error;
-        decoded.played = playedSamples(path, rate_, channels_, facts.frameSamples, decoded_, delay, error);
-        if (!error.empty())
-            return error;
+        const Result<long> played = playedSamples(path, rate_, channels_, facts.frameSamples, decoded_, delay);
+        if (!played)
+            return played.error();
+        decoded.played = *played;
         // The sound was measured from where this delay puts it.
         if (delay >= 0 && delay != encoderDelay_)
-            return "le MP3 relu annonce un délai de " + std::to_string(delay) + " échantillons au lieu de " +
-                   std::to_string(encoderDelay_);
+            return Error(Error::Kind::DelayAnnounced).withCount(delay).withExpected(encoderDelay_);
     } else {
         // Players play the delays and the padding too.
         decoded.played = decoded_ - facts.encoderDelay - facts.encoderPadding;

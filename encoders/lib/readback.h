@@ -60,9 +60,8 @@ public:
 
     // Once every byte is added: decodes the rest, reads the information
     // frame of the MP3 at `path` as players do, and checks the sound
-    // decoded against `sound` (checkDecoded()). Returns the reason for a
-    // failure (French), or an empty string.
-    std::string check(const std::string& path, const SoundProfile& sound, const Mp3Facts& facts);
+    // decoded against `sound` (checkDecoded()).
+    Status check(const std::string& path, const SoundProfile& sound, const Mp3Facts& facts);
 
 private:
     void decodeBytes(const std::vector<unsigned char>& bytes);
@@ -70,7 +69,7 @@ private:
 
     // Only the thread that decodes touches these.
     Decoder mh_;
-    std::string error_;            // the first failure of the decoder
+    Status failure_;               // the first failure of the decoder
     const int rate_;
     const int channels_;
     const long soundStart_;        // decoded samples before the sound: the encoder's delay and the decoder's

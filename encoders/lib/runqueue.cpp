@@ -55,14 +55,14 @@ void RunQueue::workOn()
     while (next(unit)) {
         const std::size_t item = unit.item;
         if (unit.encoding->encode(unit.k, slice, [&](long frames) { hooks_.advanced(item, frames); })) {
-            const EncodeResult result = unit.encoding->finish();
+            const FileOutcome outcome = unit.encoding->finish();
             std::unique_ptr<FileEncoding> over;
             {
                 std::lock_guard lock(mutex_);
                 over = std::move(encodings_[item]);
             }
             over.reset();
-            hooks_.ended(item, result);
+            hooks_.ended(item, outcome);
         }
         // A unit written may let another begin (mayBegin()); taking the lock
         // first means no thread is between its look and its wait.
@@ -93,14 +93,13 @@ bool RunQueue::next(Unit& unit)
             const std::size_t item = nextItem_++;
             ++opening_;
             lock.unlock();
-            EncodeResult failure;
-            std::unique_ptr<FileEncoding> encoding = hooks_.open(item, failure);
+            Result<std::unique_ptr<FileEncoding>> encoding = hooks_.open(item);
             if (!encoding)
-                hooks_.ended(item, failure);
+                hooks_.ended(item, FileOutcome::failed(encoding.error()));
             lock.lock();
             --opening_;
             if (encoding) {
-                encodings_[item] = std::move(encoding);
+                encodings_[item] = std::move(*encoding);
                 active_.insert(std::lower_bound(active_.begin(), active_.end(), item), item);
             }
             changed_.notify_all();

@@ -30,14 +30,13 @@ class RunQueue {
 public:
     // What the run does with its inputs, by number; called from any thread.
     struct Hooks {
-        // Opens input `item` for its encoding, or returns null with the
-        // reason in `failure`.
-        std::function<std::unique_ptr<FileEncoding>(std::size_t item, EncodeResult& failure)> open;
+        // Opens input `item` for its encoding, or says why it cannot.
+        std::function<Result<std::unique_ptr<FileEncoding>>(std::size_t item)> open;
         // More frames of sound of input `item` encoded.
         std::function<void(std::size_t item, long frames)> advanced;
         // Input `item` is over: its MP3 in place, or the reason why not. Its
         // source and its temporary file are closed by then.
-        std::function<void(std::size_t item, const EncodeResult& result)> ended;
+        std::function<void(std::size_t item, const FileOutcome& outcome)> ended;
     };
 
     RunQueue(std::size_t items, Hooks hooks);

@@ -1,7 +1,6 @@
 #include "safeoutput.h"
 
 #include "heldfolders.h"
-#include "oserror.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -132,31 +131,29 @@ void removeAndEnd(int sig)
 }
 
 // Writes every byte, at the current position (offset < 0) or at `offset`.
-bool writeFully(int fd, const unsigned char* data, std::size_t size, off_t offset, std::string& error)
+Status writeFully(int fd, const unsigned char* data, std::size_t size, off_t offset)
 {
     while (size > 0) {
         const ssize_t n = offset < 0 ? ::write(fd, data, size) : ::pwrite(fd, data, size, offset);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            error = systemError("échec d'écriture", errno);
-            return false;
+            return Error::system(Error::Kind::WriteFailed, errno);
         }
         data += n;
         size -= static_cast<std::size_t>(n);
         if (offset >= 0)
             offset += n;
     }
-    return true;
+    return {};
 }
 
-std::string unsuitable(const struct stat& st)
+// Whether the entry `st` of the output `path` may be replaced by the MP3.
+Status suitable(const struct stat& st, const std::string& path)
 {
     if (S_ISREG(st.st_mode))
         return {};
-    if (S_ISDIR(st.st_mode))
-        return "c'est un dossier";
-    return "ce n'est pas un fichier ordinaire (tube, périphérique…) : il n'est pas remplacé";
+    return Error(S_ISDIR(st.st_mode) ? Error::Kind::OutputIsFolder : Error::Kind::OutputNotRegular).withText(path);
 }
 
 } // namespace
@@ -186,22 +183,20 @@ void installCleanupHandlers()
     }
 }
 
-std::string unsuitableOutput(const std::string& path)
+Status suitableOutput(const std::string& path)
 {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return {};
-    return unsuitable(st);
+    return suitable(st, path);
 }
 
-bool syncFolderOf(const std::string& path, std::string& error)
+Status syncFolderOf(const std::string& path)
 {
     const std::shared_ptr<const FolderHandle> folder = heldFolderOf(path);
-    if (!folder->sync()) {
-        error = systemError("échec de l'écriture du dossier sur le disque", errno);
-        return false;
-    }
-    return true;
+    if (!folder->sync())
+        return Error::system(Error::Kind::FolderUnsynced, errno);
+    return {};
 }
 
 SafeOutput::SafeOutput(std::shared_ptr<const FolderHandle> folder, std::string finalPath)
@@ -209,13 +204,12 @@ SafeOutput::SafeOutput(std::shared_ptr<const FolderHandle> folder, std::string f
 {
 }
 
-std::unique_ptr<SafeOutput> SafeOutput::create(const std::string& finalPath, std::string& error)
+Result<std::unique_ptr<SafeOutput>> SafeOutput::create(const std::string& finalPath)
 {
     std::shared_ptr<const FolderHandle> folder = heldFolderOf(finalPath);
     const auto cannot = [&](int why) {
         const std::string name = folder->path();
-        error = systemError("impossible de créer un fichier dans le dossier « " + (name.empty() ? "." : name) + " »", why);
-        return nullptr;
+        return Error::system(Error::Kind::TemporaryUncreatable, why, name.empty() ? "." : name);
     };
     if (!folder->isOpen())
         return cannot(folder->error());
@@ -251,47 +245,39 @@ std::string SafeOutput::temporaryPath() const
     return (folder_->path() == "." ? std::string() : folder_->path()) + file_.name();
 }
 
-bool SafeOutput::append(const unsigned char* data, std::size_t size, std::string& error)
+Status SafeOutput::append(const unsigned char* data, std::size_t size)
 {
-    return writeFully(file_.fd(), data, size, -1, error);
+    return writeFully(file_.fd(), data, size, -1);
 }
 
-bool SafeOutput::overwriteAt(off_t offset, const unsigned char* data, std::size_t size, std::string& error)
+Status SafeOutput::overwriteAt(off_t offset, const unsigned char* data, std::size_t size)
 {
-    return writeFully(file_.fd(), data, size, offset, error);
+    return writeFully(file_.fd(), data, size, offset);
 }
 
-bool SafeOutput::commit(std::string& error)
+Status SafeOutput::commit()
 {
-    if (::fchmod(file_.fd(), fileMode) != 0) {
-        error = systemError("impossible de fixer les droits du fichier", errno);
-        return false;
-    }
-    if (::fsync(file_.fd()) != 0) {
-        error = systemError("échec de l'écriture sur le disque", errno);
-        return false;
-    }
+    if (::fchmod(file_.fd(), fileMode) != 0)
+        return Error::system(Error::Kind::PermissionsUnset, errno);
+    if (::fsync(file_.fd()) != 0)
+        return Error::system(Error::Kind::FileUnsynced, errno);
     std::lock_guard lock(registryMutex);
     // Checked again at the last moment: a rename would replace a FIFO or a
     // device node that appeared meanwhile.
     struct stat st {};
     if (::fstatat(file_.folder(), finalName_.c_str(), &st, 0) == 0) {
-        if (const std::string why = unsuitable(st); !why.empty()) {
-            error = "« " + finalPath_ + " » : " + why;
-            return false;
-        }
+        if (Status placeable = suitable(st, finalPath_); !placeable)
+            return placeable;
     }
-    if (!file_.placeOver(finalName_)) {
-        error = systemError("impossible de mettre le fichier MP3 en place", errno);
-        return false;
-    }
+    if (!file_.placeOver(finalName_))
+        return Error::system(Error::Kind::NotPlaced, errno);
     if (Temporary* t = slotOf(this))
         t->inUse.store(false, std::memory_order_release);
     // The lock goes with the descriptor, once the file has its final name.
     // Every byte reached the disk above (fsync): a late error of close() has
     // nothing more to tell.
     file_ = FileLock();
-    return true;
+    return {};
 }
 
 } // namespace enc

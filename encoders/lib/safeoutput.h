@@ -17,6 +17,7 @@
 // crash) removes them at once, from a table read without a lock.
 #pragma once
 
+#include "error.h"
 #include "filelock.h"
 #include "folderhandle.h"
 
@@ -34,28 +35,27 @@ namespace enc {
 // main, before any other thread starts.
 void installCleanupHandlers();
 
-// Why a path cannot be the output: it exists and is not a regular file (a
-// FIFO, a device, a folder). Empty when it can.
-std::string unsuitableOutput(const std::string& path);
+// Whether a path can be the output: not when it exists and is not a regular
+// file (a FIFO, a device, a folder).
+Status suitableOutput(const std::string& path);
 
 // Flushes the folder holding `path` to disk, so that a new name in it
 // survives a crash (before a source is deleted, say): the folder held for
 // the run when there is one (heldfolders.h), wherever it went.
-bool syncFolderOf(const std::string& path, std::string& error);
+Status syncFolderOf(const std::string& path);
 
 class SafeOutput {
 public:
-    // Creates the temporary file beside `finalPath`. On failure returns null
-    // and sets `error` (French, without the file name).
-    static std::unique_ptr<SafeOutput> create(const std::string& finalPath, std::string& error);
+    // Creates the temporary file beside `finalPath`.
+    static Result<std::unique_ptr<SafeOutput>> create(const std::string& finalPath);
 
     ~SafeOutput(); // removes the temporary file unless commit() succeeded
 
     SafeOutput(const SafeOutput&) = delete;
     SafeOutput& operator=(const SafeOutput&) = delete;
 
-    bool append(const unsigned char* data, std::size_t size, std::string& error);
-    bool overwriteAt(off_t offset, const unsigned char* data, std::size_t size, std::string& error);
+    Status append(const unsigned char* data, std::size_t size);
+    Status overwriteAt(off_t offset, const unsigned char* data, std::size_t size);
 
     // The temporary file, for reading back what was written: its
     // descriptor, or a name that opens it wherever its folder went
@@ -65,7 +65,7 @@ public:
 
     // Flushes to disk, then renames the temporary file over the final name
     // in the folder held (never over anything but a regular file).
-    bool commit(std::string& error);
+    Status commit();
 
 private:
     SafeOutput(std::shared_ptr<const FolderHandle> folder, std::string finalPath);

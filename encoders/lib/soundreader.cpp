@@ -37,13 +37,10 @@ long SoundReader::read(int* pcm, long frames)
     return got;
 }
 
-bool SoundReader::slice(std::int64_t from, std::int64_t to, std::int64_t keepFrom, std::vector<int>& pcm,
-                        std::string& error)
+Status SoundReader::slice(std::int64_t from, std::int64_t to, std::int64_t keepFrom, std::vector<int>& pcm)
 {
-    if (from < keptFrom_ || to < from) {
-        error = "erreur de lecture (parties du son demandées dans le désordre)";
-        return false;
-    }
+    if (from < keptFrom_ || to < from)
+        return Error(Error::Kind::SlicesOutOfOrder);
     // What was kept from `from` on, then what follows, read now (whatever
     // lies between what was read and `from` is read and left aside).
     const std::int64_t keptEnd = keptFrom_ + static_cast<std::int64_t>(kept_.size()) / channels_;
@@ -54,10 +51,9 @@ bool SoundReader::slice(std::int64_t from, std::int64_t to, std::int64_t keepFro
         const std::int64_t at = read_;
         const long got = read(folded_.data(), static_cast<long>(std::min<std::int64_t>(to - read_, chunkFrames(source_.format().channels))));
         if (got == 0) {
-            error = end();
-            if (error.empty())
-                error = "fichier son plus court que prévu";
-            return false;
+            if (Status ended = end(); !ended)
+                return ended;
+            return Error(Error::Kind::EndedEarly);
         }
         const std::int64_t skip = std::clamp<std::int64_t>(from - at, 0, got);
         pcm.insert(pcm.end(), folded_.begin() + skip * channels_, folded_.begin() + got * channels_);
@@ -66,22 +62,22 @@ bool SoundReader::slice(std::int64_t from, std::int64_t to, std::int64_t keepFro
     const std::int64_t keep = std::clamp(keepFrom, from, to);
     kept_.assign(pcm.begin() + (keep - from) * channels_, pcm.end());
     keptFrom_ = keep;
-    return true;
+    return {};
 }
 
-std::string SoundReader::end()
+Status SoundReader::end()
 {
     profile_.finish();
-    if (std::string readError = source_.error(); !readError.empty())
-        return readError;
+    if (Status read = source_.readStatus(); !read)
+        return read;
     // Sound beyond the announced length counts too.
     for (sf_count_t got; (got = source_.read(block_.data(), chunkFrames(source_.format().channels))) > 0;)
         read_ += got;
     const SourceFormat& format = source_.format();
     if (format.lengthKnown && read_ != format.frames)
-        return truncationReason(read_, format.frames, format.rate);
+        return truncation(read_, format.frames, format.rate);
     if (read_ == 0)
-        return "le fichier ne contient aucun son";
+        return Error(Error::Kind::NoSound);
     return {};
 }
 

@@ -3,6 +3,8 @@
 // checks on the way (soundprofile.h), its length checked at the end.
 #pragma once
 
+#include "error.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,15 +29,13 @@ public:
     // Frames [from, to) of the sound, interleaved, into `pcm` (whose memory
     // is used again). Slices come in order and may overlap: the frames from
     // `keepFrom` on are kept for the next slice, which starts there or later.
-    // False, with the reason, when the sound ends before `to` or cannot be
-    // read (French).
-    bool slice(std::int64_t from, std::int64_t to, std::int64_t keepFrom, std::vector<int>& pcm, std::string& error);
+    // Fails when the sound ends before `to` or cannot be read.
+    Status slice(std::int64_t from, std::int64_t to, std::int64_t keepFrom, std::vector<int>& pcm);
 
-    // After the last frame: the reason why the sound read is not the whole
-    // sound the source announces (a read error, fewer or more frames than
-    // a file that tells its length announces, no sound at all), or an empty
-    // string.
-    std::string end();
+    // After the last frame: whether the sound read is the whole sound the
+    // source announces (not when a read failed, when a file that tells its
+    // length gave fewer or more frames, when there was no sound at all).
+    Status end();
 
 private:
     SoundSource& source_;

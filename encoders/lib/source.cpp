@@ -1,10 +1,7 @@
 #include "source.h"
 
 #include "containerprobe.h"
-#include "frenchnumber.h"
-#include "oserror.h"
 #include "sndfilelog.h"
-#include "sounderror.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -64,10 +61,11 @@ int bytesPerFrame(int format, int channels)
     }
 }
 
-SoundFile opened(SNDFILE* sound, std::string& error)
+// libsndfile's handle of a file it opened, or why it did not.
+Result<SoundFile> opened(SNDFILE* sound)
 {
     if (!sound)
-        error = "fichier son illisible : " + describeSoundError(sf_error(nullptr), sf_strerror(nullptr));
+        return Error(Error::Kind::SoundUnrecognised).withCode(sf_error(nullptr)).withText(sf_strerror(nullptr));
     return SoundFile(sound);
 }
 
@@ -85,51 +83,49 @@ std::string containerName(SoundChunk::Kind kind)
     }
 }
 
-const char* const kTruncated = "fichier son tronqué : il contient moins de son que son en-tête n'en annonce";
+Error failure(Error::Kind kind)
+{
+    return Error(kind);
+}
 
 // Why a file that libsndfile opened holds less sound than its header
-// announces, or than libsndfile would read, or an empty string: what
+// announces, or than libsndfile would read: what
 // libsndfile noted, a NIST header's count, an Ogg stream without its end,
 // Ogg streams after the first, MP3 frames that break off or go on beyond
 // those announced. (The sound chunk of WAV, RF64, Wave64 and AIFF files is
 // checked before, `chunk`; a file that decodes to fewer frames than
 // announced is found once read.)
-std::string headerShortfall(int fd, std::uint64_t fileSize, SNDFILE* sound, const SF_INFO& info, const SoundChunk& chunk)
+Status headerShortfall(int fd, std::uint64_t fileSize, SNDFILE* sound, const SF_INFO& info, const SoundChunk& chunk)
 {
     if (logShowsShortfall(sndfileLog(sound), info.frames, bytesPerFrame(info.format, info.channels) > 0,
                           chunk.kind != SoundChunk::None))
-        return kTruncated;
+        return failure(Error::Kind::CutShort);
     if (const long long count = nistSampleCount(fd); count > info.frames)
-        return truncationReason(info.frames, count, info.samplerate);
+        return truncation(info.frames, count, info.samplerate);
     if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG) {
         if (!oggStreamEnds(fd, fileSize))
-            return "fichier son tronqué : la fin de son flux Ogg manque";
+            return failure(Error::Kind::OggCut);
         if (oggChained(fd, fileSize))
-            return "fichier Ogg fait de plusieurs flux enchaînés : seul le premier serait encodé";
+            return failure(Error::Kind::OggChained);
     }
     if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC && flacJoined(fd, fileSize))
-        return "fichier FLAC fait de plusieurs flux mis bout à bout : seul le premier serait encodé";
+        return failure(Error::Kind::FlacJoined);
     if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
         if (const auto broken = mp3FramesBreakOff(fd))
-            return "fichier MP3 tronqué ou abîmé : ses trames s'interrompent après " + std::to_string(broken->whole) +
-                   " sur les " + std::to_string(broken->announced) + " que sa première trame annonce";
+            return Error(Error::Kind::Mp3Broken).withCount(broken->whole).withExpected(broken->announced);
         if (mp3SoundBeyondAnnounced(fd, fileSize))
-            return "fichier MP3 qui contient plus de son que sa première trame n'en annonce "
-                   "(des MP3 mis bout à bout ?) : seul le début serait encodé";
+            return failure(Error::Kind::Mp3Beyond);
     }
     return {};
 }
 
-// Opens the whole file with libsndfile; on failure returns null with
-// libsndfile's reason in `error`.
-SoundFile openFile(int fd, SF_INFO& info, std::string& error)
+// Opens the whole file with libsndfile.
+Result<SoundFile> openFile(int fd, SF_INFO& info)
 {
-    if (::lseek(fd, 0, SEEK_SET) < 0) {
-        error = systemError("fichier son illisible", errno);
-        return nullptr;
-    }
+    if (::lseek(fd, 0, SEEK_SET) < 0)
+        return Error::system(Error::Kind::SourceUnreadable, errno);
     std::lock_guard lock(openMutex);
-    return opened(sf_open_fd(fd, SFM_READ, &info, SF_FALSE), error);
+    return opened(sf_open_fd(fd, SFM_READ, &info, SF_FALSE));
 }
 
 sf_count_t viewLength(void* user)
@@ -192,81 +188,74 @@ sf_count_t viewTell(void* user)
     return static_cast<sf_count_t>(static_cast<FileView*>(user)->position);
 }
 
-SoundFile openView(FileView& view, SF_INFO& info, std::string& error)
+Result<SoundFile> openView(FileView& view, SF_INFO& info)
 {
     static SF_VIRTUAL_IO io{viewLength, viewSeek, viewRead, viewWrite, viewTell};
     std::lock_guard lock(openMutex);
-    return opened(sf_open_virtual(&io, SFM_READ, &info, &view), error);
+    return opened(sf_open_virtual(&io, SFM_READ, &info, &view));
 }
 
 } // namespace
 
-std::unique_ptr<SoundSource> SoundSource::open(const std::string& path, std::string& error)
+Result<std::unique_ptr<SoundSource>> SoundSource::open(const std::string& path)
 {
     // Non-blocking, so that a FIFO that slipped in cannot hang the open.
     UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!file) {
-        error = systemError("impossible d'ouvrir le fichier", errno);
-        return nullptr;
-    }
+    if (!file)
+        return Error::system(Error::Kind::SourceUnopened, errno);
     const int fd = file.get();
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = "ce n'est pas un fichier ordinaire";
-        return nullptr;
-    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return failure(Error::Kind::SourceNotRegular);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const std::uint64_t fileSize = static_cast<std::uint64_t>(st.st_size);
 
-    const auto fail = [&](std::string reason) -> std::unique_ptr<SoundSource> {
-        error = std::move(reason);
-        return nullptr;
-    };
-
     const SoundChunk chunk = findSoundChunk(fd, fileSize);
     if (chunk.cutShort(fileSize))
-        return fail(kTruncated);
+        return failure(Error::Kind::CutShort);
     if (chunk.noSound(fileSize))
-        return fail("le fichier ne contient aucun son");
+        return failure(Error::Kind::NoSound);
 
     std::unique_ptr<FileView> view;
     std::vector<unsigned char> leadingTag; // of an MP3 shown without its tags
     SF_INFO info{};
-    SoundFile sound;
+    Result<SoundFile> opening = Error();
     if (!chunk.repaired.empty()) {
         // Chunks that follow one another once damage is passed: libsndfile,
         // which would stop at it, is shown them without it.
         view = std::make_unique<FileView>(fd, chunk.repaired);
-        sound = openView(*view, info, error);
+        opening = openView(*view, info);
     } else if (chunk.kind != SoundChunk::None && chunk.chunksEnd < fileSize && !chunk.lengthOpen(fileSize)) {
         // Bytes after the last chunk (zeros of a file allocated ahead, sound
         // a header left out, bytes appended): libsndfile is shown the file
         // without them, which it would walk slowly, and in a Wave64 file
         // take for sound.
         view = std::make_unique<FileView>(fd, std::vector<Piece>{{0, chunk.chunksEnd, {}}});
-        sound = openView(*view, info, error);
+        opening = openView(*view, info);
     } else if (const auto frames = mp3FramesBehindTags(fd)) {
         // An MP3 behind tags libsndfile does not pass: it is shown the
         // frames alone, and the first tag is read here.
         view = std::make_unique<FileView>(fd, std::vector<Piece>{{*frames, fileSize - *frames, {}}});
-        sound = openView(*view, info, error);
+        opening = openView(*view, info);
         leadingTag = readLeadingId3(fd);
     } else {
-        sound = openFile(fd, info, error);
+        opening = openFile(fd, info);
     }
-    if (!sound) {
+    if (!opening) {
         // A container whose chunks break off before any sound chunk: the
         // damage is the reason, not a file without sound.
         if (chunk.container != SoundChunk::None && chunk.kind == SoundChunk::None && chunk.chunksEnd < fileSize &&
             unannouncedBytes(fd, chunk.chunksEnd, fileSize) > 0)
-            return fail("fichier " + containerName(chunk.container) + " abîmé : ses blocs s'interrompent à l'octet " +
-                                     std::to_string(chunk.chunksEnd) + ", avant celui du son");
-        return fail(error);
+            return Error(Error::Kind::ChunksBroken)
+                .withCount(static_cast<std::int64_t>(chunk.chunksEnd))
+                .withText(containerName(chunk.container));
+        return opening.error();
     }
+    SoundFile sound = std::move(*opening);
     if (info.channels < 1 || info.samplerate < 1)
-        return fail("format audio non pris en charge");
-    if (const std::string shortfall = headerShortfall(fd, fileSize, sound.get(), info, chunk); !shortfall.empty())
-        return fail(shortfall);
+        return failure(Error::Kind::UnsupportedFormat);
+    if (const Status shortfall = headerShortfall(fd, fileSize, sound.get(), info, chunk); !shortfall)
+        return shortfall.error();
 
     SourceFormat format;
     format.channels = info.channels;
@@ -298,7 +287,7 @@ std::unique_ptr<SoundSource> SoundSource::open(const std::string& path, std::str
         const int frameBytes = bytesPerFrame(info.format, info.channels);
         const sf_count_t whole = frameBytes > 0 ? static_cast<sf_count_t>((fileSize - chunk.start) / frameBytes) : 0;
         if (frameBytes == 0 || (whole > info.frames && chunk.kind != SoundChunk::Wave))
-            return fail("l'en-tête du fichier ne donne pas la longueur du son");
+            return failure(Error::Kind::LengthOpen);
         if (whole > info.frames) {
             sound.reset();
             SF_INFO raw{};
@@ -306,11 +295,12 @@ std::unique_ptr<SoundSource> SoundSource::open(const std::string& path, std::str
             raw.channels = info.channels;
             raw.samplerate = info.samplerate;
             view = std::make_unique<FileView>(fd, std::vector<Piece>{{chunk.start, fileSize - chunk.start, {}}});
-            sound = openView(*view, raw, error);
-            if (!sound)
-                return fail(error);
+            Result<SoundFile> bare = openView(*view, raw);
+            if (!bare)
+                return bare.error();
+            sound = std::move(*bare);
             if (raw.frames != whole)
-                return fail("l'en-tête du fichier ne donne pas la longueur du son");
+                return failure(Error::Kind::LengthOpen);
             format.frames = whole;
         }
     }
@@ -332,28 +322,25 @@ sf_count_t SoundSource::read(float* buffer, sf_count_t frames)
     return sf_readf_float(sound_.get(), buffer, frames);
 }
 
-std::string SoundSource::error() const
+Status SoundSource::readStatus() const
 {
     const int code = sf_error(sound_.get());
     if (code == SF_ERR_NO_ERROR)
         return {};
-    return "erreur de lecture : " + describeSoundError(code, sf_strerror(sound_.get()));
+    return Error(Error::Kind::SoundUnreadable).withCode(code).withText(sf_strerror(sound_.get()));
 }
 
-std::string truncationReason(sf_count_t read, sf_count_t announced, int rate)
+Error truncation(sf_count_t read, sf_count_t announced, int rate)
 {
-    const auto seconds = [rate](sf_count_t frames) { return decimal(static_cast<double>(frames) / rate) + " s"; };
-    return "fichier son tronqué : " + std::to_string(read) + " échantillons de son (" + seconds(read) +
-           ") au lieu des " + std::to_string(announced) + " (" + seconds(announced) + ") que son en-tête annonce";
+    return Error(Error::Kind::CutShortBy).withCount(read).withExpected(announced).withRate(rate);
 }
 
-std::string unannouncedReason(const SourceFormat& format)
+Error unannounced(const SourceFormat& format)
 {
-    std::string reason = "le fichier contient " + std::to_string(format.unannouncedBytes) +
-                         " octets de plus que le son annoncé par son en-tête";
-    if (format.unannouncedFrames >= 0)
-        reason += " (soit " + decimal(static_cast<double>(format.unannouncedFrames) / format.rate) + " s de son)";
-    return reason + " ; ils ne sont pas dans le MP3";
+    return Error(Error::Kind::Unannounced)
+        .withCount(static_cast<std::int64_t>(format.unannouncedBytes))
+        .withExpected(format.unannouncedFrames)
+        .withRate(format.rate);
 }
 
 } // namespace enc

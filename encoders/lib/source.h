@@ -12,6 +12,7 @@
 // header announces, and says what it leaves out.
 #pragma once
 
+#include "error.h"
 #include "fileidentity.h"
 #include "tags.h"
 #include "uniquefd.h"
@@ -56,9 +57,8 @@ struct SourceFormat {
 
 class SoundSource {
 public:
-    // Opens `path`, which must be a regular file. On failure returns null
-    // and sets `error` (French, without the file name).
-    static std::unique_ptr<SoundSource> open(const std::string& path, std::string& error);
+    // Opens `path`, which must be a regular file.
+    static Result<std::unique_ptr<SoundSource>> open(const std::string& path);
     ~SoundSource();
 
     SoundSource(const SoundSource&) = delete;
@@ -73,11 +73,11 @@ public:
 
     // Reads up to `frames` frames, interleaved, at full scale ±1.0 (floating-
     // point files as they are, beyond full scale included). Returns the
-    // number of frames read; 0 at the end or on an error (see error()).
+    // number of frames read; 0 at the end or on an error (see readStatus()).
     sf_count_t read(float* buffer, sf_count_t frames);
 
-    // The read error, or empty.
-    std::string error() const;
+    // Whether the reads so far went well.
+    Status readStatus() const;
 
 private:
     SoundSource(UniqueFd fd, std::unique_ptr<FileView> view, SoundFile sound, SourceFormat format, SoundTags tags);
@@ -93,11 +93,11 @@ private:
 };
 
 // Why a file whose header announces `announced` frames but that gave only
-// `read` is refused (French): "fichier son tronqué : …".
-std::string truncationReason(sf_count_t read, sf_count_t announced, int rate);
+// `read` is refused.
+Error truncation(sf_count_t read, sf_count_t announced, int rate);
 
 // What a file leaves out of its MP3 when it holds more than its header
-// announces (French): "le fichier contient … octets de plus …".
-std::string unannouncedReason(const SourceFormat& format);
+// announces.
+Error unannounced(const SourceFormat& format);
 
 } // namespace enc

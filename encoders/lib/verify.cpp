@@ -1,6 +1,5 @@
 #include "verify.h"
 
-#include "frenchnumber.h"
 #include "mp3frames.h"
 #include "soundprofile.h"
 
@@ -28,37 +27,32 @@ long expectedLength(const SoundProfile& sound, long& tolerance)
     return std::lround(static_cast<double>(sound.frames()) * ratio);
 }
 
-std::string seconds(double s)
-{
-    return decimal(s) + " s";
-}
-
 } // namespace
 
-std::string checkFrames(int fd, const SoundProfile& sound, const Mp3Facts& facts)
+Status checkFrames(int fd, const SoundProfile& sound, const Mp3Facts& facts)
 {
     if (facts.audioStart > 0 && id3v2TagSize(fd) != facts.audioStart)
-        return "le MP3 relu est abîmé (son étiquette ID3v2 n'est pas celle qui a été écrite)";
+        return Error(Error::Kind::Id3Changed);
     const FrameWalk walk = walkFrames(fd, facts.audioStart);
     if (!walk.clean)
-        return "le MP3 relu est abîmé (octets hors des trames MP3 après " + std::to_string(walk.frames) + " trames)";
+        return Error(Error::Kind::BytesOutsideFrames).withCount(walk.frames);
     if (walk.frames != facts.frames)
-        return "le MP3 relu compte " + std::to_string(walk.frames) + " trames au lieu de " + std::to_string(facts.frames);
+        return Error(Error::Kind::FrameCount).withCount(walk.frames).withExpected(facts.frames);
     long tolerance = 0;
     const long length = expectedLength(sound, tolerance);
     const long audioFrames = walk.frames - (facts.infoFrame ? 1 : 0);
     const long held = audioFrames * facts.frameSamples - facts.encoderDelay - facts.encoderPadding;
     if (std::labs(held - length) > tolerance)
-        return "le MP3 relu contient " + std::to_string(held) + " échantillons au lieu de " + std::to_string(length);
+        return Error(Error::Kind::SampleCount).withCount(held).withExpected(length);
     return {};
 }
 
-std::string checkDecoded(const DecodedSound& decoded, const SoundProfile& sound)
+Status checkDecoded(const DecodedSound& decoded, const SoundProfile& sound)
 {
     long tolerance = 0;
     const long length = expectedLength(sound, tolerance);
     if (std::labs(decoded.played - length) > tolerance)
-        return "le MP3 relu dure " + std::to_string(decoded.played) + " échantillons au lieu de " + std::to_string(length);
+        return Error(Error::Kind::Duration).withCount(decoded.played).withExpected(length);
 
     const auto& blocks = decoded.blocks;
     const int mp3Channels = sound.mp3Channels();
@@ -73,7 +67,7 @@ std::string checkDecoded(const DecodedSound& decoded, const SoundProfile& sound)
         const long first = std::max(0L, static_cast<long>(from) / kCheckBlockSamples - 2);
         const long last = std::min(static_cast<long>(blocks.size()), static_cast<long>(to) / kCheckBlockSamples + 3);
         const double samples = static_cast<double>(std::max(1L, last - first) * kCheckBlockSamples);
-        const std::string when = seconds(static_cast<double>(k) * sound.segmentFrames() / sound.inputRate());
+        const double when = static_cast<double>(k) * sound.segmentFrames() / sound.inputRate();
         double loudest = 0.0;
         for (int c = 0; c < mp3Channels; ++c) {
             double energy = 0.0;
@@ -81,16 +75,14 @@ std::string checkDecoded(const DecodedSound& decoded, const SoundProfile& sound)
                 energy += blocks[static_cast<std::size_t>(b)][static_cast<std::size_t>(c)];
             loudest = std::max(loudest, energy / samples);
             const double wanted = segments[k][static_cast<std::size_t>(c)];
-            if (wanted >= sounding && energy / samples < wanted * kAllowedLoss) {
-                const std::string where = mp3Channels == 1 ? "" : c == 0 ? " (canal gauche)" : " (canal droit)";
-                return "le MP3 relu est muet vers " + when + where + " alors que le son ne l'est pas";
-            }
+            if (wanted >= sounding && energy / samples < wanted * kAllowedLoss)
+                return Error(Error::Kind::SilentWhereSoundIs).withCode(mp3Channels == 1 ? -1 : c).withSeconds(when);
         }
         // Whatever the fold or the mix made of it, sound of the source's own
         // channels must be heard.
         const double source = sound.sourceSegments()[k];
         if (source >= sounding && loudest < std::max(source * kAllowedFoldLoss, kLostBelow))
-            return "le MP3 relu est muet vers " + when + " alors que le fichier son ne l'est pas";
+            return Error(Error::Kind::SilentWhereSourceIs).withSeconds(when);
     }
     return {};
 }

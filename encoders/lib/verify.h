@@ -2,6 +2,8 @@
 // MP3 is put in place (and before a source may be deleted).
 #pragma once
 
+#include "error.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -23,8 +25,8 @@ struct Mp3Facts {
 
 // The cheap check: the file open on `fd` is the ID3v2 tag the encoder wrote
 // (if any), then a clean run of exactly the frames it wrote, which hold the
-// whole sound. Returns the reason for a failure (French), or an empty string.
-std::string checkFrames(int fd, const SoundProfile& sound, const Mp3Facts& facts);
+// whole sound.
+Status checkFrames(int fd, const SoundProfile& sound, const Mp3Facts& facts);
 
 // The decoded sound is measured in stretches of this many samples.
 constexpr long kCheckBlockSamples = 1152;
@@ -41,8 +43,7 @@ struct DecodedSound {
 
 // The full check, on the MP3 decoded: it has exactly the length of the
 // sound and is not silent where the sound handed to the encoder is not,
-// nor where any channel of the source is not. Returns the reason for a
-// failure (French), or an empty string.
-std::string checkDecoded(const DecodedSound& decoded, const SoundProfile& sound);
+// nor where any channel of the source is not.
+Status checkDecoded(const DecodedSound& decoded, const SoundProfile& sound);
 
 } // namespace enc

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -31,14 +32,12 @@ struct Written {
 
     enc::BlockSequencer::Writer writer()
     {
-        return [this](std::size_t k, const enc::EncodedBlock& block, std::string& error) {
+        return [this](std::size_t k, const enc::EncodedBlock& block) -> enc::Status {
             EXPECT_EQ(block.bytes, blockOf(k).bytes) << "block " << k << " handed to the writer as another's";
-            if (k == failAt) {
-                error = "disque plein";
-                return false;
-            }
+            if (k == failAt)
+                return enc::Error::system(enc::Error::Kind::WriteFailed, ENOSPC);
             order.push_back(k);
-            return true;
+            return {};
         };
     }
 };
@@ -83,10 +82,10 @@ TEST_P(DeliveryOrders, HeldForTheNextAreJoinedToItThenWrittenInOrder)
     // block before it must not be written yet.
     std::vector<std::pair<long, long>> joins;
     enc::BlockSequencer sequencer(c.delivered.size(), written.writer(),
-                                  [&](enc::EncodedBlock& before, enc::EncodedBlock& after, std::string&) {
+                                  [&](enc::EncodedBlock& before, enc::EncodedBlock& after) {
                                       EXPECT_EQ(written.order.size(), static_cast<std::size_t>(before.frames - 1));
                                       joins.emplace_back(before.frames - 1, after.frames - 1);
-                                      return true;
+                                      return enc::Status();
                                   });
     for (std::size_t i = 0; i < c.delivered.size(); ++i) {
         sequencer.deliver(c.delivered[i], blockOf(c.delivered[i]));
@@ -121,12 +120,12 @@ TEST(BlockSequencer, HandsOutBlocksOnlyAFewAheadOfTheFirstNotWritten)
 // one before, and one frame with it.
 enc::BlockSequencer::Joiner movingOneByte()
 {
-    return [](enc::EncodedBlock& before, enc::EncodedBlock& after, std::string&) {
+    return [](enc::EncodedBlock& before, enc::EncodedBlock& after) {
         before.bytes.push_back(after.bytes.front());
         after.bytes.erase(after.bytes.begin());
         ++before.frames;
         --after.frames;
-        return true;
+        return enc::Status();
     };
 }
 
@@ -136,10 +135,10 @@ TEST(BlockSequencer, WritesEachBlockAsItsJoinLeftIt)
     std::vector<long> frames;
     enc::BlockSequencer sequencer(
         3,
-        [&](std::size_t, const enc::EncodedBlock& block, std::string&) {
+        [&](std::size_t, const enc::EncodedBlock& block) {
             bytes.push_back(block.bytes);
             frames.push_back(block.frames);
-            return true;
+            return enc::Status();
         },
         movingOneByte());
     // The block after the one held may begin, however few blocks may wait.
@@ -160,16 +159,15 @@ TEST(BlockSequencer, AFailedJoinIsTheFilesFailureAndWritesNothingMore)
 {
     Written written;
     // Block 1 (frames 2, blockOf()) cannot be joined to block 2.
-    enc::BlockSequencer sequencer(4, written.writer(), [](enc::EncodedBlock& before, enc::EncodedBlock&, std::string& error) {
+    enc::BlockSequencer sequencer(4, written.writer(), [](enc::EncodedBlock& before, enc::EncodedBlock&) -> enc::Status {
         if (before.frames != 2)
-            return true;
-        error = "échec de l'encodage MP3 (blocs impossibles à joindre)";
-        return false;
+            return {};
+        return enc::Error(enc::Error::Kind::JoinFailed);
     });
     for (std::size_t k : {0u, 1u, 2u, 3u})
         sequencer.deliver(k, blockOf(k));
     EXPECT_EQ(written.order, std::vector<std::size_t>{0});
-    EXPECT_EQ(sequencer.failure().message, "échec de l'encodage MP3 (blocs impossibles à joindre)");
+    EXPECT_EQ(sequencer.failure().error().kind, enc::Error::Kind::JoinFailed);
     EXPECT_TRUE(sequencer.mayBegin(3, 1));
 }
 
@@ -183,9 +181,9 @@ TEST(BlockSequencer, AFailedWriteIsTheFilesFailureAndDropsTheBlocksAfterIt)
     sequencer.deliver(1, blockOf(1));
     sequencer.deliver(3, blockOf(3));
     EXPECT_EQ(written.order, std::vector<std::size_t>{0});
-    const enc::EncodeResult failure = sequencer.failure();
-    EXPECT_FALSE(failure.ok());
-    EXPECT_EQ(failure.message, "disque plein");
+    const enc::Status failure = sequencer.failure();
+    ASSERT_FALSE(failure.ok());
+    EXPECT_EQ(failure.error().kind, enc::Error::Kind::WriteFailed);
     // Every unit left may begin, only to count itself.
     EXPECT_TRUE(sequencer.mayBegin(3, 1));
     EXPECT_FALSE(sequencer.awaitReadTurn(3));
@@ -195,9 +193,9 @@ TEST(BlockSequencer, KeepsTheFirstFailure)
 {
     Written written;
     enc::BlockSequencer sequencer(3, written.writer());
-    sequencer.fail(enc::EncodeResult::failure("fichier son tronqué"));
-    sequencer.fail(enc::EncodeResult::failure("échec de l'encodage MP3"));
-    EXPECT_EQ(sequencer.failure().message, "fichier son tronqué");
+    sequencer.fail(enc::Error(enc::Error::Kind::CutShort));
+    sequencer.fail(enc::Error(enc::Error::Kind::EncoderFailed));
+    EXPECT_EQ(sequencer.failure().error().kind, enc::Error::Kind::CutShort);
 }
 
 TEST(BlockSequencer, BlocksReadInTurnAndAFailureFreesTheOnesWaiting)
@@ -216,7 +214,7 @@ TEST(BlockSequencer, BlocksReadInTurnAndAFailureFreesTheOnesWaiting)
             }
             reads.push_back(k); // alone: it is k's turn
             if (k == 2)
-                sequencer.fail(enc::EncodeResult::failure("erreur de lecture"));
+                sequencer.fail(enc::Error(enc::Error::Kind::SoundUnreadable));
             sequencer.passReadTurn(k);
         });
     }

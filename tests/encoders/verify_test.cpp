@@ -6,6 +6,7 @@
 #include "support.h"
 
 #include "lameencoder.h"
+#include "messages.h"
 #include "mp3headwriter.h"
 #include "readback.h"
 #include "soundprofile.h"
@@ -54,18 +55,18 @@ enc::SoundProfile profileOf(const std::vector<int>& source, const std::vector<in
 // encoder knows of the MP3.
 enc::Mp3Facts encode(const std::vector<int>& pcm, const fs::path& path)
 {
-    std::string error;
     enc::LameEncoder::Settings settings; // stereo, 128 kbit/s
     settings.inputRate = kRate;
-    const auto lame = enc::LameEncoder::create(settings, error);
-    EXPECT_TRUE(lame) << error;
+    auto made = enc::LameEncoder::create(settings);
+    EXPECT_TRUE(made.ok());
+    const std::unique_ptr<enc::LameEncoder> lame = std::move(*made);
     std::string bytes;
-    const enc::LameEncoder::Sink sink = [&](const unsigned char* data, std::size_t size, std::string&) {
+    const enc::LameEncoder::Sink sink = [&](const unsigned char* data, std::size_t size) {
         bytes.append(reinterpret_cast<const char*>(data), size);
-        return true;
+        return enc::Status();
     };
-    EXPECT_TRUE(lame->encode(pcm.data(), kFrames, sink, error)) << error;
-    EXPECT_TRUE(lame->flush(sink, error)) << error;
+    EXPECT_TRUE(lame->encode(pcm.data(), kFrames, sink).ok());
+    EXPECT_TRUE(lame->flush(sink).ok());
     const auto info = lame->infoFrame();
     bytes.replace(0, info.size(), reinterpret_cast<const char*>(info.data()), info.size());
     writeText(path, bytes);
@@ -121,7 +122,8 @@ TEST_P(Checks, FindTheDamage)
     const enc::SoundProfile profile = profileOf(source, c.heardSilence ? stereoSound(false, false) : source);
     const int fd = open(mp3.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
-    const std::string frames = enc::checkFrames(fd, profile, facts);
+    const enc::Status framesChecked = enc::checkFrames(fd, profile, facts);
+    const std::string frames = framesChecked ? "" : enc::describe(framesChecked.error());
     close(fd);
     enc::ReadBack readBack(kRate, 2, facts.encoderDelay, readInfoFrame(mp3).length);
     const std::string bytes = slurp(mp3);
@@ -131,7 +133,8 @@ TEST_P(Checks, FindTheDamage)
         readBack.add(reinterpret_cast<const unsigned char*>(piece.data()), piece.size());
         readBack.decode();
     }
-    const std::string decoded = readBack.check(mp3.string(), profile, facts);
+    const enc::Status decodedChecked = readBack.check(mp3.string(), profile, facts);
+    const std::string decoded = decodedChecked ? "" : enc::describe(decodedChecked.error());
 
     if (*c.framesFinding == '\0')
         EXPECT_EQ(frames, "");

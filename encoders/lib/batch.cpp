@@ -119,7 +119,8 @@ public:
     }
 
     // Begins input `item`: its encoding, cut into blocks for `threads` threads.
-    Result<std::unique_ptr<FileEncoding>> open(std::size_t item, const Task& task, unsigned threads, RunProgress& progress)
+    Result<std::unique_ptr<InputWork>> open(std::size_t item, const Task& task, unsigned threads, RunProgress& progress,
+                                            std::function<void()> wake)
     {
         try {
             progress.started(item);
@@ -127,7 +128,11 @@ public:
             return errorFrom(std::current_exception());
         }
         const Check check = options_.deleteSources ? Check::Decode : Check::Frames;
-        return FileEncoding::open(task.input, task.output, options_.settings, check, threads);
+        Result<std::unique_ptr<FileEncoding>> encoding =
+            FileEncoding::open(task.input, task.output, options_.settings, check, threads, std::move(wake));
+        if (!encoding)
+            return encoding.error();
+        return std::unique_ptr<InputWork>(std::move(*encoding));
     }
 
     // Ends input `item` once its encoding is over: the message, the source
@@ -259,7 +264,9 @@ bool runBatch(const std::vector<Task>& tasks, const BatchOptions& options)
 
     const unsigned threads = threadCount();
     RunQueue::Hooks hooks;
-    hooks.open = [&](std::size_t item) { return batch.open(item, *work[item], threads, progress); };
+    hooks.open = [&](std::size_t item, std::function<void()> wake) {
+        return batch.open(item, *work[item], threads, progress, std::move(wake));
+    };
     hooks.advanced = [&](std::size_t item, long frames) { progress.advanced(item, frames); };
     hooks.ended = [&](std::size_t item, const FileOutcome& outcome) {
         batch.ended(item, *work[item], outcome, progress);

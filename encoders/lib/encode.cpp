@@ -1,6 +1,6 @@
 #include "encode.h"
 
-#include "blocksequencer.h"
+#include "blockpipeline.h"
 #include "downmix.h"
 #include "lameencoder.h"
 #include "mp3frames.h"
@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <system_error>
 
 namespace enc {
 namespace {
@@ -46,10 +47,11 @@ FileEncoding::FileEncoding(const EncodeSettings& settings, Check check)
 FileEncoding::~FileEncoding() = default;
 
 Result<std::unique_ptr<FileEncoding>> FileEncoding::open(const std::string& input, const std::string& output,
-                                                         const EncodeSettings& settings, Check check, unsigned threads)
+                                                         const EncodeSettings& settings, Check check, unsigned threads,
+                                                         std::function<void()> wake)
 {
     try {
-        return openFile(input, output, settings, check, threads);
+        return openFile(input, output, settings, check, threads, std::move(wake));
     } catch (...) {
         return errorFrom(std::current_exception());
     }
@@ -57,7 +59,7 @@ Result<std::unique_ptr<FileEncoding>> FileEncoding::open(const std::string& inpu
 
 Result<std::unique_ptr<FileEncoding>> FileEncoding::openFile(const std::string& input, const std::string& output,
                                                              const EncodeSettings& settings, Check check,
-                                                             unsigned threads)
+                                                             unsigned threads, std::function<void()> wake)
 {
     std::unique_ptr<FileEncoding> f(new FileEncoding(settings, check));
     Result<std::unique_ptr<SoundSource>> source = SoundSource::open(input);
@@ -84,11 +86,6 @@ Result<std::unique_ptr<FileEncoding>> FileEncoding::openFile(const std::string& 
         if (blocks.size() > 1)
             f->blocks_ = std::move(blocks);
     }
-    FileEncoding* file = f.get();
-    f->turns_ = std::make_unique<BlockSequencer>(
-        std::max<std::size_t>(1, f->blocks_.size()),
-        [file](std::size_t k, const EncodedBlock& block) { return file->write(k, block); }, joinEncodedBlocks);
-
     Result<std::unique_ptr<SafeOutput>> out = SafeOutput::create(output);
     if (!out)
         return out.error();
@@ -101,33 +98,49 @@ Result<std::unique_ptr<FileEncoding>> FileEncoding::openFile(const std::string& 
     f->joined_->kbps = settings.kbps;
     if (Status started = writeStreamStart(*f->lame_, *f->out_, f->audioStart_); !started)
         return started.error();
+    if (!f->blocks_.empty()) {
+        FileEncoding* file = f.get();
+        BlockPipeline::Stages stages;
+        stages.read = [file](std::size_t k, std::vector<int>& pcm, Block& plan) { return file->readBlock(k, pcm, plan); };
+        stages.encode = [file](std::size_t k, const Block& plan, const std::vector<int>& pcm, const FramesRead& framesRead) {
+            return file->encodeBlock(k, plan, pcm, framesRead);
+        };
+        stages.join = joinEncodedBlocks;
+        stages.write = [file](std::size_t k, const EncodedBlock& block) { return file->writeBlock(k, block); };
+        f->pipeline_ = std::make_unique<BlockPipeline>(f->blocks_.size(), threads, std::move(stages), std::move(wake));
+        try {
+            f->pipeline_->start();
+        } catch (const std::system_error&) {
+            // No thread to spare for the writer: the sound is encoded whole,
+            // on one thread, as with ENCODEUR_THREADS=1.
+            f->pipeline_.reset();
+            f->blocks_.clear();
+        }
+    }
     return f;
 }
 
 std::size_t FileEncoding::units() const
 {
-    return turns_->units();
+    return pipeline_ ? pipeline_->units() : 1;
 }
 
-bool FileEncoding::mayBegin(std::size_t k, std::size_t ahead) const
+bool FileEncoding::mayBegin(std::size_t k) const
 {
-    return turns_->mayBegin(k, ahead);
+    return !pipeline_ || pipeline_->mayBegin(k);
 }
 
-bool FileEncoding::encode(std::size_t k, std::vector<int>& slice, const FramesRead& framesRead)
+bool FileEncoding::run(std::size_t k, const FramesRead& framesRead)
 {
+    if (pipeline_)
+        return pipeline_->run(k, framesRead);
     try {
-        if (blocks_.empty()) {
-            if (Status whole = encodeWhole(framesRead); !whole)
-                turns_->fail(whole.error());
-        } else {
-            encodeBlock(k, slice, framesRead);
-        }
+        whole_ = encodeWhole(framesRead);
     } catch (...) {
         // Out of memory, most likely: the file fails, the run goes on.
-        turns_->fail(errorFrom(std::current_exception()));
+        whole_ = errorFrom(std::current_exception());
     }
-    return turns_->unitOver();
+    return true;
 }
 
 Status FileEncoding::encodeWhole(const FramesRead& framesRead)
@@ -136,10 +149,8 @@ Status FileEncoding::encodeWhole(const FramesRead& framesRead)
     const LameEncoder::Sink sink = [&](const unsigned char* data, std::size_t size) {
         if (Status written = out_->append(data, size); !written)
             return written;
-        if (readBack_) {
-            readBack_->add(data, size);
-            readBack_->decode();
-        }
+        if (readBack_)
+            readBack_->feed(data, size);
         return Status();
     };
     long got;
@@ -154,23 +165,27 @@ Status FileEncoding::encodeWhole(const FramesRead& framesRead)
     return lame_->flush(sink);
 }
 
-void FileEncoding::encodeBlock(std::size_t k, std::vector<int>& pcm, const FramesRead& framesRead)
+Status FileEncoding::readBlock(std::size_t k, std::vector<int>& pcm, Block& plan)
 {
     const Block& block = blocks_[k];
-    if (!turns_->awaitReadTurn(k))
-        return;
-    // Its turn: no other block reads now, and the next one waits for its
-    // start to be known.
+    // The sound the next block may start from stays for its slice.
     const std::int64_t keepFrom = block.last ? block.readTo : blocks_[k + 1].mayReadFrom;
-    Status read = reader_->slice(block.readFrom, block.readTo, keepFrom, pcm);
-    if (read && block.last)
-        read = reader_->end();
-    else if (read)
+    if (Status read = reader_->slice(block.readFrom, block.readTo, keepFrom, pcm); !read)
+        return read;
+    if (block.last) {
+        if (Status ended = reader_->end(); !ended)
+            return ended;
+    } else {
+        // The join at its end, placed from its sound, sets the next block's start.
         placeJoin(blocks_, k, pcm, downmix_->outputChannels(), lame_->frameSamples());
-    turns_->passReadTurn(k);
-    if (!read)
-        return turns_->fail(read.error());
+    }
+    plan = block;
+    return {};
+}
 
+Result<EncodedBlock> FileEncoding::encodeBlock(std::size_t k, const Block& block, const std::vector<int>& pcm,
+                                               const FramesRead& framesRead)
+{
     // The first block is the stream's start: the file's own encoder, which
     // reserved the information frame. The others have one of their own.
     std::unique_ptr<LameEncoder> own;
@@ -178,7 +193,7 @@ void FileEncoding::encodeBlock(std::size_t k, std::vector<int>& pcm, const Frame
     if (k > 0) {
         Result<std::unique_ptr<LameEncoder>> made = LameEncoder::create(lameSettings(settings_, *downmix_, source_->format().rate));
         if (!made)
-            return turns_->fail(made.error());
+            return made.error();
         own = std::move(*made);
         lame = own.get();
     }
@@ -190,19 +205,15 @@ void FileEncoding::encodeBlock(std::size_t k, std::vector<int>& pcm, const Frame
         return Status();
     };
     if (Status made = enc::encodeBlock(*lame, block, pcm, keep, framesRead); !made)
-        return turns_->fail(made.error());
+        return made.error();
     encoded.frames = lame->frameCount() - block.warmUp;
     encoded.padding = lame->encoderPadding();
     if (const long frames = block.end - block.first + kOverlapFrames; !block.last && encoded.frames != frames)
-        return turns_->fail(Error(Error::Kind::BlockFrames).withCount(encoded.frames).withExpected(frames));
-    turns_->deliver(k, std::move(encoded));
-    // What this delivery let be written, decoded again while the other
-    // threads encode.
-    if (readBack_)
-        readBack_->decode();
+        return Error(Error::Kind::BlockFrames).withCount(encoded.frames).withExpected(frames);
+    return encoded;
 }
 
-Status FileEncoding::write(std::size_t k, const EncodedBlock& block)
+Status FileEncoding::writeBlock(std::size_t k, const EncodedBlock& block)
 {
     // The music's CRC leaves out the information frame the library
     // reserved at the start of the first block.
@@ -213,8 +224,9 @@ Status FileEncoding::write(std::size_t k, const EncodedBlock& block)
     joined_->padding = block.padding;
     if (Status written = out_->append(block.bytes.data(), block.bytes.size()); !written)
         return written;
+    // Decoded again here, while the workers encode the blocks after it.
     if (readBack_)
-        readBack_->add(block.bytes.data(), block.bytes.size());
+        readBack_->feed(block.bytes.data(), block.bytes.size());
     return {};
 }
 
@@ -229,7 +241,7 @@ FileOutcome FileEncoding::finish()
 
 FileOutcome FileEncoding::finishFile()
 {
-    if (Status failed = turns_->failure(); !failed)
+    if (Status failed = pipeline_ ? pipeline_->finish() : whole_; !failed)
         return FileOutcome::failed(failed);
     FileOutcome done;
     done.source = source_->identity();

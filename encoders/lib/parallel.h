@@ -23,8 +23,8 @@
 // joins fall between that encoder's frames.
 #pragma once
 
-#include "blocksequencer.h"
-#include "encode.h"
+#include "error.h"
+#include "inputwork.h"
 #include "lameencoder.h"
 
 #include <cstdint>
@@ -63,6 +63,13 @@ constexpr long kEncoderDelay = 576;
 constexpr long kShortestBlockSamples = kBlockSamples / 2;
 static_assert(kShortestBlockSamples >= 2 * kJoinLeewaySamples + kWarmUpSamples + (kMostPaddingPeriod - 1) * 1152 +
                                             kOverlapFrames * 1152 + kLookAheadSamples);
+
+// A block's MP3 frames, encoded, on their way to be joined and written.
+struct EncodedBlock {
+    std::vector<unsigned char> bytes;
+    long frames = 0;
+    int padding = 0; // of the last block: the stream's
+};
 
 struct Block {
     long first = 0;     // its first MP3 frame of sound (the information frame apart)
@@ -114,7 +121,7 @@ Status encodeBlock(LameEncoder& lame, const Block& block, const std::vector<int>
 // Joins block `before`, encoded with its overlap, to the next one `after`
 // (joinBlocks(), mp3frames.h): each keeps its frames on its side of the
 // join, and counts them. Fails when the two cannot be joined. The joiner
-// of a file's BlockSequencer.
+// of a file's BlockPipeline (blockpipeline.h).
 Status joinEncodedBlocks(EncodedBlock& before, EncodedBlock& after);
 
 } // namespace enc

@@ -14,9 +14,6 @@ namespace {
 // A decoder's own delay, in samples, on top of the encoder's; players that
 // read the information frame make up for both.
 constexpr long kDecoderDelay = 529;
-// Bytes that may wait to be decoded while a thread decodes: a few blocks'
-// worth at the highest bitrate (parallel.h).
-constexpr std::size_t kMostWaiting = 8u << 20;
 
 Error decoderFailed(int code)
 {
@@ -99,43 +96,19 @@ ReadBack::ReadBack(int rate, int channels, int encoderDelay, std::size_t infoByt
 
 ReadBack::~ReadBack() = default;
 
-void ReadBack::add(const unsigned char* data, std::size_t size)
+void ReadBack::feed(const unsigned char* data, std::size_t size)
 {
-    std::lock_guard lock(mutex_);
     const std::size_t skipped = std::min(skip_, size);
     skip_ -= skipped;
-    if (size == skipped)
-        return;
-    waiting_.emplace_back(data + skipped, data + size);
-    waitingBytes_ += size - skipped;
+    if (size > skipped)
+        decodeBytes(data + skipped, size - skipped);
 }
 
-void ReadBack::decode()
-{
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !decoding_ || waitingBytes_ <= kMostWaiting; });
-    if (decoding_)
-        return;
-    decoding_ = true;
-    while (!waiting_.empty()) {
-        const std::vector<unsigned char> bytes = std::move(waiting_.front());
-        waiting_.pop_front();
-        waitingBytes_ -= bytes.size();
-        lock.unlock();
-        changed_.notify_all();
-        decodeBytes(bytes);
-        lock.lock();
-    }
-    decoding_ = false;
-    lock.unlock();
-    changed_.notify_all();
-}
-
-void ReadBack::decodeBytes(const std::vector<unsigned char>& bytes)
+void ReadBack::decodeBytes(const unsigned char* bytes, std::size_t size)
 {
     if (!failure_)
         return;
-    if (const int rc = mpg123_feed(mh_.get(), bytes.data(), bytes.size()); rc != MPG123_OK) {
+    if (const int rc = mpg123_feed(mh_.get(), bytes, size); rc != MPG123_OK) {
         failure_ = decoderFailed(rc);
         return;
     }
@@ -189,12 +162,6 @@ void ReadBack::take(const float* samples, long frames)
 
 Status ReadBack::check(const std::string& path, const SoundProfile& sound, const Mp3Facts& facts)
 {
-    {
-        // The last worker may still be decoding.
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return !decoding_; });
-    }
-    decode();
     if (!failure_)
         return failure_;
 

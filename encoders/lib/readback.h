@@ -1,30 +1,26 @@
 // The MP3 decoded again (libmpg123) while it is written, for the check that
-// comes before a source is deleted (verify.h): each stretch of frames is
-// handed over as it is written and decoded by a thread that has nothing
-// else to do at that moment (a worker between two blocks), so the decoding
-// overlaps the encoding of the blocks after it instead of following the
-// whole encoding. Only the figures the check needs are kept: the samples
-// decoded and their energy per stretch of kCheckBlockSamples, never the
-// sound itself.
+// comes before a source is deleted (verify.h): the bytes are fed to a
+// decoder as they are written, by the thread that writes them (a block
+// pipeline's writer, while the workers encode the blocks after them; the
+// thread that encodes a whole sound), so the decoding overlaps the encoding
+// instead of following it. Only the figures the check needs are kept: the
+// samples decoded and their energy per stretch of kCheckBlockSamples, never
+// the sound itself.
 //
 // The information frame is only known once the encoding is over: its place
 // at the start of the stream is not decoded, and the check reads the
 // finished frame from the file, as a player does (the delay and padding it
 // announces), to tell what a player plays of the frames decoded.
 //
-// Lock order: add() takes the read-back's own lock only, briefly, and may be
-// called under a block sequencer's lock (its writer); decode() and check()
-// take no other lock, and are called holding none.
+// One thread at a time: the one that writes feeds it, and the one that
+// finishes the file checks it once every byte is fed.
 #pragma once
 
 #include "verify.h"
 
 #include <array>
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -51,23 +47,18 @@ public:
     ReadBack(const ReadBack&) = delete;
     ReadBack& operator=(const ReadBack&) = delete;
 
-    // The next bytes of the stream, copied; they wait to be decoded.
-    void add(const unsigned char* data, std::size_t size);
-    // Decodes, in order, what waits, unless another thread is at it: then
-    // returns at once, or waits while more than a few blocks' bytes wait
-    // (so the memory in use stays the same whatever the length).
-    void decode();
+    // Decodes the next bytes of the stream.
+    void feed(const unsigned char* data, std::size_t size);
 
-    // Once every byte is added: decodes the rest, reads the information
+    // Once every byte is fed: reads the information
     // frame of the MP3 at `path` as players do, and checks the sound
     // decoded against `sound` (checkDecoded()).
     Status check(const std::string& path, const SoundProfile& sound, const Mp3Facts& facts);
 
 private:
-    void decodeBytes(const std::vector<unsigned char>& bytes);
+    void decodeBytes(const unsigned char* bytes, std::size_t size);
     void take(const float* samples, long frames);
 
-    // Only the thread that decodes touches these.
     Decoder mh_;
     Status failure_;               // the first failure of the decoder
     const int rate_;
@@ -78,13 +69,7 @@ private:
     long inBlock_ = 0;
     double sum_[2] = {0.0, 0.0};
     std::vector<std::array<double, 2>> blocks_;
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<std::vector<unsigned char>> waiting_; // added, not yet decoded
-    std::size_t waitingBytes_ = 0;
     std::size_t skip_;             // bytes of the information frame's place still to leave out
-    bool decoding_ = false;        // a thread decodes
 };
 
 } // namespace enc

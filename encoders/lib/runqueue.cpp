@@ -7,7 +7,7 @@
 namespace enc {
 
 RunQueue::RunQueue(std::size_t items, Hooks hooks)
-    : items_(items), hooks_(std::move(hooks)), encodings_(items), handedOut_(items, 0)
+    : items_(items), hooks_(std::move(hooks)), works_(items), handedOut_(items, 0)
 {
     active_.reserve(items);
 }
@@ -15,8 +15,6 @@ RunQueue::RunQueue(std::size_t items, Hooks hooks)
 void RunQueue::run(unsigned threads)
 {
     threads = std::max(1u, threads);
-    // Two blocks a thread: one being encoded, one written or waiting.
-    ahead_ = 2 * static_cast<std::size_t>(threads);
     std::vector<std::thread> pool;
     pool.reserve(threads);
     for (unsigned t = 1; t < threads; ++t) {
@@ -35,6 +33,15 @@ void RunQueue::run(unsigned threads)
         std::rethrow_exception(broken_);
 }
 
+void RunQueue::wake()
+{
+    // Taking the lock first means no thread is between its look and its wait.
+    {
+        std::lock_guard lock(mutex_);
+    }
+    changed_.notify_all();
+}
+
 void RunQueue::work()
 {
     try {
@@ -50,26 +57,18 @@ void RunQueue::work()
 void RunQueue::workOn()
 {
     Unit unit;
-    // This thread's memory for a block's sound, one slice at a time.
-    std::vector<int> slice;
     while (next(unit)) {
         const std::size_t item = unit.item;
-        if (unit.encoding->encode(unit.k, slice, [&](long frames) { hooks_.advanced(item, frames); })) {
-            const FileOutcome outcome = unit.encoding->finish();
-            std::unique_ptr<FileEncoding> over;
+        if (unit.work->run(unit.k, [&](long frames) { hooks_.advanced(item, frames); })) {
+            const FileOutcome outcome = unit.work->finish();
+            std::unique_ptr<InputWork> over;
             {
                 std::lock_guard lock(mutex_);
-                over = std::move(encodings_[item]);
+                over = std::move(works_[item]);
             }
             over.reset();
             hooks_.ended(item, outcome);
         }
-        // A unit written may let another begin (mayBegin()); taking the lock
-        // first means no thread is between its look and its wait.
-        {
-            std::lock_guard lock(mutex_);
-        }
-        changed_.notify_all();
     }
 }
 
@@ -80,11 +79,11 @@ bool RunQueue::next(Unit& unit)
         if (broken_)
             return false;
         for (auto it = active_.begin(); it != active_.end(); ++it) {
-            FileEncoding& encoding = *encodings_[*it];
+            InputWork& work = *works_[*it];
             std::size_t& k = handedOut_[*it];
-            if (encoding.mayBegin(k, ahead_)) {
-                unit = {*it, k++, &encoding};
-                if (k == encoding.units())
+            if (work.mayBegin(k)) {
+                unit = {*it, k++, &work};
+                if (k == work.units())
                     active_.erase(it);
                 return true;
             }
@@ -93,13 +92,13 @@ bool RunQueue::next(Unit& unit)
             const std::size_t item = nextItem_++;
             ++opening_;
             lock.unlock();
-            Result<std::unique_ptr<FileEncoding>> encoding = hooks_.open(item);
-            if (!encoding)
-                hooks_.ended(item, FileOutcome::failed(encoding.error()));
+            Result<std::unique_ptr<InputWork>> work = hooks_.open(item, [this] { wake(); });
+            if (!work)
+                hooks_.ended(item, FileOutcome::failed(work.error()));
             lock.lock();
             --opening_;
-            if (encoding) {
-                encodings_[item] = std::move(*encoding);
+            if (work) {
+                works_[item] = std::move(*work);
                 active_.insert(std::lower_bound(active_.begin(), active_.end(), item), item);
             }
             changed_.notify_all();

@@ -2,19 +2,19 @@
 // every input (its whole sound, or its blocks), in the order of the inputs.
 // A thread takes the next unit of the earliest input that has one left, and
 // opens the next input only when no unit is left, so a long file and short
-// ones share the threads to the end. Each thread holds one unit at a time,
-// and an input's blocks are handed out only a few ahead of the first one
+// ones share the threads to the end. Each thread holds one unit at a time;
+// an input's block may begin once its pipeline has read its sound
+// (blockpipeline.h), which reads only a few blocks ahead of the first one
 // still to be written: the memory in use stays the same whatever the
 // length of the inputs.
 //
 // Lock order: the queue asks an input whether its next unit may begin
-// (FileEncoding::mayBegin(), which takes that file's sequencer's lock) while
-// it holds its own lock; it opens, encodes, finishes and ends inputs without
-// it. So the queue's lock comes before a file's, never after
-// (blocksequencer.h).
+// (InputWork::mayBegin(), which takes no lock) while it holds its own lock;
+// it opens, runs, finishes and ends inputs without it. An input wakes the
+// queue (the `wake` it was opened with) without any lock of its own held.
 #pragma once
 
-#include "encode.h"
+#include "inputwork.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -30,8 +30,9 @@ class RunQueue {
 public:
     // What the run does with its inputs, by number; called from any thread.
     struct Hooks {
-        // Opens input `item` for its encoding, or says why it cannot.
-        std::function<Result<std::unique_ptr<FileEncoding>>(std::size_t item)> open;
+        // Opens input `item` for its encoding, or says why it cannot; its
+        // work calls `wake` whenever a unit of it may begin that could not.
+        std::function<Result<std::unique_ptr<InputWork>>(std::size_t item, std::function<void()> wake)> open;
         // More frames of sound of input `item` encoded.
         std::function<void(std::size_t item, long frames)> advanced;
         // Input `item` is over: its MP3 in place, or the reason why not. Its
@@ -50,23 +51,24 @@ private:
     struct Unit {
         std::size_t item = 0;
         std::size_t k = 0;
-        FileEncoding* encoding = nullptr;
+        InputWork* work = nullptr;
     };
     bool next(Unit& unit);
     void work();
     void workOn();
+    // A unit may begin that could not: the waiting threads look again.
+    void wake();
 
     const std::size_t items_;
     const Hooks hooks_;
-    std::size_t ahead_ = 2; // blocks of an input handed out beyond the first not yet written
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::vector<std::unique_ptr<FileEncoding>> encodings_; // per input, while it is open
-    std::vector<std::size_t> handedOut_;                   // per input: its units handed out
-    std::vector<std::size_t> active_;                      // open inputs with units left to hand out, in order (room for all: no allocation under the lock)
-    std::size_t nextItem_ = 0;                             // the next input to open
-    int opening_ = 0;                                      // inputs being opened
+    std::vector<std::unique_ptr<InputWork>> works_; // per input, while it is open
+    std::vector<std::size_t> handedOut_;            // per input: its units handed out
+    std::vector<std::size_t> active_;               // open inputs with units left to hand out, in order (room for all: no allocation under the lock)
+    std::size_t nextItem_ = 0;                      // the next input to open
+    int opening_ = 0;                               // inputs being opened
     // What a thread threw where no input could take it as its failure: the
     // run stops, and run() throws it once every thread is done.
     std::exception_ptr broken_;

@@ -130,8 +130,7 @@ TEST_P(Checks, FindTheDamage)
     // In pieces of any size, as blocks come.
     for (std::size_t at = 0; at < bytes.size(); at += 40000) {
         const std::string piece = bytes.substr(at, 40000);
-        readBack.add(reinterpret_cast<const unsigned char*>(piece.data()), piece.size());
-        readBack.decode();
+        readBack.feed(reinterpret_cast<const unsigned char*>(piece.data()), piece.size());
     }
     const enc::Status decodedChecked = readBack.check(mp3.string(), profile, facts);
     const std::string decoded = decodedChecked ? "" : enc::describe(decodedChecked.error());

@@ -264,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // WAV files whose header leaves the length of the sound open, as writers
 // that stream leave them: the sound runs to the end of the file. (A data
-// size of 0 with an exact RIFF size is no sound at all: safety_test.cpp.)
+// size of 0 with an exact RIFF size is no sound at all: badinputs_test.cpp.)
 struct StreamCase {
     const char* name;
     std::optional<std::uint32_t> riffSize; // nothing: the right size

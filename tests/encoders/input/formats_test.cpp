@@ -381,9 +381,26 @@ void wavSaysOneSecond(std::string& bytes, bool riffToo)
         putLittleEndian(bytes, 4, data + 8 + kOneSecond - 8);
 }
 
-const std::string kList = std::string("LIST\x12\0\0\0INFOINAM\x06\0\0\0titre\0", 26);
+// The header of an AIFF file of a sound 1 s long.
+void aiffSaysOneSecond(std::string& bytes)
+{
+    putBigEndian(bytes, bytes.find("COMM") + 10, 44100);
+    const std::size_t ssnd = bytes.find("SSND");
+    putBigEndian(bytes, ssnd + 4, 8 + kOneSecond);
+    putBigEndian(bytes, 4, static_cast<std::uint32_t>(ssnd + 16 + kOneSecond - 8));
+}
+
 const std::string kW64Data("data\xF3\xAC\xD3\x11\x8C\xD1\x00\xC0\x4F\x8E\xDB\x8A", 16);
 
+// The header of a Wave64 file of a sound 1 s long.
+void wave64SaysOneSecond(std::string& bytes)
+{
+    const std::size_t data = bytes.find(kW64Data);
+    putLittleEndian(bytes, data + 16, 24 + kOneSecond, 8);
+    putLittleEndian(bytes, 16, data + 24 + kOneSecond, 8);
+}
+
+const std::string kList = std::string("LIST\x12\0\0\0INFOINAM\x06\0\0\0titre\0", 26);
 INSTANTIATE_TEST_SUITE_P(
     Encoders, MoreThanAnnounced,
     testing::Values(
@@ -405,29 +422,16 @@ INSTANTIATE_TEST_SUITE_P(
                             putLittleEndian(b, ds64 + 24, 44100, 8);
                         },
                         kTwoSecondsLeftOut},
-        UnannouncedCase{"aiff_comm_and_ssnd_of_one_second", SF_FORMAT_AIFF | SF_FORMAT_PCM_16,
-                        [](std::string& b) {
-                            putBigEndian(b, b.find("COMM") + 10, 44100);
-                            const std::size_t ssnd = b.find("SSND");
-                            putBigEndian(b, ssnd + 4, 8 + kOneSecond);
-                            putBigEndian(b, 4, static_cast<std::uint32_t>(ssnd + 16 + kOneSecond - 8));
-                        },
+        UnannouncedCase{"aiff_comm_and_ssnd_of_one_second", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, aiffSaysOneSecond,
                         kTwoSecondsLeftOut},
-        UnannouncedCase{"wave64_data_size_of_one_second", SF_FORMAT_W64 | SF_FORMAT_PCM_16,
-                        [](std::string& b) {
-                            const std::size_t data = b.find(kW64Data);
-                            putLittleEndian(b, data + 16, 24 + kOneSecond, 8);
-                            putLittleEndian(b, 16, data + 24 + kOneSecond, 8);
-                        },
+        UnannouncedCase{"wave64_data_size_of_one_second", SF_FORMAT_W64 | SF_FORMAT_PCM_16, wave64SaysOneSecond,
                         kTwoSecondsLeftOut},
         UnannouncedCase{"au_data_size_of_one_second", SF_FORMAT_AU | SF_FORMAT_PCM_16,
                         [](std::string& b) { putBigEndian(b, 8, kOneSecond); }, kTwoSecondsLeftOut},
         UnannouncedCase{"wave64_then_noise", SF_FORMAT_W64 | SF_FORMAT_PCM_16,
                         [](std::string& b) {
-                            const std::size_t data = b.find(kW64Data);
-                            putLittleEndian(b, data + 16, 24 + kOneSecond, 8);
-                            putLittleEndian(b, 16, data + 24 + kOneSecond, 8);
-                            noiseAfterOneSecond(b, data + 24);
+                            wave64SaysOneSecond(b);
+                            noiseAfterOneSecond(b, b.find(kW64Data) + 24);
                         },
                         "100000 octets de plus que le son annoncé par son en-tête (soit 0,6 s de son)"},
         UnannouncedCase{"wav_then_noise", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
@@ -438,11 +442,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "100000 octets de plus"},
         UnannouncedCase{"aiff_then_noise", SF_FORMAT_AIFF | SF_FORMAT_PCM_16,
                         [](std::string& b) {
-                            putBigEndian(b, b.find("COMM") + 10, 44100);
-                            const std::size_t ssnd = b.find("SSND");
-                            putBigEndian(b, ssnd + 4, 8 + kOneSecond);
-                            putBigEndian(b, 4, static_cast<std::uint32_t>(ssnd + 16 + kOneSecond - 8));
-                            noiseAfterOneSecond(b, ssnd + 16);
+                            aiffSaysOneSecond(b);
+                            noiseAfterOneSecond(b, b.find("SSND") + 16);
                         },
                         "100000 octets de plus"}),
     CaseName());

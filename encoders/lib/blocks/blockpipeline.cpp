@@ -13,6 +13,8 @@ BlockPipeline::BlockPipeline(std::size_t blocks, unsigned threads, Stages stages
       ahead_(std::max<std::size_t>(2, 2 * std::size_t{threads})), stages_(std::move(stages)), wake_(std::move(wake)),
       finished_(blocks)
 {
+    // A slice's memory a block begun: handed back without allocating.
+    spare_.reserve(ahead_);
 }
 
 BlockPipeline::~BlockPipeline()
@@ -103,8 +105,10 @@ bool BlockPipeline::run(std::size_t k, const FramesRead& framesRead)
             std::lock_guard lock(mutex_);
             if (!failed_)
                 finished_[k] = std::move(block);
-            pcm.clear();
-            spare_.push_back(std::move(pcm));
+            if (spare_.size() < spare_.capacity()) {
+                pcm.clear();
+                spare_.push_back(std::move(pcm));
+            }
         }
         encoded_.notify_all();
     }

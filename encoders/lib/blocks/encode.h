@@ -49,9 +49,10 @@ struct JoinedStream;
 //
 // The work comes in units: the whole sound, encoded on one thread from
 // the source to the file, or its blocks (parallel.h), which go through a
-// BlockPipeline: its reader cuts the sound, the run's threads encode the
-// blocks at once, its writer joins and writes them. Once the last unit is
-// over, finish() completes the MP3.
+// BlockPipeline: read in turn (the reader's turn alone touches the source
+// and the plan), encoded by the run's threads at once, joined and written
+// by its writer thread (which alone touches the file and the read-back).
+// Once the last unit is over, finish() completes the MP3.
 class FileEncoding : public InputWork {
 public:
     // Opens `input`, creates the temporary MP3 beside `output` and writes its
@@ -94,11 +95,11 @@ private:
     std::unique_ptr<SoundSource> source_;
     std::unique_ptr<Downmix> downmix_;
     std::unique_ptr<SoundProfile> profile_;
-    std::unique_ptr<SoundReader> reader_; // the reader's alone once the pipeline runs
+    std::unique_ptr<SoundReader> reader_; // the read turn's alone once the pipeline runs
     std::unique_ptr<LameEncoder> lame_;   // of the whole sound, or of the first block
     std::unique_ptr<SafeOutput> out_;     // the writer's alone once the pipeline runs
     std::uint64_t audioStart_ = 0;
-    std::vector<Block> blocks_;            // the plan, the reader's alone; none: one unit, the whole sound
+    std::vector<Block> blocks_;            // the plan, the read turn's alone; none: one unit, the whole sound
     std::unique_ptr<JoinedStream> joined_; // the blocks written so far, the writer's alone
     std::unique_ptr<ReadBack> readBack_;   // with Check::Decode: the frames decoded as they are written
     std::unique_ptr<BlockPipeline> pipeline_;

@@ -1,7 +1,6 @@
 #include "controlpalette.h"
 
 #include <QApplication>
-#include <QStyle>
 #include <QWidget>
 
 namespace ControlPalette {
@@ -23,14 +22,15 @@ void paintWindow(QWidget &window)
 
 void paintControl(QWidget &widget, Kind kind, int background, int foreground)
 {
-    const QPalette standard = QApplication::style()->standardPalette();
+    // The desktop's colours, those of its theme, light or dark.
+    const QPalette desktop = QApplication::palette();
     QPalette palette = widget.palette();
     // Every group, so that a disabled control looks disabled (greyed text)
     // where the layout keeps the system's colours.
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         for (QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text,
                                          QPalette::Button, QPalette::ButtonText})
-            palette.setColor(group, role, standard.color(group, role));
+            palette.setColor(group, role, desktop.color(group, role));
     }
 
     const auto set = [&palette](std::initializer_list<QPalette::ColorRole> roles, int bgr) {
@@ -60,6 +60,10 @@ void paintControl(QWidget &widget, Kind kind, int background, int foreground)
         widget.setBackgroundRole(QPalette::Window);
         set({QPalette::Window}, background);
         set({QPalette::WindowText}, foreground);
+        // The indicator fills with Base and marks with Text: a light
+        // desktop's, on the fixed background, whatever the theme.
+        set({QPalette::Base}, IndicatorFace);
+        set({QPalette::Text}, Form1Layout::DefaultText);
         break;
     }
     widget.setPalette(palette);

@@ -1,6 +1,8 @@
 #include "form1.h"
 
+#include "accessibility.h"
 #include "appicons.h"
+#include "clientarea.h"
 #include "controlpalette.h"
 #include "filenames.h"
 #include "filesounddialog.h"
@@ -30,8 +32,9 @@ Form1::Form1(std::unique_ptr<SoundDialog> dialog, SideCommands side, QWidget *pa
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       dialog_(std::move(dialog)),
       side_(std::move(side)),
-      job_(*this, process_)
+      session_(*this, process_)
 {
+    Accessibility::install();
     if (!dialog_)
         dialog_ = std::make_unique<FileSoundDialog>(this);
     createWindow();
@@ -59,7 +62,8 @@ void Form1::createWindow()
 
 void Form1::createControls()
 {
-    controls_ = std::make_unique<Form1Controls>(*this);
+    // The layout's page scrolls in a window made smaller than it.
+    controls_ = std::make_unique<Form1Controls>(*(new ClientArea(*this, kClientSize))->page());
 }
 
 void Form1::createTimer()
@@ -78,7 +82,7 @@ void Form1::createConnections()
     connect(command(Command::Ecouter), &QPushButton::clicked, this, &Form1::Command3_Click);
     connect(command(Command::APropos), &QPushButton::clicked, this, &Form1::Command4_Click);
     connect(command(Command::LisezMoi), &QPushButton::clicked, this, &Form1::Command5_Click);
-    connect(&job_, &EncodingJob::ended, this, &Form1::jobEnded);
+    connect(&session_, &EncodingSession::ended, this, &Form1::sessionEnded);
     connect(text1(), &QPlainTextEdit::textChanged, this, &Form1::updateStatusTip);
     setAcceptDrops(true);
     blocker_.letThrough(this, command(Command::Quitter), [this] { stopAll(); });
@@ -101,7 +105,7 @@ void Form1::Form_Load(const QString &applicationFolder)
     for (int number : {Option::bitrate(128), Option::BladeEnc, Option::Lower, Option::OneFile, Option::Stereo})
         setOption(number, true);
 
-    JobState &state = job_.state();
+    JobState &state = session_.state();
     state.res = applicationFolder + QLatin1Char('/');
     state.chemin = OutputFolder::choose(state.res);
 
@@ -118,38 +122,35 @@ void Form1::Form_Unload()
     unloaded_ = true;
     if (readme_)
         readme_->close();
-    OutputFolder::cleanUp(job_.state().chemin);
+    OutputFolder::cleanUp(session_.state().chemin);
+    emit unloaded();
 }
 
 void Form1::closeEvent(QCloseEvent *event)
 {
     // During a job: stop the encoder, and close once it has ended, so the
     // clean-up finds no encoder at work. The files waiting are dropped.
-    if (job_.isRunning()) {
+    if (session_.isRunning()) {
         closeAfterJob_ = true;
         stopAll();
         event->ignore();
         return;
     }
-    queue_.clear();
+    // Files waiting for a modal window's answer go with the window.
+    session_.stop();
     Form_Unload();
     event->accept();
 }
 
-void Form1::jobEnded()
+void Form1::sessionEnded()
 {
     if (closeAfterJob_) {
         closeAfterJob_ = false;
         close();
         return;
     }
-    // Files handed over meanwhile: their job follows at once.
-    if (!queue_.isEmpty() && !unloaded_) {
-        startWaiting();
-        return;
-    }
-    // A job the user stopped needs no news.
-    if (!job_.wasStopped() && !isActiveWindow())
+    // A session the user stopped needs no news.
+    if (!session_.wasStopped() && !isActiveWindow() && !unloaded_)
         notifier_.notify(QStringLiteral("Encodeur MP3"), text1()->toPlainText());
 }
 
@@ -191,7 +192,8 @@ void Form1::setStatus(const QString &text)
 void Form1::showStatus()
 {
     // A name's bytes that are not UTF-8 show as "�".
-    const QString waiting = queue_.isEmpty() ? QString() : Messages::waiting(queue_.size());
+    const int waitingFiles = session_.waitingFiles();
+    const QString waiting = waitingFiles == 0 ? QString() : Messages::waiting(waitingFiles);
     text1()->setPlainText(FileNames::shown(status_ + waiting));
 }
 
@@ -226,7 +228,7 @@ void Form1::setBusy(bool busy)
 
 void Form1::Command1_Click()
 {
-    OpenCommand(*this, *dialog_, job_).run();
+    OpenCommand(*this, *dialog_, session_).run();
 }
 
 void Form1::Command2_Click()
@@ -243,7 +245,7 @@ void Form1::Command3_Click()
         if (!busy_ && jobsStarted_ == jobsAtClick)
             setStatus(text);
     };
-    if (const auto message = side_.listen(job_.state().noms, this, noPlayer))
+    if (const auto message = side_.listen(session_.state().noms, this, noPlayer))
         setStatus(*message);
 }
 
@@ -254,7 +256,7 @@ void Form1::Command4_Click()
 
 void Form1::Command5_Click()
 {
-    side_.readme(job_.state().res, this, [this] { showOwnReadme(); });
+    side_.readme(session_.state().res, this, [this] { showOwnReadme(); });
 }
 
 void Form1::showOwnReadme()
@@ -263,7 +265,7 @@ void Form1::showOwnReadme()
         return;
     if (!readme_)
         readme_ = new ReadmeViewer(this);
-    const int error = readme_->load(SideCommands::readmePath(job_.state().res));
+    const int error = readme_->load(SideCommands::readmePath(session_.state().res));
     if (error != 0) {
         setStatus(Messages::ReadmeError + QString::number(error));
         return;
@@ -292,19 +294,17 @@ void Form1::updateStatusTip()
 
 void Form1::openFile(const QString &path)
 {
-    if (busy_ || job_.isRunning() || unloaded_)
+    if (busy_ || session_.isActive() || unloaded_)
         return;
-    OpenCommand(*this, *dialog_, job_).open(path);
+    OpenCommand(*this, *dialog_, session_).open(path);
 }
 
 void Form1::openFiles(const QStringList &paths)
 {
-    if (unloaded_ || queue_.add(paths, job_.chosenFiles()) == 0)
+    if (unloaded_ || closeAfterJob_)
         return;
-    if (busy_ || job_.isRunning())
+    if (OpenCommand(*this, *dialog_, session_).openFiles(paths) > 0)
         showStatus();
-    else
-        startWaiting();
 }
 
 void Form1::takeHandedOver(const QStringList &paths)
@@ -313,23 +313,20 @@ void Form1::takeHandedOver(const QStringList &paths)
         return;
     if (isMinimized())
         showNormal();
-    raise();
-    activateWindow();
+    // A modal window of the program (the "Ouvrir" dialog) stays in front of
+    // the main window; the files wait for its answer.
+    QWidget *front = QApplication::activeModalWidget();
+    if (!front)
+        front = this;
+    front->raise();
+    front->activateWindow();
     openFiles(paths);
-}
-
-void Form1::startWaiting()
-{
-    const QStringList files = queue_.takeAll();
-    if (!files.isEmpty())
-        OpenCommand(*this, *dialog_, job_).openFiles(files);
 }
 
 void Form1::stopAll()
 {
-    queue_.clear();
+    session_.stop();
     showStatus();
-    job_.stop();
 }
 
 QStringList Form1::droppedSounds(const QMimeData *data) const

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "desktopnotifier.h"
-#include "encodingjob.h"
-#include "filequeue.h"
+#include "encodingsession.h"
 #include "form1controls.h"
 #include "inputblocker.h"
 #include "jobwindow.h"
@@ -30,11 +29,12 @@ class QTimer;
 // "Option27", "Text1", "Timer1"); the layout table (form1layout), the
 // painted controls and the palette build them (form1controls), and the
 // option table (optiontable) says which option each stands for. This class
-// holds the events and the commands. While a job runs the window ignores
-// input, but Escape stops the job, and "Quitter" or the close box stop it
-// and then close the window. Sound files dropped onto the window, or handed
-// over by a later launch, are encoded as if chosen through "Ouvrir"; those
-// that come during a job wait behind it.
+// holds the events and the commands. While a session of jobs runs the
+// window ignores input, but Escape stops it, and "Quitter" or the close box
+// stop it and then close the window. Sound files dropped onto the window,
+// given on the command line or handed over by a later launch are encoded
+// each alone; those that come during a job, or while the "Ouvrir" dialog is
+// open, wait behind it in the session (EncodingSession).
 class Form1 : public QWidget, public JobWindow {
     Q_OBJECT
 public:
@@ -57,19 +57,19 @@ public:
     void openFile(const QString &path);
 
     // Files given without the dialog (full paths: the command line, another
-    // launch, a drop): encoded at once as one job when none runs
-    // (OpenCommand::openFiles), otherwise kept waiting behind the running
-    // job, Text1 telling how many wait. A file the running job was given or
-    // that already waits is left out, however it is spelled.
+    // launch, a drop) join the session as one job (OpenCommand::openFiles):
+    // at once when none runs, otherwise waiting behind the running job,
+    // Text1 telling how many wait. A file the session is encoding or has
+    // waiting is left out, however it is spelled.
     void openFiles(const QStringList &paths);
-    // Files another launch handed over: the window shows itself, then
-    // openFiles().
+    // Files another launch handed over: the window shows itself (its dialog
+    // stays in front when one is open), then openFiles().
     void takeHandedOver(const QStringList &paths);
     // Whether files handed over now would be encoded: not once the window
     // is closing.
     bool takesHandedOver() const { return !unloaded_ && !closeAfterJob_; }
     // How many files wait behind the running job.
-    int waitingFiles() const { return queue_.size(); }
+    int waitingFiles() const { return session_.waitingFiles(); }
 
     // The files a drop carries, when the window takes it: the local files
     // among them, provided "Ouvrir" would offer one of them with the
@@ -80,8 +80,8 @@ public:
     // The program's own read-me window, once "Lisez-moi" has needed it.
     ReadmeViewer *readmeViewer() const { return readme_; }
 
-    EncodingJob &job() { return job_; }
-    const JobState &state() const { return job_.state(); }
+    EncodingSession &session() { return session_; }
+    const JobState &state() const { return session_.state(); }
     bool isBusy() const { return busy_; }
 
     // JobWindow
@@ -108,6 +108,10 @@ public:
     // Client area of the window, in pixels.
     static constexpr QSize kClientSize{512, 402};
 
+signals:
+    // The window has closed for good (Form_Unload has run): the program ends.
+    void unloaded();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -128,17 +132,15 @@ private:
     void Command3_Click();
     void Command4_Click();
     void Command5_Click();
-    // A job has ended: close when that was asked during the job, or tell
+    // The session has ended: close when that was asked during it, or tell
     // the desktop when the user is elsewhere.
-    void jobEnded();
+    void sessionEnded();
     // Shows lisez.moi in the program's own window.
     void showOwnReadme();
     // Text1 shows its whole text as a tooltip when it is wider than the box.
     void updateStatusTip();
     // Writes the last status into Text1, with the files waiting.
     void showStatus();
-    // Starts a job on the files waiting, if any.
-    void startWaiting();
     // Escape, "Quitter" and the close box: the files waiting are dropped
     // and the running job is stopped.
     void stopAll();
@@ -146,14 +148,13 @@ private:
     std::unique_ptr<SoundDialog> dialog_;
     SideCommands side_;
     QtEncoderProcess process_;
-    EncodingJob job_;
+    EncodingSession session_;
     InputBlocker blocker_;
     DesktopNotifier notifier_;
     bool busy_ = false;
     bool unloaded_ = false;
     bool closeAfterJob_ = false;
     int jobsStarted_ = 0;
-    FileQueue queue_;
     QString status_;  // the last status, without the files waiting
     QPointer<ReadmeViewer> readme_;
     FrameCentring *centring_ = nullptr;

@@ -3,25 +3,26 @@
 #include "commandbutton.h"
 #include "controlpalette.h"
 #include "form1layout.h"
+#include "messageline.h"
+#include "optionbutton.h"
+#include "optiongroupkeys.h"
 #include "plainfacebutton.h"
 #include "serifface.h"
 #include "wrappingcheckbox.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
-#include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QTextDocument>
 
 #include <algorithm>
 #include <vector>
 
 using Form1Layout::Kind;
 
-Form1Controls::Form1Controls(QWidget &window)
+Form1Controls::Form1Controls(QWidget &page)
 {
     // The layout names the window itself "Form1".
-    std::map<QString, QWidget *> containers{{QStringLiteral("Form1"), &window}};
+    std::map<QString, QWidget *> containers{{QStringLiteral("Form1"), &page}};
     std::vector<std::pair<int, QWidget *>> tabOrder;
 
     for (const Form1Layout::Control &c : Form1Layout::controls()) {
@@ -38,20 +39,7 @@ Form1Controls::Form1Controls(QWidget &window)
             break;
         }
         case Kind::TextBox: {
-            text1_ = new QPlainTextEdit(container);
-            text1_->setLineWrapMode(QPlainTextEdit::NoWrap);
-            text1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-            text1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            text1_->setReadOnly(false);
-            text1_->setTabChangesFocus(true);
-            text1_->document()->setDocumentMargin(1);
-            // A drop onto the message box is the window's, not text to insert.
-            text1_->setAcceptDrops(false);
-            text1_->viewport()->setAcceptDrops(false);
-            // A screen reader reads the whole message, however wide, as the
-            // box's description; Qt tells it of each change.
-            QObject::connect(text1_, &QPlainTextEdit::textChanged, text1_,
-                             [text = text1_] { text->setAccessibleDescription(text->toPlainText()); });
+            text1_ = new MessageLine(container);
             widget = text1_;
             break;
         }
@@ -65,7 +53,7 @@ Form1Controls::Form1Controls(QWidget &window)
             break;
         }
         case Kind::Option: {
-            auto *button = new QRadioButton(caption, container);
+            auto *button = new OptionButton(caption, container);
             // One exclusive group a frame.
             auto *group = container->findChild<QButtonGroup *>(QString(), Qt::FindDirectChildrenOnly);
             if (group == nullptr)
@@ -100,6 +88,16 @@ Form1Controls::Form1Controls(QWidget &window)
               [](const auto &a, const auto &b) { return a.first < b.first; });
     for (std::size_t i = 1; i < tabOrder.size(); ++i)
         QWidget::setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
+
+    // Each option group is one stop of the tab order; the arrow keys move
+    // within it, in the tab order.
+    std::map<QButtonGroup *, std::vector<QRadioButton *>> groups;
+    for (const auto &[tabIndex, widget] : tabOrder) {
+        if (auto *button = qobject_cast<QRadioButton *>(widget))
+            groups[button->group()].push_back(button);
+    }
+    for (auto &[group, buttons] : groups)
+        new OptionGroupKeys(*group, std::move(buttons));
 }
 
 void Form1Controls::setOption(int number, bool selected)

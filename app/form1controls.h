@@ -1,11 +1,12 @@
 #pragma once
 
+#include "messageline.h"
+
 #include <map>
 
 class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
-class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QWidget;
@@ -13,24 +14,26 @@ class QWidget;
 // The controls of the main window, built from its layout table
 // (form1layout.h) and found by number: option(27) is Option27. Every
 // control carries its name as its object name; the option buttons of a
-// frame form one exclusive group; the tab order follows the table.
+// frame form one exclusive group, one stop of the tab order (optiongroupkeys);
+// the tab order follows the table.
 class Form1Controls {
 public:
-    // Builds every control into `window`, which owns them.
-    explicit Form1Controls(QWidget &window);
+    // Builds every control into `page`, the window's client area, which
+    // owns them.
+    explicit Form1Controls(QWidget &page);
 
     QRadioButton *option(int number) const { return options_.at(number); }
     QCheckBox *check(int number) const { return checks_.at(number); }
     QPushButton *command(int number) const { return commands_.at(number); }
     QGroupBox *frame(int number) const { return frames_.at(number); }
-    QPlainTextEdit *text1() const { return text1_; }
+    MessageLine *text1() const { return text1_; }
 
     // Selects or deselects one option button. Selecting deselects the other
     // buttons of its frame; deselecting may leave the frame with none.
     void setOption(int number, bool selected);
 
 private:
-    QPlainTextEdit *text1_ = nullptr;
+    MessageLine *text1_ = nullptr;
     std::map<int, QRadioButton *> options_;
     std::map<int, QCheckBox *> checks_;
     std::map<int, QPushButton *> commands_;

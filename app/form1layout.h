@@ -9,8 +9,13 @@ namespace Form1Layout {
 enum class Kind { Button, TextBox, Frame, Option, Check };
 
 // Colours are written as in the layout, &H00BBGGRR&; System takes the
-// desktop's colour for that element.
+// desktop's colour for that element, only where both colours of a control
+// are the desktop's.
 inline constexpr int System = -1;
+// The text of a light desktop, black: the text wherever the layout fixes
+// the background and leaves the text to the desktop, so that the pair
+// keeps its contrast whatever the desktop's theme.
+inline constexpr int DefaultText = 0x00000000;
 // The window's own background.
 inline constexpr int WindowBackground = 0x00400040;
 

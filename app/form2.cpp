@@ -1,14 +1,14 @@
 #include "form2.h"
 
+#include "accessibility.h"
 #include "appicons.h"
 #include "commandbutton.h"
 #include "screencentre.h"
 #include "serifface.h"
 
 #include <QCloseEvent>
-#include <QFontMetrics>
 #include <QGuiApplication>
-#include <QPainter>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QWindow>
 
@@ -52,11 +52,17 @@ Form2::Form2()
                            | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       printFont_(serifFace(PrintPixels))
 {
+    Accessibility::install();
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::NonModal);
     setWindowTitle(Caption);
     setWindowIcon(aboutWindowIcon());
     resize(ClientWidth, ClientHeight);
+
+    // Under the button, the whole client area.
+    printed_ = new PrintedLines(printFont_, this);
+    printed_->resize(size());
+    printed_->setAccessibleName(credit());
 
     ok_ = new CommandButton(QStringLiteral("O K"), this);
     ok_->setObjectName(QStringLiteral("Command1"));
@@ -71,22 +77,11 @@ Form2::Form2()
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &Form2::focusWindowChanged);
 }
 
-int Form2::lineHeight() const
-{
-    return QFontMetrics(printFont_).lineSpacing();
-}
-
-void Form2::printLine(const QString &line)
-{
-    lines_.append(line);
-    update();
-}
-
 void Form2::printCredit()
 {
-    printLine(QString());
-    printLine(QString());
-    printLine(Indent + credit());
+    printed_->print(QString());
+    printed_->print(QString());
+    printed_->print(Indent + credit());
 }
 
 void Form2::focusWindowChanged(QWindow *now)
@@ -103,20 +98,20 @@ void Form2::focusWindowChanged(QWindow *now)
     printCredit();
 }
 
-void Form2::paintEvent(QPaintEvent *)
+void Form2::resizeEvent(QResizeEvent *event)
 {
-    QPainter painter(this);
-    painter.setFont(printFont_);
-    painter.setPen(palette().color(QPalette::WindowText));
-    const QFontMetrics metrics(printFont_);
-    const int step = metrics.lineSpacing();
-    for (qsizetype i = 0; i < lines_.size(); ++i) {
-        const int top = static_cast<int>(i) * step;
-        if (top >= height())
-            break;
-        if (!lines_.at(i).isEmpty())
-            painter.drawText(0, top + metrics.ascent(), lines_.at(i));
+    printed_->resize(size());
+    QWidget::resizeEvent(event);
+}
+
+void Form2::keyPressEvent(QKeyEvent *event)
+{
+    // Escape closes the window as "O K" does.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
     }
+    QWidget::keyPressEvent(event);
 }
 
 void Form2::closeEvent(QCloseEvent *event)

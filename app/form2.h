@@ -1,6 +1,7 @@
 #pragma once
 
 #include "activationwatch.h"
+#include "printedlines.h"
 
 #include <QFont>
 #include <QPointer>
@@ -14,7 +15,8 @@ class QWindow;
 // The about window " A propos". Each time one of the program's own windows
 // hands it the activation it prints two empty lines and the indented credit
 // below what it printed before. What it printed is kept and repainted, so
-// it survives being covered, until the window closes.
+// it survives being covered, until the window closes; a screen reader reads
+// it as a label. "O K" or Escape closes the window.
 class Form2 : public QWidget {
     Q_OBJECT
 
@@ -30,24 +32,24 @@ public:
     static constexpr int ClientWidth = 159;
     static constexpr int ClientHeight = 127;
 
-    QStringList printedLines() const { return lines_; }
+    QStringList printedLines() const { return printed_->lines(); }
     QFont printFont() const { return printFont_; }
     // The printed lines stand this many pixels apart, from the client's top.
-    int lineHeight() const;
+    int lineHeight() const { return printed_->lineHeight(); }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     Form2();
-    void printLine(const QString &line);
     void printCredit();
     void focusWindowChanged(QWindow *now);
 
     QPushButton *ok_ = nullptr;
     QFont printFont_;
-    QStringList lines_;
+    PrintedLines *printed_ = nullptr;
     ActivationWatch watch_;
     QSize centredWithFrame_;  // the outer size the last centring went by
     bool activatedBefore_ = false;

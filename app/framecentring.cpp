@@ -3,6 +3,8 @@
 #include "screencentre.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 FrameCentring::FrameCentring(QWidget &window) : QObject(&window), window_(window)
@@ -16,8 +18,20 @@ void FrameCentring::centre()
     awaitingFrame_ = true;
 }
 
+void FrameCentring::fitOnScreen()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    const QSize frame = window_.frameGeometry().size() - window_.size();
+    const QSize fitted = window_.size().boundedTo(screen->availableGeometry().size() - frame);
+    if (fitted != window_.size())
+        window_.resize(fitted);
+}
+
 void FrameCentring::centreNow()
 {
+    fitOnScreen();
     const QSize outer = centreOnScreen(window_);
     if (outer.isValid())
         centredOuter_ = outer;

@@ -7,7 +7,10 @@ class QWidget;
 
 // Keeps a top-level window centred on the screen (centreOnScreen) while it
 // starts: a window manager tells the size of its frame only once the window
-// is mapped, so it is centred again, once, on the real outer size.
+// is mapped, so it is centred again, once, on the real outer size. A window
+// whose frame would not fit in the screen's available area is made smaller
+// first, never larger, so that all of it, its title bar too, is on the
+// screen.
 class FrameCentring : public QObject {
 public:
     // Watches `window`'s events; lives as its child.
@@ -22,6 +25,7 @@ protected:
 
 private:
     void centreNow();
+    void fitOnScreen();
 
     QWidget &window_;
     // The outer size last used for centring; while the window manager has

@@ -3,6 +3,7 @@
 #include "frenchtexts.h"
 #include "inheritedsignals.h"
 #include "opencommand.h"
+#include "programend.h"
 #include "singleinstance.h"
 #include "terminationsignals.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 const char *const kHelp = R"(Utilisation :
   encodeur-mp3 [--] [FICHIER…]
-  encodeur-mp3 --help | --version
+  encodeur-mp3 -h | --help | --version
 
 Ouvre la fenêtre d'Encodeur MP3, qui encode des fichiers son en MP3.
 Les FICHIERs (des chemins, relatifs au dossier courant, ou des adresses
@@ -26,7 +27,7 @@ termine aussitôt. Les MP3 vont dans le dossier Mp3 du dossier du
 programme ou, si le programme ne peut pas y écrire, dans le dossier Mp3
 de votre dossier de musique.
 
-  --help      affiche cette aide
+  -h, --help  affiche cette aide
   --version   affiche la version
   --          la suite n'est faite que de noms de fichiers
 
@@ -51,7 +52,7 @@ Invocation readInvocation(int argc, char *argv[])
         const QString word = FileNames::decode(argv[i]);
         if (!onlyFiles && word == QStringLiteral("--")) {
             onlyFiles = true;
-        } else if (!onlyFiles && word == QStringLiteral("--help")) {
+        } else if (!onlyFiles && (word == QStringLiteral("--help") || word == QStringLiteral("-h"))) {
             line.request = Invocation::Help;
             return line;
         } else if (!onlyFiles && word == QStringLiteral("--version")) {
@@ -67,6 +68,38 @@ Invocation readInvocation(int argc, char *argv[])
         }
     }
     return line;
+}
+
+// Without a display the window cannot open, and Qt would end the program
+// with its own words and an abort: the user is told in French, and the
+// program ends with status 1, the files not encoded.
+[[noreturn]] void noDisplay()
+{
+    std::fputs("encodeur-mp3 : aucun affichage n'est disponible, la fenêtre ne peut pas s'ouvrir ; "
+               "rien n'a été encodé.\n",
+               stderr);
+    std::_Exit(1);
+}
+
+bool displayNamed()
+{
+    for (const char *variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (!qEnvironmentVariableIsEmpty(variable))
+            return true;
+    }
+    return false;
+}
+
+// While Qt starts, a display named but out of reach is a fatal message
+// about Qt's platform.
+QtMessageHandler qtsHandler = nullptr;
+
+void whileQtStarts(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtFatalMsg)
+        noDisplay();
+    if (qtsHandler)
+        qtsHandler(type, context, message);
 }
 
 } // namespace
@@ -111,18 +144,20 @@ int main(int argc, char *argv[])
         return 0;
 
     resetInheritedSignals();
+    if (!displayNamed())
+        noDisplay();
+    qtsHandler = qInstallMessageHandler(whileQtStarts);
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
+    qInstallMessageHandler(qtsHandler);
     // Ties the windows to the installed desktop entry (its name and icon).
     QGuiApplication::setDesktopFileName(QStringLiteral(APP_ID));
     // Fusion paints the layout's colours the same on every desktop.
     QApplication::setStyle(QStringLiteral("Fusion"));
     installQtFrench();
 
-    // The program ends when its last window has closed: closing the main
-    // window while the about window is open leaves the about window up
-    // until it is closed in turn.
     Form1 form;
+    endWithMainWindow(form, instance);
     // Asked to end by a signal: as if every window's close box were clicked
     // (a job is stopped first, the copies cleaned up).
     TerminationSignals termination;

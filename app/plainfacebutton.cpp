@@ -1,8 +1,9 @@
 #include "plainfacebutton.h"
 
+#include "focusframe.h"
+
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QStyleOptionFocusRect>
 #include <QStylePainter>
 
 void PlainFaceButton::paintEvent(QPaintEvent *)
@@ -15,10 +16,5 @@ void PlainFaceButton::paintEvent(QPaintEvent *)
     const QColor face = palette().color(QPalette::Button);
     painter.fillRect(rect().adjusted(2, 2, -2, -2), isDown() ? face.darker(115) : face);
     painter.drawControl(QStyle::CE_PushButtonLabel, option);
-    if (hasFocus()) {
-        QStyleOptionFocusRect focus;
-        focus.initFrom(this);
-        focus.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, this);
-        painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
-    }
+    drawFocusFrame(painter, *this, style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, this));
 }

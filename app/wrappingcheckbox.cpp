@@ -1,8 +1,9 @@
 #include "wrappingcheckbox.h"
 
+#include "focusframe.h"
+
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QStyleOptionFocusRect>
 #include <QStylePainter>
 
 bool WrappingCheckBox::hitButton(const QPoint &pos) const
@@ -26,10 +27,5 @@ void WrappingCheckBox::paintEvent(QPaintEvent *)
     const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
     style()->drawItemText(&painter, label, flags, palette(), isEnabled(), text(), QPalette::WindowText);
 
-    if (hasFocus()) {
-        QStyleOptionFocusRect focus;
-        focus.initFrom(this);
-        focus.rect = painter.fontMetrics().boundingRect(label, flags, text()).adjusted(-1, 0, 1, 0) & rect();
-        painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
-    }
+    drawFocusFrame(painter, *this, painter.fontMetrics().boundingRect(label, flags, text()).adjusted(-1, 0, 1, 0) & rect());
 }

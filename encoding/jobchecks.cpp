@@ -17,11 +17,23 @@ bool sameFile(const QString &a, const QString &b)
         && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-QString entryKey(const QString &current, const QString &path)
+QString EntryKeys::of(const QString &current, const QString &path)
 {
     const QFileInfo entry(QDir::cleanPath(QDir(current).absoluteFilePath(path)));
-    const QString folder = QFileInfo(entry.path()).canonicalFilePath();
-    return (folder.isEmpty() ? entry.path() : folder) + QLatin1Char('/') + entry.fileName();
+    auto folder = folders_.constFind(entry.path());
+    if (folder == folders_.cend()) {
+        const QString canonical = QFileInfo(entry.path()).canonicalFilePath();
+        folder = folders_.insert(entry.path(), canonical.isEmpty() ? entry.path() : canonical);
+    }
+    return *folder + QLatin1Char('/') + entry.fileName();
+}
+
+QString fileKey(const QString &path)
+{
+    struct stat st {};
+    if (::stat(FileNames::encode(path).constData(), &st) == 0)
+        return QStringLiteral("fichier %1:%2").arg(st.st_dev).arg(st.st_ino);
+    return QStringLiteral("chemin ") + QDir::cleanPath(path);
 }
 
 bool writtenOver(const QString &path, const FileIdentity &before)

@@ -5,12 +5,13 @@
 #include "joberror.h"
 #include "runoutcome.h"
 
+#include <QHash>
 #include <QString>
 
 #include <optional>
 
-// What a job asks the file system and an ended run before it judges a
-// file's outcome; shared by the job on one file and the job on several.
+// What the session asks the file system and an ended run before it judges
+// a file's outcome.
 namespace JobChecks {
 
 // Whether both paths name one file (links followed).
@@ -19,7 +20,19 @@ bool sameFile(const QString &a, const QString &b);
 // A directory entry's path with its folder's links resolved, the entry
 // itself not followed: a file named through a linked folder and through the
 // folder itself compare equal. `path` is taken from `current` when relative.
-QString entryKey(const QString &current, const QString &path);
+// Each folder is resolved once: a run names thousands of files in a few.
+class EntryKeys {
+public:
+    QString of(const QString &current, const QString &path);
+
+private:
+    QHash<QString, QString> folders_;
+};
+
+// What tells one file given from another: the same file through another
+// path or a link is one file (its device and inode); a path that names
+// nothing is known by its text.
+QString fileKey(const QString &path);
 
 // Whether this run wrote the MP3 at `path`, which stood as `before` when it
 // began: a regular file of 5 bytes at least, and not the one already there.

@@ -23,11 +23,20 @@ QString program(const JobState &s, const char *relative)
     return s.res + QString::fromLatin1(relative);
 }
 
-// The words of switch fragments, each its own argument. Fragments are the
-// program's own texts, never user input, so splitting them is safe.
-QStringList words(const QString &fragments)
+QStringList word(const char *text)
 {
-    return fragments.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return {QString::fromLatin1(text)};
+}
+
+// A command line of these arguments; its text reads them joined by blanks,
+// as the encoder's command line reads, with the blank that ends the last
+// switch fragment when `endsWithFragment`.
+CommandLine lineOf(const QStringList &arguments, bool endsWithFragment = false)
+{
+    CommandLine line;
+    line.arguments = arguments;
+    line.text = arguments.join(QLatin1Char(' ')) + (endsWithFragment ? QStringLiteral(" ") : QString());
+    return line;
 }
 
 // The patterns of "Tous les fichiers", each its own argument.
@@ -42,15 +51,6 @@ QStringList allFilesPatterns()
 bool isMp3Name(const QString &fileName)
 {
     return fileName.endsWith(QStringLiteral(".mp3"), Qt::CaseInsensitive);
-}
-
-// The MP3 name the encoders give a file name (contract/outputnames.h); empty
-// when it has no ".", which the window refuses.
-QString mp3Name(const QString &fileName)
-{
-    if (!fileName.contains(QLatin1Char('.')))
-        return QString();
-    return FileNames::decode(QByteArray::fromStdString(contract::mp3NameFor(FileNames::encode(fileName).toStdString())));
 }
 
 // Whether the patterns of "Tous les fichiers" take a file of this name, as
@@ -75,52 +75,51 @@ int shorten(QString &name)
     return cut ? 1 : 0;
 }
 
-CommandLine bladeEncForm(const JobState &s, bool allFiles)
+// The job state's fragments written from the switches as the form spells them.
+void writeFragments(JobState &s, const SwitchWords &w)
 {
-    // The patterns are the encoder's to expand, in its working folder.
-    return JobPlan::bladeEncLine(s, allFiles ? allFilesPatterns() : QStringList{s.nom});
+    s.dil = SwitchFragment(w.dil);
+    s.freq = SwitchFragment(w.freq);
+    s.freqf = SwitchFragment(w.freqf);
+    s.criq = SwitchFragment(w.criq);
+    s.prio = SwitchFragment(w.prio);
+    s.monster = SwitchFragment(w.monster);
 }
 
-CommandLine l3EncForm(JobState &s)
+CommandLine l3EncForm(const JobState &s, SwitchWords &w)
 {
-    if (!s.monster.isEmpty())
-        s.monster = SwitchFragment(sw::kMix);
-    const QString switches = s.freqf + s.monster + s.criq;
-    const QString encoder = program(s, contract::kBladeEncProgram);
-    CommandLine line;
-    line.text = encoder + QLatin1Char(' ') + s.nom + QLatin1Char(' ') + s.noms + QLatin1Char(' ') + switches;
-    line.arguments << encoder << s.nom << s.noms << words(switches);
-    return line;
+    if (!w.monster.isEmpty())
+        w.monster = word(sw::kMix);
+    return lineOf(QStringList{program(s, contract::kBladeEncProgram), s.nom, s.noms} + w.freqf + w.monster + w.criq,
+                  true);
 }
 
-CommandLine pluggerForm(JobState &s, bool higherPriority)
+CommandLine pluggerForm(const JobState &s, SwitchWords &w, bool higherPriority)
 {
-    if (!s.monster.isEmpty())
-        s.monster = SwitchFragment(sw::kMix);
-    // "-128 " becomes "-b 128 ".
-    s.freq = SwitchFragment(sw::kPluggerRate) + s.freq.mid(QLatin1String(sw::kBitratePrefix).size());
-    if (!s.criq.isEmpty())
-        s.criq = SwitchFragment(sw::kPluggerCrc);
-    s.prio = higherPriority ? SwitchFragment(sw::kPluggerHigher) : QString();
-    const QString switches = s.freq + s.monster + s.prio + s.criq;
-    const QString encoder = program(s, contract::kPluggerProgram);
-    CommandLine line;
-    line.text = encoder + QLatin1Char(' ') + switches + s.nom + QLatin1Char(' ') + s.noms;
-    line.arguments << encoder << words(switches) << s.nom << s.noms;
-    return line;
+    if (!w.monster.isEmpty())
+        w.monster = word(sw::kMix);
+    // "-128" becomes "-b", "128".
+    w.freq = {QString::fromLatin1(sw::kPluggerRate), w.freq.value(0).mid(QLatin1String(sw::kBitratePrefix).size())};
+    if (!w.criq.isEmpty())
+        w.criq = word(sw::kPluggerCrc);
+    w.prio = higherPriority ? word(sw::kPluggerHigher) : QStringList();
+    return lineOf(QStringList{program(s, contract::kPluggerProgram)} + w.freq + w.monster + w.prio + w.criq
+                  + QStringList{s.nom, s.noms});
 }
 
 }  // namespace
 
-CommandLine JobPlan::bladeEncLine(const JobState &s, const QStringList &inputs)
+QString JobPlan::mp3Name(const QString &fileName)
 {
-    const QString switches = s.dil + s.freq + s.monster + s.criq + s.prio + SwitchFragment(sw::kQuit);
-    const QString outdir = QString::fromLatin1(sw::kOutdirPrefix) + s.chemin;
-    const QString encoder = program(s, contract::kBladeEncProgram);
-    CommandLine line;
-    line.text = encoder + QLatin1Char(' ') + switches + inputs.join(QLatin1Char(' ')) + QLatin1Char(' ') + outdir;
-    line.arguments << encoder << words(switches) << inputs << outdir;
-    return line;
+    if (!fileName.contains(QLatin1Char('.')))
+        return QString();
+    return FileNames::decode(QByteArray::fromStdString(contract::mp3NameFor(FileNames::encode(fileName).toStdString())));
+}
+
+CommandLine JobPlan::bladeEncLine(const JobState &s, const SwitchWords &w, const QStringList &inputs)
+{
+    return lineOf(QStringList{program(s, contract::kBladeEncProgram)} + w.dil + w.freq + w.monster + w.criq + w.prio
+                  + word(sw::kQuit) + inputs + QStringList{QString::fromLatin1(sw::kOutdirPrefix) + s.chemin});
 }
 
 JobPlan JobPlan::make(const JobState &state, const EncoderSettings &settings, const QString &workingFolder)
@@ -128,7 +127,9 @@ JobPlan JobPlan::make(const JobState &state, const EncoderSettings &settings, co
     JobPlan plan;
     plan.state = state;
     plan.workingFolder = workingFolder;
+    plan.switches = SwitchWords::of(settings);
     JobState &s = plan.state;
+    writeFragments(s, plan.switches);
 
     const qsizetype slash = s.nom.lastIndexOf(QLatin1Char('/'));
     if (slash < 0) {
@@ -170,17 +171,20 @@ JobPlan JobPlan::make(const JobState &state, const EncoderSettings &settings, co
 
     switch (kind) {
     case EncoderKind::Plugger:
-        plan.commandLine = pluggerForm(s, settings.priority == Priority::Highest || settings.priority == Priority::Higher);
+        plan.commandLine = pluggerForm(s, plan.switches,
+                                       settings.priority == Priority::Highest || settings.priority == Priority::Higher);
         break;
     case EncoderKind::L3EncEmulation:
-        plan.commandLine = l3EncForm(s);
+        plan.commandLine = l3EncForm(s, plan.switches);
         break;
     case EncoderKind::BladeEnc: {
         const FileCount fileCount = plan.oneFile ? FileCount::OneFile : settings.fileCount.value_or(FileCount::AllFiles);
         plan.allFiles = fileCount != FileCount::OneFile;
-        plan.commandLine = bladeEncForm(s, plan.allFiles);
+        // The patterns are the encoder's to expand, in its working folder.
+        plan.commandLine = bladeEncLine(s, plan.switches, plan.allFiles ? allFilesPatterns() : QStringList{s.nom});
         break;
     }
     }
+    writeFragments(s, plan.switches);
     return plan;
 }

@@ -3,15 +3,18 @@
 #include "commandline.h"
 #include "encodersettings.h"
 #include "jobstate.h"
+#include "switchbuilders.h"
 
 #include <QString>
+#include <QStringList>
 
-// What a job on one chosen file will do, worked out before anything runs:
+// What the encoding of one file will do, worked out before anything runs:
 // the names, the copy into the output folder, the encoder's command line
-// and the folder the encoder runs in. Made from texts alone, it reads no
-// file and changes nothing; EncodingJob checks what only the file system
-// can tell (an MP3 that would be the chosen file, a copy onto itself),
-// makes the copy and runs the encoder.
+// (an argument list built word by word, never a text split again) and the
+// folder the encoder runs in. Made from texts alone, it reads no file and
+// changes nothing; the session (EncodingSession) checks what only the file
+// system can tell (an MP3 that would be the chosen file, a copy onto
+// itself), makes the copy and runs the encoder.
 struct JobPlan {
     // The chosen path names no file in a folder: nothing runs.
     bool pathRefused = false;
@@ -42,13 +45,20 @@ struct JobPlan {
     // the carried name, noms the expected MP3, and the switch fragments as
     // the chosen form spells them.
     JobState state;
+    // The switches as the chosen form spells them.
+    SwitchWords switches;
 
-    // The plan for `state.nom` (its switch fragments built from the same
-    // options), with the options `settings` and the encoder running in
-    // `workingFolder`.
+    // The plan for `state.nom` with the options `settings` and the encoder
+    // running in `workingFolder`. The switches come from `settings`; the
+    // state's fragments are written from them.
     static JobPlan make(const JobState &state, const EncoderSettings &settings, const QString &workingFolder);
 
-    // BladeEnc's own form over these inputs, with the switch fragments of
-    // `state`: the one run of a job of several files takes them all.
-    static CommandLine bladeEncLine(const JobState &state, const QStringList &inputs);
+    // BladeEnc's own form over these inputs, with the switches of BladeEnc's
+    // form and the folders of `state` (res, chemin): one run of a job of
+    // several files takes them all.
+    static CommandLine bladeEncLine(const JobState &state, const SwitchWords &switches, const QStringList &inputs);
+
+    // The MP3 name the encoders give a file name (contract/outputnames.h);
+    // empty when it has no ".", which the window refuses.
+    static QString mp3Name(const QString &fileName);
 };

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cerrno>
+
 // Every text the program writes into its status line.
 namespace Messages {
 inline const QString Welcome = QStringLiteral("Les messages apparaîtront ici");
@@ -37,6 +39,49 @@ inline QString foreignList(const QString &listName, const QString &folder)
     return QStringLiteral("la liste des copies « %1 » dans %2 appartient à un autre utilisateur").arg(listName, folder);
 }
 
+// Why the system refused to start a program, in words, with its number:
+// "permission refusée (erreur N° 13)".
+inline QString systemError(int code)
+{
+    QString words;
+    switch (code) {
+    case EACCES:
+    case EPERM:
+        words = QStringLiteral("permission refusée");
+        break;
+    case E2BIG:
+        words = QStringLiteral("liste d'arguments trop longue");
+        break;
+    case ENOEXEC:
+        words = QStringLiteral("format de programme inconnu");
+        break;
+    case ENOMEM:
+        words = QStringLiteral("mémoire insuffisante");
+        break;
+    case EAGAIN:
+        words = QStringLiteral("trop de processus");
+        break;
+    case EMFILE:
+    case ENFILE:
+        words = QStringLiteral("trop de fichiers ouverts");
+        break;
+    case ETXTBSY:
+        words = QStringLiteral("programme en cours d'écriture");
+        break;
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG:
+        words = QStringLiteral("chemin du programme invalide");
+        break;
+    case EIO:
+        words = QStringLiteral("erreur de lecture du programme");
+        break;
+    default:
+        return QStringLiteral("erreur N° %1").arg(code);
+    }
+    return words + QStringLiteral(" (erreur N° %1)").arg(code);
+}
+
 // Why a file was not encoded, in a few words: "fichier son illisible". The
 // status line shows it as "Encodage avorté (" + reason + ")"; a list of
 // files not encoded names each file with its reason.
@@ -60,7 +105,7 @@ inline QString reasonOf(const JobError &error)
     case JobError::Kind::EncoderMissing:
         return QStringLiteral("encodeur introuvable : ") + error.name;
     case JobError::Kind::EncoderNotStarted:
-        return QStringLiteral("impossible de lancer %1, erreur N° %2").arg(error.name).arg(error.code);
+        return QStringLiteral("impossible de lancer %1 : %2").arg(error.name, systemError(error.code));
     case JobError::Kind::EncoderReason:
         return error.reason;
     case JobError::Kind::EncoderSignalled:
@@ -129,14 +174,19 @@ inline QString progressOfFiles(int finished, int total, int permille)
     return QStringLiteral("Encodage en cours : %1 %2 sur %3, %4 %").arg(finished).arg(files).arg(total).arg(permille / 10);
 }
 
+// A text with each note after it in parentheses.
+inline QString withNotes(QString text, const QStringList &notes)
+{
+    for (const QString &note : notes)
+        text += QStringLiteral(" (") + note + QLatin1Char(')');
+    return text;
+}
+
 // Success: "Encodage achevé en: " + noms, each note after it in
 // parentheses.
 inline QString encodedIn(const QString &noms, const QStringList &notes = {})
 {
-    QString text = EncodedIn + noms;
-    for (const QString &note : notes)
-        text += QStringLiteral(" (") + note + QLatin1Char(')');
-    return text;
+    return withNotes(EncodedIn + noms, notes);
 }
 
 // The notes of a success. Files not encoded: their names after a folder's
@@ -148,12 +198,6 @@ inline const QString FilesNotEncoded = QStringLiteral("fichiers non encodés : "
 inline const QString SourceKept = QStringLiteral("source non effacée : ");
 inline const QString SourcesKept = QStringLiteral("sources non effacées : ");
 
-// Success when other files of the folder could not be encoded.
-inline QString encodedExcept(const QString &noms, const QStringList &notEncoded)
-{
-    return encodedIn(noms, {FilesNotEncoded + notEncoded.join(QStringLiteral(", "))});
-}
-
 // A job of several files where none was encoded: "Encodage avorté (b.wav :
 // introuvable ; c.wav : fichier son illisible)".
 inline QString noneEncoded(const QStringList &notEncoded)
@@ -161,8 +205,9 @@ inline QString noneEncoded(const QStringList &notEncoded)
     return failedBecause(notEncoded.join(QStringLiteral(" ; ")));
 }
 
-// Files handed over by another launch, waiting behind the running job:
-// " (3 en attente)", added to what the status line says.
+// Files waiting behind the running job (handed over by another launch,
+// dropped, or come while the "Ouvrir" dialog was open): " (3 en attente)",
+// added to what the status line says.
 inline QString waiting(int files)
 {
     return QStringLiteral(" (%1 en attente)").arg(files);

@@ -1,6 +1,6 @@
 #include "opencommand.h"
 
-#include "encodingjob.h"
+#include "encodingsession.h"
 #include "filenames.h"
 #include "jobwindow.h"
 #include "messages.h"
@@ -34,8 +34,8 @@ QList<Filter> filters(bool plugger)
 
 }  // namespace
 
-OpenCommand::OpenCommand(JobWindow &window, SoundDialog &dialog, EncodingJob &job)
-    : window_(window), dialog_(dialog), job_(job)
+OpenCommand::OpenCommand(JobWindow &window, SoundDialog &dialog, EncodingSession &session)
+    : window_(window), dialog_(dialog), session_(session)
 {
 }
 
@@ -96,47 +96,42 @@ QString OpenCommand::pathFromUrl(const QUrl &url)
 void OpenCommand::run()
 {
     window_.setStatus(QString());
-    job_.state().noms.clear();
+    session_.state().noms.clear();
     const bool plugger = window_.settings().encoder == EncoderKind::Plugger;
+    // Files handed over while the dialog is open wait for its answer.
+    session_.hold();
     proceed(dialog_.chooseFile(filtersFor(plugger)));
+    session_.release();
 }
 
 void OpenCommand::open(const QString &name)
 {
     window_.setStatus(QString());
-    job_.state().noms.clear();
+    session_.state().noms.clear();
     proceed(name);
 }
 
-void OpenCommand::openFiles(const QStringList &paths)
+int OpenCommand::openFiles(const QStringList &paths)
 {
-    window_.setStatus(QString());
-    job_.state().noms.clear();
-    const bool plugger = window_.settings().encoder == EncoderKind::Plugger;
-    if (paths.size() == 1) {
-        std::optional<JobError> refusal = refusalOf(paths.first());
-        if (!refusal)
-            refusal = notOffered(QFileInfo(paths.first()).fileName(), plugger);
-        if (refusal) {
-            // Turned away is as good as failed: nothing to listen to.
-            window_.setListenEnabled(false);
-            window_.showFailure(*refusal);
-            return;
-        }
-        proceed(paths.first());
-        return;
-    }
-    QList<ManyFilesPlan::Chosen> chosen;
-    bool folderEntered = false;
+    // A launch without files only shows the window: the last outcome stays.
+    if (paths.isEmpty())
+        return 0;
+    clearUnlessRunning();
     for (const QString &path : paths) {
-        chosen.append({path, refusalOf(path)});
-        if (!folderEntered && !chosen.last().refusal) {
+        if (FileNames::kindOf(path) == FileNames::Kind::Regular) {
             enterFolderOf(path);
-            folderEntered = true;
+            break;
         }
     }
-    BuildAllSwitches(window_.settings(), job_.state());
-    job_.convertMany(chosen);
+    return session_.addFiles(paths);
+}
+
+void OpenCommand::clearUnlessRunning()
+{
+    if (session_.isActive())
+        return;
+    window_.setStatus(QString());
+    session_.state().noms.clear();
 }
 
 std::optional<JobError> OpenCommand::refusalOf(const QString &path)
@@ -182,8 +177,8 @@ void OpenCommand::proceed(const QString &name)
         window_.setStatus(Messages::NoFileOpened);
         return;
     }
-    job_.state().nom = name;
+    session_.state().nom = name;
 
-    BuildAllSwitches(window_.settings(), job_.state());
-    job_.ConvertToMp3();
+    BuildAllSwitches(window_.settings(), session_.state());
+    session_.ConvertToMp3();
 }

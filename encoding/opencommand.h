@@ -7,18 +7,18 @@
 
 #include <optional>
 
-class EncodingJob;
+class EncodingSession;
 class QUrl;
 class JobWindow;
 class SoundDialog;
 
 // The "Ouvrir" command: asks for one sound file and starts encoding it with
-// the options as they stand at the click; the job tells its own end. A file
-// given on the command line or dropped onto the window takes the same path
-// from the moment the file is known (open()).
+// the options as they stand at the click; the session tells its own end.
+// While the dialog is open the session is held: files handed over meanwhile
+// wait, and start once it is answered.
 class OpenCommand {
 public:
-    OpenCommand(JobWindow &window, SoundDialog &dialog, EncodingJob &job);
+    OpenCommand(JobWindow &window, SoundDialog &dialog, EncodingSession &session);
 
     // The click: the dialog, then open() with its answer.
     void run();
@@ -27,12 +27,12 @@ public:
     // dialog had answered it.
     void open(const QString &name);
 
-    // Encodes files given without the dialog (full paths): on the command
-    // line, by another launch, in a drop. One file as open() does, once it
-    // is known to be a regular file the dialog would offer; several as one
-    // job (EncodingJob::convertMany), where each file turned away is named
-    // with its reason and the others are encoded.
-    void openFiles(const QStringList &paths);
+    // Encodes files given by name (full paths): on the command line, by
+    // another launch, in a drop. They join the session as one job
+    // (EncodingSession::addFiles), each encoded alone whatever
+    // "Mono-Multiencodage" shows, each file turned away named with its
+    // reason. Returns how many joined.
+    int openFiles(const QStringList &paths);
 
     // Why a file given without the dialog is turned away before any work:
     // it is missing, or no regular file.
@@ -64,7 +64,10 @@ private:
     // Confirming a file makes its folder the current one.
     static void enterFolderOf(const QString &name);
 
+    // A new session starts with an empty status line and nothing to play.
+    void clearUnlessRunning();
+
     JobWindow &window_;
     SoundDialog &dialog_;
-    EncodingJob &job_;
+    EncodingSession &session_;
 };

@@ -1,10 +1,13 @@
 #include "outputfolder.h"
 
+#include "filenames.h"
 #include "outputcopies.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QStandardPaths>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 void OutputFolder::create(const QString &chemin)
 {
@@ -15,14 +18,24 @@ QString OutputFolder::choose(const QString &res, const QString &musicFolder)
 {
     const QString own = res + QStringLiteral("Mp3");
     create(own);
-    // access(2) underneath: sees permissions, read-only mounts and
-    // immutable folders, which stop root as well.
-    const QFileInfo info(own);
-    if (info.isDir() && info.isWritable() && info.isExecutable())
+    if (isOwn(own))
         return own;
     const QString users = QDir(musicFolder).filePath(QStringLiteral("Mp3"));
     QDir().mkpath(users);
     return users;
+}
+
+bool OutputFolder::isOwn(const QString &folder)
+{
+    const QByteArray path = FileNames::encode(folder);
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0)
+        return false;
+    // access(2) sees permissions, read-only mounts and immutable folders,
+    // which stop root as well.
+    return ::access(path.constData(), W_OK | X_OK) == 0;
 }
 
 QString OutputFolder::userMusicFolder()

@@ -11,10 +11,17 @@ public:
     // included, is ignored.
     static void create(const QString &chemin);
 
-    // The output folder for a start, created: `res` + "Mp3" when it can be
-    // created and written to; otherwise (an application folder installed
-    // for every user) "Mp3" in `musicFolder`, created with its parents.
+    // The output folder for a start, created: `res` + "Mp3" when it is the
+    // user's own (isOwn); otherwise (an application folder installed for
+    // every user, or shared with others) "Mp3" in `musicFolder`, created
+    // with its parents.
     static QString choose(const QString &res, const QString &musicFolder = userMusicFolder());
+
+    // Whether a folder may take the user's MP3 files and copies: a real
+    // folder, not a link, the user's own, which the user can write and no
+    // one else can unless it is sticky (others may then add files, never
+    // replace or remove the user's).
+    static bool isOwn(const QString &folder);
 
     // The user's music folder (the desktop's setting, else ~/Music).
     static QString userMusicFolder();

@@ -2,6 +2,7 @@
 
 #include "filenames.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -15,6 +16,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -23,10 +25,16 @@ namespace {
 // then an empty path; the window answers kAnswer once it has the files, and
 // takes them only when the launch, still waiting, confirms with kConfirmed:
 // a launch that gave up before the answer came has become a window of its
-// own and encodes them itself.
-const QByteArray kGreeting = QByteArrayLiteral("encodeur-mp3 fichiers 2\n");
+// own and encodes them itself. Having taken them, the window says kTaken;
+// a launch that does not hear it (the window closing, or gone) opens a
+// window of its own.
+const QByteArray kGreeting = QByteArrayLiteral("encodeur-mp3 fichiers 3\n");
 const QByteArray kAnswer = QByteArrayLiteral("pris\n");
 const QByteArray kConfirmed = QByteArrayLiteral("confirme\n");
+const QByteArray kTaken = QByteArrayLiteral("merci\n");
+// How long a launch that confirmed waits for kTaken: the window sends it as
+// it reads the confirmation.
+constexpr int kTakenWithinMs = 5000;
 // More than any list of files a desktop hands over.
 constexpr qsizetype kLargestMessage = 16 << 20;
 // A launch that connects but never finishes its message is dropped.
@@ -70,10 +78,17 @@ SingleInstance::SingleInstance(QString folder, QObject *parent) : QObject(parent
 
 SingleInstance::~SingleInstance()
 {
+    release();
+}
+
+void SingleInstance::release()
+{
     // Its connections first, while what they use still stands.
     delete server_;
+    server_ = nullptr;
     if (lock_ >= 0)
         ::close(lock_);
+    lock_ = -1;
 }
 
 QString SingleInstance::runtimeFolder()
@@ -93,6 +108,21 @@ QString SingleInstance::socketPath() const
     return folder_ + QStringLiteral("/encodeur-mp3.socket");
 }
 
+bool SingleInstance::abstractName() const
+{
+    // sun_path holds the path and its NUL.
+    return FileNames::encode(socketPath()).size() >= static_cast<qsizetype>(sizeof(sockaddr_un::sun_path));
+}
+
+QString SingleInstance::serverName() const
+{
+    if (!abstractName())
+        return socketPath();
+    // One name a user and a runtime folder, short whatever the folder.
+    const QByteArray folder = QCryptographicHash::hash(FileNames::encode(folder_), QCryptographicHash::Sha256).toHex();
+    return QStringLiteral("encodeur-mp3-%1-%2").arg(::getuid()).arg(QString::fromLatin1(folder.left(32)));
+}
+
 SingleInstance::Role SingleInstance::claim(const QStringList &files, std::chrono::milliseconds patience)
 {
     if (folder_.isEmpty())
@@ -101,15 +131,26 @@ SingleInstance::Role SingleInstance::claim(const QStringList &files, std::chrono
     const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return Role::Window;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    const auto takeLock = [this, fd] {
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+            return false;
         lock_ = fd;
+        return true;
+    };
+    if (takeLock())
         return Role::Window;
-    }
-    ::close(fd);
-    return handOver(files, patience) ? Role::HandedOver : Role::Window;
+    const bool handedOver = handOver(files, patience, takeLock);
+    // Turned away by a window that is closing, which gives its lock up as
+    // it goes: this launch may be the next window.
+    if (!handedOver && lock_ < 0)
+        takeLock();
+    if (lock_ < 0)
+        ::close(fd);
+    return handedOver ? Role::HandedOver : Role::Window;
 }
 
-bool SingleInstance::handOver(const QStringList &files, std::chrono::milliseconds patience) const
+bool SingleInstance::handOver(const QStringList &files, std::chrono::milliseconds patience,
+                              const std::function<bool()> &takeLock) const
 {
     QByteArray message = kGreeting;
     for (const QString &file : files)
@@ -118,12 +159,15 @@ bool SingleInstance::handOver(const QStringList &files, std::chrono::millisecond
 
     const QDeadlineTimer deadline(patience);
     QLocalSocket socket;
-    // The window holding the lock may not listen yet: it is starting.
+    if (abstractName())
+        socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+    // The window holding the lock may not listen yet: it is starting. One
+    // that has gone meanwhile leaves the lock to this launch.
     for (;;) {
-        socket.connectToServer(socketPath());
+        socket.connectToServer(serverName());
         if (socket.waitForConnected(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0))))
             break;
-        if (deadline.hasExpired())
+        if (deadline.hasExpired() || takeLock())
             return false;
         QThread::msleep(50);
     }
@@ -140,9 +184,21 @@ bool SingleInstance::handOver(const QStringList &files, std::chrono::millisecond
     }
     if (answer != kAnswer || deadline.hasExpired())
         return false;
-    // From here on the files are the window's.
-    socket.write(kConfirmed);
-    return socket.waitForBytesWritten(1000) || socket.bytesToWrite() == 0;
+    // The window takes the files on this, and says so.
+    if (socket.write(kConfirmed) != kConfirmed.size())
+        return false;
+    QByteArray taken;
+    const QDeadlineTimer takenWithin(kTakenWithinMs);
+    while (taken.size() < kTaken.size() && socket.state() == QLocalSocket::ConnectedState) {
+        if (socket.bytesToWrite() > 0 && !socket.waitForBytesWritten(static_cast<int>(takenWithin.remainingTime())))
+            return false;
+        if (!socket.waitForReadyRead(static_cast<int>(std::max<qint64>(takenWithin.remainingTime(), 0))))
+            break;
+        taken += socket.readAll();
+    }
+    // Whatever arrived before the window hung up counts.
+    taken += socket.readAll();
+    return taken == kTaken;
 }
 
 bool SingleInstance::listen()
@@ -150,13 +206,18 @@ bool SingleInstance::listen()
     if (lock_ < 0 || server_)
         return false;
     server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    // Holding the lock, this is the only window: a socket file still there
-    // is a crashed window's.
-    QLocalServer::removeServer(socketPath());
-    if (!server_->listen(socketPath())) {
-        delete server_;
-        server_ = nullptr;
+    if (abstractName()) {
+        server_->setSocketOptions(QLocalServer::AbstractNamespaceOption);
+    } else {
+        server_->setSocketOptions(QLocalServer::UserAccessOption);
+        // Holding the lock, this is the only window: a socket file still
+        // there is a crashed window's.
+        QLocalServer::removeServer(socketPath());
+    }
+    if (!server_->listen(serverName())) {
+        // Later launches would wait for an answer that never comes: without
+        // the lock they open windows of their own at once.
+        release();
         return false;
     }
     connect(server_, &QLocalServer::newConnection, this, &SingleInstance::connectionArrived);
@@ -193,6 +254,12 @@ void SingleInstance::readFrom(QLocalSocket *socket)
         } else if (pending.bytes == kConfirmed) {
             const QStringList files = *pending.files;
             pending_.remove(socket);
+            // A window that began closing since its answer turns them away:
+            // the launch, told nothing, opens a window of its own.
+            if ((taking_ && !taking_()) || socket->write(kTaken) != kTaken.size()) {
+                socket->abort();
+                return;
+            }
             socket->disconnectFromServer();
             emit filesHandedOver(files);
         }

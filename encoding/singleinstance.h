@@ -19,15 +19,22 @@ class QLocalSocket;
 // its files over and ends. The lock is flock()'d: the system drops it with
 // the process that held it, so a window that crashed leaves none, and the
 // socket file it left is replaced by the next window. When no window
-// answers (none started, a stale socket, a window that does not reply),
-// the launch goes on to a window of its own; the window takes the files
-// only once the launch confirms it had the answer in time, so a late
-// answer never leaves the files with two windows.
+// answers (none started, a stale socket, a window that does not reply or
+// turns the files away), the launch goes on to a window of its own: it ends
+// only once the window said it took the files, and the window takes them
+// only once the launch confirms it had the answer in time, so a late answer
+// never leaves the files with two windows, nor a launch ending with none.
+// A window that cannot listen gives its lock up, so that later launches
+// open windows of their own at once rather than wait for it.
 //
 // Only the user's own launches are heard: the runtime folder is the user's
 // alone, the socket is made for the user only, and on both sides the other
-// end's user is checked (SO_PEERCRED). Names travel as their bytes, so a
-// name that is not UTF-8 arrives as it was given.
+// end's user is checked (SO_PEERCRED). Where the socket's path would be too
+// long for the system (108 bytes), the socket has a name in the abstract
+// namespace instead, made from the user and the folder, which no file
+// permission guards: the check of the other end is what keeps others out.
+// Names travel as their bytes, so a name that is not UTF-8 arrives as it
+// was given.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -50,10 +57,21 @@ public:
     Role claim(const QStringList &files, std::chrono::milliseconds patience = std::chrono::seconds(5));
 
     // Once the event loop runs, when claim() made this launch the window:
-    // later launches are heard. False when the socket could not be made.
+    // later launches are heard. False when the socket could not be made;
+    // the lock is then given up.
     bool listen();
 
+    // Whether this launch holds the lock (it is the window later launches
+    // find).
+    bool holdsLock() const { return lock_ >= 0; }
+    // Stops hearing launches and gives up the lock: the window is closing.
+    void release();
+
     QString socketPath() const;
+    // The name the socket is reached by: its path, or where that is too
+    // long, a name in the abstract namespace.
+    QString serverName() const;
+    bool abstractName() const;
 
     // Asked when a launch's list is whole: false (a window closing) turns
     // the launch away at once, to open a window of its own, rather than
@@ -66,7 +84,10 @@ signals:
     void filesHandedOver(const QStringList &files);
 
 private:
-    bool handOver(const QStringList &files, std::chrono::milliseconds patience) const;
+    // Hands the files to the window; false when none took them (`takeLock`
+    // tried meanwhile: the window has gone, leaving the lock).
+    bool handOver(const QStringList &files, std::chrono::milliseconds patience,
+                  const std::function<bool()> &takeLock) const;
     void connectionArrived();
     void readFrom(QLocalSocket *socket);
 

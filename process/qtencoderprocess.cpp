@@ -1,5 +1,6 @@
 #include "qtencoderprocess.h"
 
+#include "argumentroom.h"
 #include "childsetup.h"
 #include "filenames.h"
 #include "nativecommand.h"
@@ -74,6 +75,11 @@ void QtEncoderProcess::start(const CommandLine &commandLine, const QString &work
     // QProcess does not tell why a program failed to start; the system does.
     if (::access(FileNames::encode(program).constData(), X_OK) != 0) {
         finishLater({RunOutcome::Kind::NotStarted, errno});
+        return;
+    }
+    // Nor that the arguments were too many: told before the start.
+    if (!ArgumentRoom::fits(arguments)) {
+        finishLater({RunOutcome::Kind::NotStarted, E2BIG});
         return;
     }
 

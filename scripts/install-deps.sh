@@ -1,22 +1,34 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs to build, run, test and benchmark.
-# Used by the README's commands and by CI; packages already present are left alone.
+# Installs the Debian packages the project needs; packages already present are
+# left alone. Used by the README's commands and by CI.
+#   scripts/install-deps.sh          everything: build, run, test, benchmark, package
+#   scripts/install-deps.sh --app    only what building and running the program needs
 set -euo pipefail
 
-PACKAGES=(
+# To build the program and its encoders, and to run them on a desktop.
+APP_PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-translations-l10n
-  dbus-daemon
-  libgtest-dev
   libsndfile1-dev libmp3lame-dev libmpg123-dev
   fonts-liberation fonts-dejavu-core
   xdg-utils
+)
+# To build and run the tests, the benchmarks and the package.
+TEST_PACKAGES=(
+  dbus-daemon
+  libgtest-dev
   xvfb xauth x11-apps imagemagick
   lame sox mpg123 mp3val ffmpeg
   time util-linux locales
   desktop-file-utils appstream x11-utils
   dpkg-dev file lintian man-db
 )
+
+case "${1:-}" in
+  --app) PACKAGES=("${APP_PACKAGES[@]}") ;;
+  "") PACKAGES=("${APP_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+  *) echo "usage: $0 [--app]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do

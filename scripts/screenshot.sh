@@ -16,7 +16,7 @@ program="$build/EncodeurMP3/encodeur-mp3"
 
 if [ ! -x "$program" ]; then
   bash scripts/install-deps.sh
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
   cmake --build "$build" -j"$(nproc)"
 fi
 

@@ -25,3 +25,9 @@ target_compile_definitions(tst_readme PRIVATE
 encodeur_about_test(tst_desktopicons tst_desktopicons.cpp)
 target_compile_definitions(tst_desktopicons PRIVATE
   HICOLOR_DIR="${CMAKE_SOURCE_DIR}/app/icons/hicolor")
+
+# The menu entry and the AppStream file list the types "Ouvrir" offers.
+encodeur_about_test(tst_desktopentry tst_desktopentry.cpp)
+target_compile_definitions(tst_desktopentry PRIVATE
+  DESKTOP_FILE="${PROJECT_BINARY_DIR}/app/desktop/${APP_ID}.desktop"
+  METAINFO_FILE="${PROJECT_BINARY_DIR}/app/desktop/${APP_ID}.metainfo.xml")

@@ -71,10 +71,11 @@ target_compile_definitions(tst_commandline PRIVATE PROGRAM_PATH="$<TARGET_FILE:e
                                                    ENCODEUR_VERSION="${PROJECT_VERSION}")
 add_dependencies(tst_commandline encodeur-mp3)
 # What a screen reader reads and Enter on the buttons; and once more only
-# the placement, at a scale factor of 2 on a screen smaller than the main
-# window (a skip there is a failure: the window must not fit).
+# the reach of every control, at a scale factor of 2 on a 1024 × 768 screen,
+# smaller than the main window (a skip there is a failure: the window must
+# not fit).
 encodeur_mainwindow_test(tst_accessibility)
-add_test(NAME app.tst_accessibility.smallscreen COMMAND tst_accessibility placedOnASmallScreen)
+add_test(NAME app.tst_accessibility.smallscreen COMMAND tst_accessibility everyControlReachableOnASmallScreen)
 set_tests_properties(app.tst_accessibility.smallscreen PROPERTIES
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_LIST_DIR}/smallscreen.json;QT_SCALE_FACTOR=2"
   FAIL_REGULAR_EXPRESSION "SKIP")

@@ -328,9 +328,10 @@ void AboutWindowTest::keys_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("closes");
-    // "O K" is neither the default nor the cancel button; it is pressed
-    // from the keyboard as any focused button is, by Space or Enter.
-    QTest::newRow("Esc") << int(Qt::Key_Escape) << false;
+    // "O K" is not the default button; it is pressed from the keyboard as
+    // any focused button is, by Space or Enter. Escape closes the window as
+    // "O K" does.
+    QTest::newRow("Esc") << int(Qt::Key_Escape) << true;
     QTest::newRow("Enter") << int(Qt::Key_Return) << true;
     QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << true;
     QTest::newRow("Space") << int(Qt::Key_Space) << true;

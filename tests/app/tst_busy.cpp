@@ -22,7 +22,7 @@
 
 namespace {
 
-enum class Input { ClickOption, SpaceOnCheckBox, TypeInText1, TabKey, ClickAbout, WheelOnText1, SpaceOnQuitter };
+enum class Input { ClickOption, SpaceOnCheckBox, SelectAllInText1, TabKey, ClickAbout, WheelOnText1, SpaceOnQuitter };
 
 }  // namespace
 
@@ -56,9 +56,9 @@ void TestBusy::send(Form1 &form, Input input)
         form.check(Check::Crc)->setFocus();
         QTest::keyClick(form.check(Check::Crc), Qt::Key_Space);
         break;
-    case Input::TypeInText1:
+    case Input::SelectAllInText1:
         form.text1()->setFocus();
-        QTest::keyClicks(form.text1(), QStringLiteral("abc"));
+        QTest::keySequence(form.text1(), QKeySequence::SelectAll);
         break;
     case Input::TabKey:
         form.command(Command::Ouvrir)->setFocus();
@@ -89,8 +89,8 @@ bool TestBusy::tookEffect(Form1 &form, Input input)
         return form.option(Option::Plugger)->isChecked();
     case Input::SpaceOnCheckBox:
         return form.check(Check::Crc)->isChecked();
-    case Input::TypeInText1:
-        return form.text1()->toPlainText().contains(QLatin1String("abc"));
+    case Input::SelectAllInText1:
+        return form.text1()->textCursor().hasSelection();
     case Input::TabKey:
         return QApplication::focusWidget() != form.command(Command::Ouvrir);
     case Input::SpaceOnQuitter:
@@ -108,7 +108,7 @@ void TestBusy::inputIsDropped_data()
     QTest::addColumn<Input>("input");
     QTest::newRow("click on an option") << Input::ClickOption;
     QTest::newRow("space on a check box") << Input::SpaceOnCheckBox;
-    QTest::newRow("typing into Text1") << Input::TypeInText1;
+    QTest::newRow("selecting all of Text1") << Input::SelectAllInText1;
     QTest::newRow("Tab") << Input::TabKey;
     QTest::newRow("space on Quitter") << Input::SpaceOnQuitter;
     QTest::newRow("click on A Propos") << Input::ClickAbout;

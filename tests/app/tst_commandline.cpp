@@ -1,7 +1,8 @@
 // The program's own command line, run as a terminal would: --help and
 // --version answer on standard output, and a word that looks like an
-// option and names no file is a usage error, all without a display. Were
-// a window opened, Qt would end the program for want of one.
+// option and names no file is a usage error, all without a display. A
+// launch that must open its window without one says so in French and ends
+// with status 1: its files are not taken.
 
 #include <QFile>
 #include <QProcess>
@@ -16,6 +17,8 @@ private slots:
     void answersWithoutAWindow_data();
     void answersWithoutAWindow();
     void helpAgreesWithTheManualPage();
+    void withoutADisplayNothingIsSaidDone_data();
+    void withoutADisplayNothingIsSaidDone();
 
 private:
     struct Outcome {
@@ -23,16 +26,22 @@ private:
         QString out;
         QString err;
     };
-    // Runs the program with `arguments` from `folder`, without a display.
-    static Outcome run(const QStringList &arguments, const QString &folder);
+    // Runs the program with `arguments` from `folder`, without a display
+    // unless `display` names one.
+    static Outcome run(const QStringList &arguments, const QString &folder, const QString &display = QString());
 };
 
-TestCommandLine::Outcome TestCommandLine::run(const QStringList &arguments, const QString &folder)
+TestCommandLine::Outcome TestCommandLine::run(const QStringList &arguments, const QString &folder,
+                                              const QString &display)
 {
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
+    if (!display.isEmpty())
+        environment.insert(QStringLiteral("DISPLAY"), display);
+    // A runtime folder of its own: no window of another test answers.
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder);
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(folder);
     program.start(QStringLiteral(PROGRAM_PATH), arguments);
@@ -60,6 +69,7 @@ void TestCommandLine::answersWithoutAWindow_data()
             .arg(word);
     };
     QTest::newRow("--help") << QStringList{"--help"} << 0 << help << QString();
+    QTest::newRow("-h") << QStringList{"-h"} << 0 << help << QString();
     QTest::newRow("--help after a file") << QStringList{"chanson.wav", "--help"} << 0 << help << QString();
     QTest::newRow("--version") << QStringList{"--version"} << 0 << version << QString();
     QTest::newRow("an unknown option") << QStringList{"-x"} << 2 << QString() << unknown("-x");
@@ -99,13 +109,46 @@ void TestCommandLine::helpAgreesWithTheManualPage()
     QFile page(QStringLiteral(SOURCE_DIR "/man/encodeur-mp3.1.in"));
     QVERIFY(page.open(QIODevice::ReadOnly));
     const QString source = QString::fromUtf8(page.readAll()).replace(QStringLiteral("\\-"), QStringLiteral("-"));
-    static const QRegularExpression optionLine(QStringLiteral("^  (-\\S*)"), QRegularExpression::MultilineOption);
+    // "  -h, --help  affiche cette aide": every spelling of the option.
+    static const QRegularExpression optionLine(QStringLiteral("^  (-[^\\s,]+(?:, -[^\\s,]+)*)"),
+                                               QRegularExpression::MultilineOption);
     QStringList listed;
     for (auto match = optionLine.globalMatch(outcome.out); match.hasNext();)
-        listed.append(match.next().captured(1));
+        listed.append(match.next().captured(1).split(QStringLiteral(", ")));
+    QVERIFY2(listed.contains(QStringLiteral("-h")), qPrintable(outcome.out));
     QVERIFY2(listed.contains(QStringLiteral("--version")), qPrintable(outcome.out));
-    for (const QString &option : listed)
-        QVERIFY2(source.contains(QStringLiteral(".B ") + option + QLatin1Char('\n')), qPrintable(option));
+    // Each set in bold where the page explains it: ".B --version" or
+    // ".BR -h \", \" --help".
+    for (const QString &option : listed) {
+        const QRegularExpression explained(QStringLiteral("^\\.BR? (?:.* )?") + QRegularExpression::escape(option)
+                                               + QStringLiteral("(?: |$)"),
+                                           QRegularExpression::MultilineOption);
+        QVERIFY2(explained.match(source).hasMatch(), qPrintable(option));
+    }
+}
+
+void TestCommandLine::withoutADisplayNothingIsSaidDone_data()
+{
+    QTest::addColumn<QString>("display");
+    QTest::newRow("no display named") << QString();
+    QTest::newRow("a display out of reach") << QStringLiteral(":97");
+}
+
+void TestCommandLine::withoutADisplayNothingIsSaidDone()
+{
+    QFETCH(QString, display);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile sound(folder.filePath(QStringLiteral("chanson.wav")));
+    QVERIFY(sound.open(QIODevice::WriteOnly));
+    sound.close();
+    const Outcome outcome = run({QStringLiteral("chanson.wav")}, folder.path(), display);
+    QCOMPARE(outcome.exitCode, 1);
+    QVERIFY2(outcome.err.endsWith(QStringLiteral("encodeur-mp3 : aucun affichage n'est disponible, la fenêtre ne peut "
+                                                 "pas s'ouvrir ; rien n'a été encodé.\n")),
+             qPrintable(outcome.err));
+    QCOMPARE(outcome.out, QString());
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -2,6 +2,8 @@
 // its caption, colours, font and place in the tab order, and the state it
 // is in before start-up touches it.
 
+#include "clientarea.h"
+#include "controlpalette.h"
 #include "form1.h"
 #include "optiontable.h"
 #include "scripteddialog.h"
@@ -23,11 +25,17 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <QScopeGuard>
+#include <QStyleOptionButton>
+
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 const QColor System;  // invalid: the desktop's colour for that element
+// A light desktop's text, fixed wherever the background is.
+const QColor Black(0, 0, 0);
 
 struct Expected {
     QString name;
@@ -41,14 +49,16 @@ struct Expected {
 };
 
 // The layout tables, colours as (red, green, blue); font sizes 8.25, 9.75,
-// 12, 13.5 and 18 points are 11, 13, 16, 18 and 24 pixels.
+// 12, 13.5 and 18 points are 11, 13, 16, 18 and 24 pixels. The text the
+// layout leaves to the desktop on a background of its own is black, a light
+// desktop's.
 const QList<Expected> &layout()
 {
     static const QList<Expected> rows = {
         {"Command1", "Form1", "Ouvrir", {6120, 120, 1455, 495}, System, System, 18, 0},
         {"Command3", "Form1", "Ecouter ", {6120, 720, 1455, 495}, System, System, 18, 36},
         {"Command2", "Form1", "Quitter", {6120, 1320, 1455, 495}, System, System, 18, 1},
-        {"Command4", "Form1", "A Propos", {6120, 4800, 1455, 495}, QColor(192, 64, 0), System, 18, 37},
+        {"Command4", "Form1", "A Propos", {6120, 4800, 1455, 495}, QColor(192, 64, 0), Black, 18, 37},
         {"Command5", "Form1", "Lisez-moi", {6120, 5400, 1455, 495}, System, System, 18, 38},
         {"Text1", "Form1", "", {120, 5400, 5895, 495}, QColor(255, 255, 128), QColor(255, 0, 0), 13, 40},
         {"Frame1", "Form1", "Options", {120, 120, 5895, 5175}, QColor(255, 255, 0), QColor(255, 0, 0), 24, 2},
@@ -59,29 +69,29 @@ const QList<Expected> &layout()
         {"Check1", "Frame1", "Internet (CRC)", {3000, 3480, 1335, 735}, QColor(192, 64, 0), QColor(64, 0, 0), 13, 31},
         {"Check2", "Frame1", "Effacer Wav-Aif", {4440, 3480, 1335, 735}, QColor(128, 64, 0), QColor(128, 255, 128), 13, 35},
         {"Frame5", "Frame1", "Mono-Multiencodage", {120, 4320, 5655, 735}, QColor(0, 255, 0), QColor(128, 0, 0), 16, 28},
-        {"Option1", "Frame2", "32 KBps", {120, 360, 1215, 255}, QColor(128, 255, 128), System, 13, 4},
-        {"Option2", "Frame2", "40 KBps", {120, 720, 1215, 255}, QColor(128, 255, 128), System, 13, 5},
-        {"Option3", "Frame2", "48 KBps", {120, 1080, 1215, 255}, QColor(128, 255, 128), System, 13, 6},
-        {"Option4", "Frame2", "56 KBps", {120, 1440, 1215, 255}, QColor(128, 255, 128), System, 13, 7},
-        {"Option5", "Frame2", "64 KBps", {120, 1800, 1215, 255}, QColor(128, 255, 128), System, 13, 8},
-        {"Option6", "Frame2", "80 KBps", {120, 2160, 1215, 255}, QColor(128, 255, 128), System, 13, 9},
-        {"Option7", "Frame2", "96 KBps", {120, 2520, 1215, 255}, QColor(128, 255, 128), System, 13, 10},
-        {"Option8", "Frame2", "112 KBps", {1440, 360, 1215, 255}, QColor(128, 255, 128), System, 13, 11},
-        {"Option9", "Frame2", "128 KBps", {1440, 720, 1215, 255}, QColor(128, 255, 128), System, 13, 12},
-        {"Option10", "Frame2", "160 KBps", {1440, 1080, 1215, 255}, QColor(128, 255, 128), System, 13, 13},
-        {"Option11", "Frame2", "192 KBps", {1440, 1440, 1215, 255}, QColor(128, 255, 128), System, 13, 14},
-        {"Option12", "Frame2", "224 KBps", {1440, 1800, 1215, 255}, QColor(128, 255, 128), System, 13, 15},
-        {"Option13", "Frame2", "256 KBps", {1440, 2160, 1215, 255}, QColor(128, 255, 128), System, 13, 16},
-        {"Option14", "Frame2", "320 KBps", {1440, 2520, 1215, 255}, QColor(128, 255, 128), System, 13, 17},
+        {"Option1", "Frame2", "32 KBps", {120, 360, 1215, 255}, QColor(128, 255, 128), Black, 13, 4},
+        {"Option2", "Frame2", "40 KBps", {120, 720, 1215, 255}, QColor(128, 255, 128), Black, 13, 5},
+        {"Option3", "Frame2", "48 KBps", {120, 1080, 1215, 255}, QColor(128, 255, 128), Black, 13, 6},
+        {"Option4", "Frame2", "56 KBps", {120, 1440, 1215, 255}, QColor(128, 255, 128), Black, 13, 7},
+        {"Option5", "Frame2", "64 KBps", {120, 1800, 1215, 255}, QColor(128, 255, 128), Black, 13, 8},
+        {"Option6", "Frame2", "80 KBps", {120, 2160, 1215, 255}, QColor(128, 255, 128), Black, 13, 9},
+        {"Option7", "Frame2", "96 KBps", {120, 2520, 1215, 255}, QColor(128, 255, 128), Black, 13, 10},
+        {"Option8", "Frame2", "112 KBps", {1440, 360, 1215, 255}, QColor(128, 255, 128), Black, 13, 11},
+        {"Option9", "Frame2", "128 KBps", {1440, 720, 1215, 255}, QColor(128, 255, 128), Black, 13, 12},
+        {"Option10", "Frame2", "160 KBps", {1440, 1080, 1215, 255}, QColor(128, 255, 128), Black, 13, 13},
+        {"Option11", "Frame2", "192 KBps", {1440, 1440, 1215, 255}, QColor(128, 255, 128), Black, 13, 14},
+        {"Option12", "Frame2", "224 KBps", {1440, 1800, 1215, 255}, QColor(128, 255, 128), Black, 13, 15},
+        {"Option13", "Frame2", "256 KBps", {1440, 2160, 1215, 255}, QColor(128, 255, 128), Black, 13, 16},
+        {"Option14", "Frame2", "320 KBps", {1440, 2520, 1215, 255}, QColor(128, 255, 128), Black, 13, 17},
         {"Option15", "Frame3", "BladeEnc", {120, 360, 1215, 255}, QColor(0, 128, 128), QColor(255, 255, 128), 11, 19},
         {"Option16", "Frame3", "L3Enc (Emulation)", {120, 840, 2535, 255}, QColor(0, 128, 128), QColor(255, 255, 128), 11, 20},
         {"Option27", "Frame3", "Plugger", {1440, 360, 1215, 255}, QColor(0, 128, 128), QColor(255, 255, 128), 11, 39},
-        {"Option17", "Frame4", "Plus haute", {120, 480, 1215, 255}, QColor(192, 192, 0), System, 11, 22},
-        {"Option18", "Frame4", "Haute", {120, 840, 1215, 255}, QColor(192, 192, 0), System, 11, 23},
-        {"Option19", "Frame4", "Normale", {120, 1200, 1215, 255}, QColor(192, 192, 0), System, 11, 24},
-        {"Option20", "Frame4", "Basse", {1440, 480, 1215, 255}, QColor(192, 192, 0), System, 11, 25},
-        {"Option21", "Frame4", "Plus Basse", {1440, 840, 1215, 255}, QColor(192, 192, 0), System, 11, 26},
-        {"Option22", "Frame4", "Ralenti", {1440, 1200, 1215, 255}, QColor(192, 192, 0), System, 11, 27},
+        {"Option17", "Frame4", "Plus haute", {120, 480, 1215, 255}, QColor(192, 192, 0), Black, 11, 22},
+        {"Option18", "Frame4", "Haute", {120, 840, 1215, 255}, QColor(192, 192, 0), Black, 11, 23},
+        {"Option19", "Frame4", "Normale", {120, 1200, 1215, 255}, QColor(192, 192, 0), Black, 11, 24},
+        {"Option20", "Frame4", "Basse", {1440, 480, 1215, 255}, QColor(192, 192, 0), Black, 11, 25},
+        {"Option21", "Frame4", "Plus Basse", {1440, 840, 1215, 255}, QColor(192, 192, 0), Black, 11, 26},
+        {"Option22", "Frame4", "Ralenti", {1440, 1200, 1215, 255}, QColor(192, 192, 0), Black, 11, 27},
         {"Option23", "Frame5", "Un seul fichier", {120, 360, 2535, 240}, QColor(255, 128, 0), QColor(0, 64, 0), 13, 29},
         {"Option24", "Frame5", "Tous les fichiers", {3000, 360, 2535, 255}, QColor(255, 128, 0), QColor(0, 64, 0), 13, 30},
         {"Option25", "Frame6", "Mono", {120, 360, 1215, 255}, QColor(128, 255, 255), QColor(0, 0, 255), 13, 33},
@@ -131,6 +141,65 @@ QImage paintedAlone(QWidget *widget)
     return image;
 }
 
+// The contrast of two colours, as WCAG computes it: 1 to 21.
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The pixel of `area` that stands out most against `background`: a caption's
+// colour where its strokes cover whole pixels.
+QColor mostContrasting(const QImage &image, const QRect &area, const QColor &background)
+{
+    QColor best = background;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (contrast(QColor(image.pixel(x, y)), background) > contrast(best, background))
+                best = QColor(image.pixel(x, y));
+    return best;
+}
+
+enum class Theme { Light, Dark, HighContrast };
+
+// A desktop's palette: the style's own light one, a dark one as a dark
+// theme gives, white on black as a high-contrast theme gives.
+QPalette desktopPalette(Theme theme)
+{
+    QPalette palette = QApplication::style()->standardPalette();
+    if (theme == Theme::Light)
+        return palette;
+    const bool dark = theme == Theme::Dark;
+    const QColor back = dark ? QColor(53, 53, 53) : Qt::black;
+    const QColor field = dark ? QColor(35, 35, 35) : Qt::black;
+    const QColor text = Qt::white;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Window, back);
+        palette.setColor(group, QPalette::Button, back);
+        palette.setColor(group, QPalette::Base, field);
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            palette.setColor(group, role, text);
+        palette.setColor(group, QPalette::Highlight, dark ? QColor(42, 130, 218) : QColor(Qt::yellow));
+    }
+    return palette;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Theme)
+
+namespace {
+
+// The page the window's own controls sit on.
+QWidget *page(const Form1 &form)
+{
+    return form.findChild<ClientArea *>()->page();
+}
+
 bool contains(const QImage &image, const QColor &colour, int tolerance)
 {
     for (int y = 0; y < image.height(); ++y)
@@ -149,7 +218,13 @@ private slots:
     void initTestCase();
     void control_data();
     void control();
+    void coloursWhateverTheTheme_data();
+    void coloursWhateverTheTheme();
     void tabOrderFollowsTabIndex();
+    void tabStopsOnTheSelectedButtons_data();
+    void tabStopsOnTheSelectedButtons();
+    void arrowsMoveWithinTheGroup_data();
+    void arrowsMoveWithinTheGroup();
     void window();
     void stateBeforeStartUp();
     void resizingMovesNothing();
@@ -186,7 +261,11 @@ void TestForm1Layout::control()
     QFETCH(Expected, expected);
     auto *widget = form_->findChild<QWidget *>(expected.name);
     QVERIFY(widget != nullptr);
-    QCOMPARE(widget->parentWidget()->objectName(), expected.container);
+    // The window's own controls sit on its client area's page.
+    if (expected.container == QLatin1String("Form1"))
+        QCOMPARE(widget->parentWidget(), page(*form_));
+    else
+        QCOMPARE(widget->parentWidget()->objectName(), expected.container);
     QCOMPARE(widget->geometry(), pixels(expected.twips));
     if (!expected.caption.isEmpty())
         QCOMPARE(captionOf(widget), expected.caption);
@@ -200,7 +279,7 @@ void TestForm1Layout::control()
     QVERIFY(QStringList({"MS Serif", "Liberation Serif", "DejaVu Serif"}).contains(font.family()));
 
     const auto [backRole, textRole] = rolesOf(widget);
-    const QPalette standard = QApplication::style()->standardPalette();
+    const QPalette standard = QApplication::palette();
     const QColor back = expected.background.isValid() ? expected.background : standard.color(backRole);
     const QColor text = expected.text.isValid() ? expected.text : standard.color(textRole);
     QCOMPARE(widget->palette().color(backRole), back);
@@ -231,6 +310,86 @@ void TestForm1Layout::control()
     }
 }
 
+void TestForm1Layout::coloursWhateverTheTheme_data()
+{
+    QTest::addColumn<Theme>("theme");
+    QTest::addColumn<Expected>("expected");
+    // A control of each kind and of each group.
+    const QStringList controls{"Option1", "Option15", "Option17", "Option23", "Option25", "Check1",
+                               "Check2",  "Frame2",   "Frame1",   "Command4", "Text1"};
+    for (const auto &[theme, name] : {std::pair(Theme::Light, "light"), std::pair(Theme::Dark, "dark"),
+                                      std::pair(Theme::HighContrast, "high contrast")}) {
+        for (const Expected &row : layout()) {
+            if (controls.contains(row.name))
+                QTest::addRow("%s %s", name, qPrintable(row.name)) << theme << row;
+        }
+    }
+}
+
+// Under any desktop theme, each caption on a background of the layout's
+// own shows in the layout's colour, so its contrast stays the layout's; the
+// indicators keep a white face with a dark mark.
+void TestForm1Layout::coloursWhateverTheTheme()
+{
+    QFETCH(Theme, theme);
+    QFETCH(Expected, expected);
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(desktopPalette(theme));
+    const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+
+    Form1 form(std::make_unique<ScriptedDialog>());
+    for (int n : {9, 15, 20, 23, 26})
+        form.setOption(n, true);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto *widget = form.findChild<QWidget *>(expected.name);
+    QVERIFY(widget != nullptr);
+    auto *button = qobject_cast<QAbstractButton *>(widget);
+    const bool indicator = button != nullptr && button->isCheckable();
+    if (indicator)
+        button->setChecked(true);
+    if (auto *line = qobject_cast<QPlainTextEdit *>(widget))
+        line->setPlainText(QStringLiteral("Encodage avorté"));
+
+    // Where the caption is, and a point of plain background beside it; a
+    // frame without the groups it holds.
+    const QImage image = qobject_cast<QGroupBox *>(widget) ? paintedAlone(widget) : widget->grab().toImage();
+    QRect caption = image.rect();
+    QPoint background(image.width() - 3, 3);
+    QStyleOptionButton option;
+    option.initFrom(widget);
+    QRect mark;
+    if (qobject_cast<QRadioButton *>(widget))
+        mark = widget->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, widget);
+    else if (qobject_cast<QCheckBox *>(widget))
+        mark = widget->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, widget);
+    if (indicator)
+        caption.setLeft(mark.right() + 2);
+    else if (qobject_cast<QGroupBox *>(widget))
+        caption.setBottom(QFontMetrics(widget->font()).height());
+    else if (auto *line = qobject_cast<QPlainTextEdit *>(widget))
+        caption = line->viewport()->geometry(), background = QPoint(image.width() - 6, 4);
+    else
+        caption = image.rect().adjusted(4, 4, -4, -4), background = QPoint(4, 4);  // a button's face
+    QCOMPARE(QColor(image.pixel(background)), expected.background);
+    const QColor text = mostContrasting(image, caption, expected.background);
+    const double wanted = contrast(expected.text, expected.background);
+    QVERIFY2(std::abs(contrast(text, expected.background) - wanted) <= 0.05 * wanted,
+             qPrintable(QStringLiteral("%1 shows %2: %3:1 against %4:1")
+                            .arg(expected.name, text.name())
+                            .arg(contrast(text, expected.background), 0, 'f', 1)
+                            .arg(wanted, 0, 'f', 1)));
+
+    if (indicator) {
+        // The face is white, the mark on it stands out.
+        const QRect inside = mark.adjusted(mark.width() / 5, mark.height() / 5, -mark.width() / 5, -mark.height() / 5);
+        const QColor face = mostContrasting(image, inside, Qt::black);
+        const QColor stroke = mostContrasting(image, inside, Qt::white);
+        QCOMPARE(face, ControlPalette::fromBgr(ControlPalette::IndicatorFace));
+        QVERIFY2(contrast(stroke, face) >= 3, qPrintable(stroke.name()));
+    }
+}
+
 void TestForm1Layout::tabOrderFollowsTabIndex()
 {
     QList<Expected> rows = layout();
@@ -242,13 +401,13 @@ void TestForm1Layout::tabOrderFollowsTabIndex()
     for (const Expected &row : rows)
         expected << row.name;
 
-    // Walk the focus chain from "Ouvrir" through every control that takes
-    // the focus by Tab.
+    // Walk the focus chain from "Ouvrir" through every control of the
+    // layout (Tab stops at some of them: tabStopsOnTheSelectedButtons).
     QStringList order;
     QWidget *start = form_->command(Command::Ouvrir);
     QWidget *widget = start;
     do {
-        if (widget->window() == form_.get() && (widget->focusPolicy() & Qt::TabFocus) && !widget->objectName().isEmpty())
+        if (widget->window() == form_.get() && expected.contains(widget->objectName()))
             order << widget->objectName();
         widget = widget->nextInFocusChain();
     } while (widget != start && order.size() <= expected.size());
@@ -258,10 +417,125 @@ void TestForm1Layout::tabOrderFollowsTabIndex()
         QCOMPARE(form_->frame(n)->focusPolicy(), Qt::NoFocus);
 }
 
+void TestForm1Layout::tabStopsOnTheSelectedButtons_data()
+{
+    QTest::addColumn<QList<int>>("selected");    // options selected, in this order
+    QTest::addColumn<QList<int>>("deselected");  // then deselected
+    QTest::addColumn<QStringList>("stops");      // Tab from "Ouvrir", round to it
+
+    const QStringList defaults{"Command1", "Command2", "Option9", "Option15", "Option20", "Option23", "Check1",
+                               "Option26", "Check2", "Command3", "Command4", "Command5", "Text1"};
+    QTest::newRow("the defaults") << QList<int>{9, 15, 20, 23, 26} << QList<int>{} << defaults;
+    // Each group entered where its selection stands in the tab order:
+    // "Plugger" comes after "Lisez-moi".
+    QTest::newRow("other choices") << QList<int>{3, 27, 22, 24, 25} << QList<int>{}
+                                   << QStringList{"Command1", "Command2", "Option3", "Option22", "Option24", "Check1",
+                                                  "Option25", "Check2", "Command3", "Command4", "Command5",
+                                                  "Option27", "Text1"};
+    // A group without a selection, as the rules leave the priorities with
+    // "L3Enc (Emulation)": its first button.
+    QTest::newRow("no priority") << QList<int>{14, 16, 20, 23, 26} << QList<int>{20}
+                                 << QStringList{"Command1", "Command2", "Option14", "Option16", "Option17", "Option23",
+                                                "Check1", "Option26", "Check2", "Command3", "Command4", "Command5",
+                                                "Text1"};
+}
+
+void TestForm1Layout::tabStopsOnTheSelectedButtons()
+{
+    QFETCH(QList<int>, selected);
+    QFETCH(QList<int>, deselected);
+    QFETCH(QStringList, stops);
+    Form1 form(std::make_unique<ScriptedDialog>());
+    for (int n : selected)
+        form.setOption(n, true);
+    for (int n : deselected)
+        form.setOption(n, false);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QWidget *start = form.command(Command::Ouvrir);
+    start->setFocus();
+
+    for (const auto &[key, order] : {std::pair(Qt::Key_Tab, stops),
+                                     std::pair(Qt::Key_Backtab, QStringList(stops.crbegin(), stops.crend()))}) {
+        QStringList reached;
+        QWidget *focus = start;
+        do {
+            reached << focus->objectName();
+            QTest::keyClick(focus, key);
+            focus = QApplication::focusWidget();
+        } while (focus != start && reached.size() <= stops.size());
+        if (key == Qt::Key_Backtab)
+            reached.move(0, reached.size() - 1);  // the walk back starts where the list ends
+        QCOMPARE(reached, order);
+    }
+}
+
+void TestForm1Layout::arrowsMoveWithinTheGroup_data()
+{
+    QTest::addColumn<int>("from");  // selected, with the focus
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("to");    // selected, with the focus, after the key
+
+    // In the tab order of the group and round it, whatever the columns.
+    QTest::newRow("Down, 128 to 160") << 9 << int(Qt::Key_Down) << 10;
+    QTest::newRow("Right, 32 to 40") << 1 << int(Qt::Key_Right) << 2;
+    QTest::newRow("Down, 96 to 112") << 7 << int(Qt::Key_Down) << 8;
+    QTest::newRow("Left, 112 to 96") << 8 << int(Qt::Key_Left) << 7;
+    QTest::newRow("Down, 320 round to 32") << 14 << int(Qt::Key_Down) << 1;
+    QTest::newRow("Up, 32 round to 320") << 1 << int(Qt::Key_Up) << 14;
+    QTest::newRow("Down, L3Enc to Plugger") << 16 << int(Qt::Key_Down) << 27;
+    QTest::newRow("Right, Plugger round to BladeEnc") << 27 << int(Qt::Key_Right) << 15;
+    QTest::newRow("Up, Basse to Normale") << 20 << int(Qt::Key_Up) << 19;
+    QTest::newRow("Up, Stéréo to Mono") << 26 << int(Qt::Key_Up) << 25;
+}
+
+void TestForm1Layout::arrowsMoveWithinTheGroup()
+{
+    QFETCH(int, from);
+    QFETCH(int, key);
+    QFETCH(int, to);
+    Form1 form(std::make_unique<ScriptedDialog>());
+    const QList<int> others{9, 15, 20, 23, 26};
+    for (int n : others)
+        form.setOption(n, true);
+    form.setOption(from, true);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.option(from)->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), form.option(from));
+
+    QTest::keyClick(form.option(from), Qt::Key(key));
+    QCOMPARE(QApplication::focusWidget(), form.option(to));
+    QVERIFY(form.option(to)->isChecked());
+    QVERIFY(!form.option(from)->isChecked());
+    // The focus shows: a dotted frame round the caption, in its colour.
+    QRadioButton *focused = form.option(to);
+    QStyleOptionButton option;
+    option.initFrom(focused);
+    option.text = focused->text();
+    const QRect frame = focused->style()->subElementRect(QStyle::SE_RadioButtonFocusRect, &option, focused);
+    const QImage image = focused->grab().toImage();
+    int dots = 0;
+    for (int x = frame.left(); x <= frame.right(); ++x)
+        dots += QColor(image.pixel(x, frame.top())) == focused->palette().color(QPalette::WindowText) ? 1 : 0;
+    QVERIFY2(dots >= frame.width() / 3, qPrintable(QString::number(dots)));
+    // The other groups keep their selection.
+    for (int n : others) {
+        if (form.option(n)->group() != form.option(from)->group())
+            QVERIFY2(form.option(n)->isChecked(), qPrintable(QString::number(n)));
+    }
+}
+
 void TestForm1Layout::window()
 {
     QCOMPARE(form_->objectName(), QStringLiteral("Form1"));
     QCOMPARE(form_->size(), QSize(512, 402));  // 7680 x 6030 twips
+    // The page fills the window, at the top left, with no scroll bar.
+    ClientArea *client = form_->findChild<ClientArea *>();
+    QCOMPARE(client->geometry(), form_->rect());
+    QCOMPARE(page(*form_)->geometry(), QRect(0, 0, 512, 402));
+    QVERIFY(!client->horizontalScrollBar()->isVisible());
+    QVERIFY(!client->verticalScrollBar()->isVisible());
     QCOMPARE(form_->palette().color(QPalette::Window), QColor(64, 0, 64));
     const QImage image = paintedAlone(form_.get());
     QCOMPARE(QColor(image.pixel(509, 399)), QColor(64, 0, 64));
@@ -296,7 +570,9 @@ void TestForm1Layout::stateBeforeStartUp()
         QVERIFY(!form.command(n)->autoDefault());
     }
     QVERIFY(form.text1()->toPlainText().isEmpty());
-    QVERIFY(!form.text1()->isReadOnly());
+    // Read-only, its text selectable and copyable by mouse and keyboard.
+    QVERIFY(form.text1()->isReadOnly());
+    QCOMPARE(form.text1()->textInteractionFlags(), Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     QCOMPARE(form.text1()->lineWrapMode(), QPlainTextEdit::NoWrap);
     QCOMPARE(form.text1()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(form.focusWidget(), form.command(Command::Ouvrir));
@@ -424,7 +700,7 @@ void TestForm1Layout::wholeMessageInTheTooltipWhenWiderThanTheBox()
     QCOMPARE(!tip.isEmpty(), tooltip);
     if (tooltip)
         QCOMPARE(QTextDocumentFragment::fromHtml(tip).toPlainText(), message);
-    // Text the user types is measured the same way.
+    // Any text the line shows is measured the same way.
     form.text1()->setPlainText(QStringLiteral("x"));
     QVERIFY(form.text1()->toolTip().isEmpty());
 }
@@ -435,7 +711,7 @@ void TestForm1Layout::disabledEcouterIsGreyed()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QPushButton *ecouter = form.command(Command::Ecouter);
-    const QPalette standard = QApplication::style()->standardPalette();
+    const QPalette standard = QApplication::palette();
     const QColor enabledText = standard.color(QPalette::Active, QPalette::ButtonText);
     const QColor disabledText = standard.color(QPalette::Disabled, QPalette::ButtonText);
     QVERIFY(!near(enabledText, disabledText, 60));

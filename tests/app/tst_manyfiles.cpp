@@ -6,6 +6,9 @@
 #include "filenames.h"
 #include "pathidentity.h"
 #include "form1.h"
+#include "form2.h"
+#include "programend.h"
+#include "singleinstance.h"
 #include "messages.h"
 #include "optiontable.h"
 #include "stalesocket.h"
@@ -13,6 +16,7 @@
 #include "stubwindow.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QPlainTextEdit>
@@ -49,6 +53,8 @@ private slots:
     void theQueueFollowsTheJob();
     void closingDropsTheQueue();
     void aLaterLaunchHandsItsFilesOver();
+    void aHandOverWaitsForTheDialog();
+    void theProgramEndsWithItsMainWindow();
 
 private:
     // {res}, {src} and {chemin} as the stub folder's.
@@ -152,7 +158,7 @@ void TestManyFiles::launches_data()
     QTest::newRow("two files, one MP3 name")
         << Option::BladeEnc << QStringList{"a.wav", "autre/a.wav"} << ""
         << ArgumentVectors{blade + QStringList{"{src}/a.wav", outdir}}
-        << "Encodage achevé en: {chemin}/a.mp3 (fichiers non encodés : a.wav : même MP3 que a.wav)"
+        << "Encodage achevé en: {chemin}/a.mp3 (fichiers non encodés : a.wav : même MP3 que {src}/a.wav)"
         << QStringList{"a.mp3"};
     QTest::newRow("one file twice") << Option::BladeEnc << QStringList{"a.wav", "./a.wav", "b.wav"} << ""
                                     << ArgumentVectors{blade + QStringList{"{src}/a.wav", "{src}/b.wav", outdir}}
@@ -249,8 +255,9 @@ void TestManyFiles::progressQueueAndEscape()
         QVERIFY(QFileInfo::exists(file));
 }
 
-// Files that came during a job make the next job, once it has ended. The
-// file the job is encoding does not wait, though the encoder reads its copy.
+// Files that came during a job make the next job, once it has ended; the
+// session's end names the first MP3 it made. The file the job is encoding
+// does not wait, though the encoder reads its copy.
 void TestManyFiles::theQueueFollowsTheJob()
 {
     const QString src = window_->folder.src;
@@ -268,7 +275,7 @@ void TestManyFiles::theQueueFollowsTheJob()
     StubFolder::write(go);
     QTRY_COMPARE_WITH_TIMEOUT(window_->folder.runs().size(), 2, kLongWait);
     QTRY_VERIFY_WITH_TIMEOUT(!window_->form->isBusy(), kLongWait);
-    QCOMPARE(text(), Messages::EncodedIn + window_->folder.chemin + QStringLiteral("/b.mp3"));
+    QCOMPARE(text(), Messages::EncodedIn + window_->folder.chemin + QStringLiteral("/ab.mp3"));
     const QStringList second = window_->folder.runs().at(1);
     QVERIFY(second.contains(src + QStringLiteral("/b.wav")));
     QVERIFY(second.contains(window_->folder.chemin + QStringLiteral("/cd.wav")));
@@ -360,6 +367,62 @@ void TestManyFiles::aLaterLaunchHandsItsFilesOver()
              FileNames::Kind::Missing);
     for (const QString &name : {cafe, ete})
         QCOMPARE(FileNames::kindOf(src + QLatin1Char('/') + name), FileNames::Kind::Regular);
+}
+
+// A file handed over while "Ouvrir" shows its dialog waits for the answer:
+// nothing runs under the dialog, which stays in front of the main window.
+// Once it is answered (here, cancelled), the file is encoded.
+void TestManyFiles::aHandOverWaitsForTheDialog()
+{
+    const QString file = window_->folder.src + QStringLiteral("/confie.wav");
+    StubFolder::write(file);
+    window_->open();
+    bool checked = false;
+    window_->dialog->whileOpen = [&] {
+        // What the dialog is to the window system: a modal window of the program.
+        QDialog modal(window_->form.get());
+        modal.setModal(true);
+        modal.show();
+        QVERIFY(QTest::qWaitForWindowActive(&modal));
+        window_->form->takeHandedOver({file});
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::activeWindow(), &modal);
+        QCOMPARE(text(), Messages::waiting(1));
+        QVERIFY(!window_->form->isBusy());
+        QVERIFY(window_->folder.runs().isEmpty());
+        checked = true;
+    };
+    QTest::mouseClick(window_->form->command(Command::Ouvrir), Qt::LeftButton);
+    QVERIFY(checked);
+    QTRY_COMPARE_WITH_TIMEOUT(text(), Messages::EncodedIn + window_->folder.chemin + QStringLiteral("/confie.mp3"),
+                              kLongWait);
+    QCOMPARE(window_->folder.runs().size(), 1);
+}
+
+// The program ends when its main window closes, though the about window is
+// still open, and gives up its lock: the next launch is the window.
+void TestManyFiles::theProgramEndsWithItsMainWindow()
+{
+    const QString run = window_->folder.root + QStringLiteral("/run");
+    QVERIFY(QDir().mkpath(run));
+    QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    SingleInstance instance(run);
+    QCOMPARE(instance.claim({}), SingleInstance::Role::Window);
+    window_->open();
+    endWithMainWindow(*window_->form, instance);
+    const QPointer<Form2> about = Form2::showAbout();
+    QTimer::singleShot(0, window_->form.get(), [this, about] {
+        QVERIFY(about && about->isVisible());
+        window_->form->close();
+    });
+    // Had the program not ended, this would end the wait.
+    QTimer::singleShot(kLongWait, qApp, [] { QCoreApplication::exit(1); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(!instance.holdsLock());
+    QCOMPARE(SingleInstance(run).claim({}), SingleInstance::Role::Window);
+    if (about)
+        about->close();
+    QApplication::setQuitOnLastWindowClosed(true);
 }
 
 QTEST_MAIN(TestManyFiles)

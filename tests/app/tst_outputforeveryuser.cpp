@@ -21,6 +21,9 @@
 
 #include <optional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QStringList entries(const QString &folder)
@@ -40,7 +43,19 @@ QString caption(const QString &chemin)
 }
 
 // What stands in the way of res + "Mp3".
-enum class Obstacle { ReadOnlyApplicationFolder, ReadOnlyMp3, Mp3IsAFile, Mp3IsADanglingLink, NoApplicationFolder };
+enum class Obstacle {
+    ReadOnlyApplicationFolder,
+    ReadOnlyMp3,
+    Mp3IsAFile,
+    Mp3IsADanglingLink,
+    NoApplicationFolder,
+    // An application folder shared by everyone (sticky, open to all).
+    AnotherUsersMp3,
+    Mp3LinkedIntoTheMusicFolder,
+    Mp3OthersMayWrite,
+};
+
+constexpr uid_t OtherUser = 65534;  // nobody
 
 }  // namespace
 
@@ -53,7 +68,8 @@ private slots:
     void theMusicFolderIsTheDesktops();
     void fallsBackToTheMusicFolder_data();
     void fallsBackToTheMusicFolder();
-    void aWritableMp3IsKept();
+    void theUsersOwnMp3IsKept_data();
+    void theUsersOwnMp3IsKept();
     void encodesAndCleansUpInTheMusicFolder();
 
 private:
@@ -94,6 +110,9 @@ void TestOutputForEveryUser::fallsBackToTheMusicFolder_data()
     QTest::newRow("Mp3 is a file") << Obstacle::Mp3IsAFile;
     QTest::newRow("Mp3 is a dangling link") << Obstacle::Mp3IsADanglingLink;
     QTest::newRow("no application folder") << Obstacle::NoApplicationFolder;
+    QTest::newRow("another user's Mp3 in a shared folder") << Obstacle::AnotherUsersMp3;
+    QTest::newRow("Mp3 a link into the music folder") << Obstacle::Mp3LinkedIntoTheMusicFolder;
+    QTest::newRow("Mp3 others may write") << Obstacle::Mp3OthersMayWrite;
 }
 
 void TestOutputForEveryUser::fallsBackToTheMusicFolder()
@@ -121,6 +140,25 @@ void TestOutputForEveryUser::fallsBackToTheMusicFolder()
         break;
     case Obstacle::NoApplicationFolder:
         break;
+    case Obstacle::AnotherUsersMp3:
+        if (geteuid() != 0)
+            QSKIP("needs root to give a folder to another user");
+        QCOMPARE(::chmod(QFile::encodeName(app).constData(), 01777), 0);
+        QVERIFY(QDir().mkdir(own));
+        QVERIFY(writeText(own + QStringLiteral("/leur.mp3"), "ID3"));
+        QCOMPARE(::chown(QFile::encodeName(own).constData(), OtherUser, OtherUser), 0);
+        QCOMPARE(::chmod(QFile::encodeName(own).constData(), 0777), 0);
+        break;
+    case Obstacle::Mp3LinkedIntoTheMusicFolder:
+        // The link leads where the user keeps MP3 files of their own.
+        QVERIFY(QDir().mkpath(music_));
+        QVERIFY(writeText(music_ + QStringLiteral("/chanson.mp3"), "ID3 à garder"));
+        QVERIFY(QFile::link(music_, own));
+        break;
+    case Obstacle::Mp3OthersMayWrite:
+        QVERIFY(QDir().mkdir(own));
+        QCOMPARE(::chmod(QFile::encodeName(own).constData(), 0777), 0);
+        break;
     }
     if (readOnly && !readOnly->ok())
         QSKIP("this file system cannot make a folder read-only for root");
@@ -139,7 +177,9 @@ void TestOutputForEveryUser::fallsBackToTheMusicFolder()
 
     // Nothing changed where the program could not write.
     QCOMPARE(entries(app), before);
-    QCOMPARE(entries(own), beforeOwn);
+    // (Through the link: the music folder, where Mp3 now is.)
+    if (obstacle != Obstacle::Mp3LinkedIntoTheMusicFolder)
+        QCOMPARE(entries(own), beforeOwn);
     if (obstacle == Obstacle::NoApplicationFolder)
         QVERIFY(!QFileInfo::exists(app));
     if (obstacle == Obstacle::Mp3IsAFile) {
@@ -149,16 +189,34 @@ void TestOutputForEveryUser::fallsBackToTheMusicFolder()
     }
     if (obstacle == Obstacle::Mp3IsADanglingLink)
         QVERIFY(!QFileInfo::exists(root_.filePath(QStringLiteral("ailleurs"))));
+    if (obstacle == Obstacle::Mp3LinkedIntoTheMusicFolder) {
+        QFile kept(music_ + QStringLiteral("/chanson.mp3"));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("ID3 à garder"));
+    }
 }
 
-void TestOutputForEveryUser::aWritableMp3IsKept()
+void TestOutputForEveryUser::theUsersOwnMp3IsKept_data()
 {
-    // The application folder's own Mp3 wins even inside a folder that is not
-    // writable (made so by hand for a shared install).
-    const QString app = root_.filePath(QStringLiteral("partage"));
+    QTest::addColumn<bool>("readOnlyApplicationFolder");
+    QTest::addColumn<int>("mode");  // of Mp3
+    // Made so by hand for a shared install.
+    QTest::newRow("in an application folder the user cannot write") << true << 0755;
+    // Others may add files there, never replace or remove the user's.
+    QTest::newRow("sticky, open to all") << false << 01777;
+}
+
+void TestOutputForEveryUser::theUsersOwnMp3IsKept()
+{
+    QFETCH(bool, readOnlyApplicationFolder);
+    QFETCH(int, mode);
+    const QString app = root_.filePath(QStringLiteral("partage %1").arg(QTest::currentDataTag()));
     QVERIFY(QDir().mkpath(app + QStringLiteral("/Mp3")));
-    ReadOnlyFolder readOnly(QFile::encodeName(app).toStdString());
-    if (!readOnly.ok())
+    QCOMPARE(::chmod(QFile::encodeName(app + QStringLiteral("/Mp3")).constData(), static_cast<mode_t>(mode)), 0);
+    std::optional<ReadOnlyFolder> readOnly;
+    if (readOnlyApplicationFolder)
+        readOnly.emplace(QFile::encodeName(app).toStdString());
+    if (readOnly && !readOnly->ok())
         QSKIP("this file system cannot make a folder read-only for root");
 
     Form1 form(std::make_unique<ScriptedDialog>());

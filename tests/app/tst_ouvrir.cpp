@@ -227,7 +227,7 @@ void TestOuvrir::nameLength()
     QFETCH(bool, accepted);
 
     start({answer});
-    form_->job().state().nom = QStringLiteral("/précédent.wav");
+    form_->session().state().nom = QStringLiteral("/précédent.wav");
     clickOuvrir();
 
     if (accepted) {

@@ -55,7 +55,7 @@ void ReadmeTest::explains_data()
     QTest::newRow("progress") << Messages::progress(420) << false;
     QTest::newRow("copying") << Messages::copying(420) << false;
     QTest::newRow("progress of files") << Messages::progressOfFiles(3, 12, 420) << false;
-    QTest::newRow("files not encoded") << Messages::encodedExcept(QString(), {"a.wav", "b.wav"}).mid(Messages::EncodedIn.size()).trimmed()
+    QTest::newRow("files not encoded") << Messages::encodedIn(QString(), {Messages::FilesNotEncoded + "a.wav, b.wav"}).mid(Messages::EncodedIn.size()).trimmed()
                                        << false;
     // Several files: the files waiting, the reasons a file was not encoded,
     // a source kept.

@@ -100,6 +100,10 @@ TEST_F(EncoderProcessTest, StartFailuresEndWithTheSystemsErrorNumber)
         {QStringList{QString()}, ENOENT},
         {QStringList{folder.root + "/absent"}, ENOENT},
         {QStringList{folder.root + "/not-executable"}, EACCES},
+        // One argument longer than the system takes (128 KiB), and more
+        // arguments than it takes in all: told before any start.
+        {QStringList{plugger(), QString(128 * 1024, 'a')}, E2BIG},
+        {QStringList{plugger()} + QStringList(8 * 1024 * 1024 / 4096, QString(4095, 'a')), E2BIG},
     };
     // Under root every file is readable, but a missing x bit still refuses execution.
     for (const auto &[arguments, error] : cases) {

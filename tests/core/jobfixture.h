@@ -1,10 +1,11 @@
 #pragma once
 
-// The fixture the job's tests share: a stub application folder (StubFolder),
-// a window that records what the job does to it (FakeWindow) and a job
-// over the stub encoder or over an encoder the test plays.
+// The fixture the session's tests share: a stub application folder
+// (StubFolder), a window that records what the session does to it
+// (FakeWindow) and a session over the stub encoder or over an encoder the
+// test plays.
 
-#include "encodingjob.h"
+#include "encodingsession.h"
 #include "fakeencoderprocess.h"
 #include "fakewindow.h"
 #include "qtencoderprocess.h"
@@ -18,7 +19,7 @@
 
 #include <memory>
 
-// A job over the stub encoder (the real process layer), or over a fake
+// A session over the stub encoder (the real process layer), or over a fake
 // encoder the test plays.
 class JobFixture {
 public:
@@ -27,26 +28,39 @@ public:
     explicit JobFixture(Encoder encoder = Encoder::Stub)
         : process(encoder == Encoder::Stub ? std::unique_ptr<EncoderProcess>(std::make_unique<QtEncoderProcess>())
                                            : std::make_unique<FakeEncoderProcess>()),
-          job(window, *process)
+          session(window, *process)
     {
         window.current = FakeWindow::startupSettings();
-        job.state().res = folder.res;
-        job.state().chemin = folder.chemin;
-        QObject::connect(&job, &EncodingJob::ended, [this] { ++ends; });
+        session.state().res = folder.res;
+        session.state().chemin = folder.chemin;
+        QObject::connect(&session, &EncodingSession::ended, [this] { ++ends; });
         // Patterns are expanded in the current folder: make it the sound folder.
         previousFolder = QDir::currentPath();
         QDir::setCurrent(folder.src);
     }
     ~JobFixture() { QDir::setCurrent(previousFolder); }
 
-    // Starts the job on nom the way "Ouvrir" does; over the stub, waits for its end.
+    // Starts the job on nom the way "Ouvrir" does; over the stub, waits for
+    // the end of the session.
     void encode(const QString &nom)
     {
-        job.state().nom = nom;
-        BuildAllSwitches(window.settings(), job.state());
-        job.ConvertToMp3();
+        session.state().nom = nom;
+        BuildAllSwitches(window.settings(), session.state());
+        session.ConvertToMp3();
+        waitOverStub();
+    }
+
+    // Files given by name; over the stub, waits for the end of the session.
+    void add(const QStringList &paths)
+    {
+        session.addFiles(paths);
+        waitOverStub();
+    }
+
+    void waitOverStub()
+    {
         if (!dynamic_cast<FakeEncoderProcess *>(process.get())) {
-            EXPECT_TRUE(waitUntil([this] { return !job.isRunning(); }));
+            EXPECT_TRUE(waitUntil([this] { return !session.isActive(); }, std::chrono::minutes(2)));
         }
     }
 
@@ -55,7 +69,7 @@ public:
     StubFolder folder;
     FakeWindow window;
     std::unique_ptr<EncoderProcess> process;
-    EncodingJob job;
+    EncodingSession session;
     QString previousFolder;
     int ends = 0;
 };

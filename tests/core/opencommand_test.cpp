@@ -1,4 +1,4 @@
-#include "encodingjob.h"
+#include "encodingsession.h"
 #include "fakewindow.h"
 #include "messages.h"
 #include "opencommand.h"
@@ -16,11 +16,11 @@ namespace {
 
 class OpenFixture : public ::testing::Test {
 protected:
-    OpenFixture() : job(window, process), open(window, dialog, job)
+    OpenFixture() : session(window, process), open(window, dialog, session)
     {
         window.current = FakeWindow::startupSettings();
-        job.state().res = folder.res;
-        job.state().chemin = folder.chemin;
+        session.state().res = folder.res;
+        session.state().chemin = folder.chemin;
         previousFolder = QDir::currentPath();
     }
     ~OpenFixture() override { QDir::setCurrent(previousFolder); }
@@ -29,13 +29,13 @@ protected:
     void run()
     {
         open.run();
-        EXPECT_TRUE(waitUntil([this] { return !job.isRunning(); }));
+        EXPECT_TRUE(waitUntil([this] { return !session.isRunning(); }));
     }
 
     StubFolder folder;
     FakeWindow window;
     QtEncoderProcess process;
-    EncodingJob job;
+    EncodingSession session;
     ScriptedDialog dialog;
     OpenCommand open;
     QString previousFolder;
@@ -44,15 +44,15 @@ protected:
 TEST_F(OpenFixture, ShortOrCancelledNamesEncodeNothing)
 {
     for (const char *answer : {"", "/a.wav", "/\u00e9.wav"}) {
-        job.state().noms = "/earlier/success.mp3";
-        job.state().nom = "/earlier/file.wav";
-        job.state().freq = "untouched";
+        session.state().noms = "/earlier/success.mp3";
+        session.state().nom = "/earlier/file.wav";
+        session.state().freq = "untouched";
         dialog.answers = {answer};
         run();
         EXPECT_EQ(window.status(), Messages::NoFileOpened) << answer;
-        EXPECT_TRUE(job.state().noms.isEmpty()) << answer;
-        EXPECT_EQ(job.state().nom, "/earlier/file.wav") << answer;
-        EXPECT_EQ(job.state().freq, "untouched") << answer;
+        EXPECT_TRUE(session.state().noms.isEmpty()) << answer;
+        EXPECT_EQ(session.state().nom, "/earlier/file.wav") << answer;
+        EXPECT_EQ(session.state().freq, "untouched") << answer;
         EXPECT_TRUE(window.busyChanges.isEmpty());
     }
     EXPECT_TRUE(folder.runs().isEmpty());
@@ -68,8 +68,8 @@ TEST_F(OpenFixture, SevenUnitsAreEnough)
         const QString chosen = QString::fromUtf8(answer);
         dialog.answers = {chosen};
         run();
-        EXPECT_EQ(job.state().nom, chosen);
-        EXPECT_EQ(job.state().freq, "-128 ");
+        EXPECT_EQ(session.state().nom, chosen);
+        EXPECT_EQ(session.state().freq, "-128 ");
         EXPECT_EQ(folder.runs().size(), ++runs);
         EXPECT_EQ(window.busyChanges, (QList<bool>{true, false}));
     }
@@ -160,7 +160,7 @@ TEST_F(OpenFixture, OpeningAFileIsTheDialogsPathWithoutTheDialog)
     QDir::setCurrent(folder.root);
 
     open.open(chosen);
-    EXPECT_TRUE(waitUntil([this] { return !job.isRunning(); }));
+    EXPECT_TRUE(waitUntil([this] { return !session.isRunning(); }));
     EXPECT_EQ(dialog.shown.size(), 1);
     EXPECT_EQ(window.statuses.value(0), QString());
     EXPECT_EQ(window.status(), byDialog);

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 
@@ -140,11 +142,11 @@ TEST_F(SingleInstanceTest, AListSentInPiecesArrivesWhole)
             if (!socket.waitForReadyRead(5000) || socket.readAll() != "pris\n")
                 return false;
             socket.write("confirme\n");
-            return socket.waitForBytesWritten(5000);
+            return socket.waitForBytesWritten(5000) && socket.waitForReadyRead(5000) && socket.readAll() == "merci\n";
         });
     };
-    for (const QByteArray &message : {QByteArray("encodeur-mp3 fichiers 2\n/sons/a.wav\0/b\0\0", 40),
-                                      QByteArray("encodeur-mp3 fichiers 2\n\0", 25)}) {
+    for (const QByteArray &message : {QByteArray("encodeur-mp3 fichiers 3\n/sons/a.wav\0/b\0\0", 40),
+                                      QByteArray("encodeur-mp3 fichiers 3\n\0", 25)}) {
         auto sent = sendSlowly(message);
         ASSERT_TRUE(waitUntil([&sent] { return sent.wait_for(0s) == std::future_status::ready; }));
         EXPECT_TRUE(sent.get());
@@ -190,6 +192,82 @@ TEST_F(SingleInstanceTest, AStrangerGetsNothingThrough)
     // The window still answers its own launches.
     EXPECT_EQ(launch({QStringLiteral("/sons/a.wav")}), SingleInstance::Role::HandedOver);
     EXPECT_TRUE(waitUntil([&handedOver] { return handedOver == 1; }));
+}
+
+// A launch ends only once the window said it took its files. Here the
+// window answers, then turns them away when the launch confirms: it began
+// closing meanwhile, or it never says it took them. The launch opens a
+// window of its own.
+TEST_F(SingleInstanceTest, ALaunchWhoseFilesAreNotTakenOpensItsOwnWindow)
+{
+    // The window: it closes between its answer and the confirmation.
+    {
+        SingleInstance window(runtime.path());
+        QList<QStringList> received;
+        ASSERT_NO_FATAL_FAILURE(listenAsWindow(window, received));
+        int asked = 0;
+        window.setTaking([&asked] { return ++asked == 1; });
+        EXPECT_EQ(launch({QStringLiteral("/sons/a.wav")}), SingleInstance::Role::Window);
+        EXPECT_EQ(asked, 2);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(received.isEmpty());
+    }
+    // Something holding the lock answers, and hangs up on the confirmation.
+    SingleInstance holder(runtime.path());
+    ASSERT_EQ(holder.claim({}), SingleInstance::Role::Window);
+    QLocalServer server;
+    QLocalServer::removeServer(holder.socketPath());
+    ASSERT_TRUE(server.listen(holder.socketPath()));
+    QObject::connect(&server, &QLocalServer::newConnection, [&server] {
+        QLocalSocket *socket = server.nextPendingConnection();
+        QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket] {
+            const QByteArray bytes = socket->readAll();
+            if (bytes.endsWith(QByteArray("\0\0", 2)))
+                socket->write("pris\n");
+            else if (bytes.contains("confirme"))
+                socket->abort();
+        });
+    });
+    EXPECT_EQ(launch({QStringLiteral("/sons/a.wav")}), SingleInstance::Role::Window);
+}
+
+// A runtime folder whose socket path the system could not take (more than
+// 107 bytes): the socket has a name in the abstract namespace, and launches
+// still hand their files over.
+TEST_F(SingleInstanceTest, ALongRuntimeFolderStillMakesOneWindow)
+{
+    const QString deep = runtime.path() + QStringLiteral("/un-dossier-dont-le-nom-est-long/") + QString(40, QLatin1Char('x'))
+        + QStringLiteral("/encore-un-niveau");
+    ASSERT_TRUE(QDir().mkpath(deep));
+    ::chmod(QFile::encodeName(deep).constData(), 0700);
+    SingleInstance window(deep);
+    ASSERT_GT(FileNames::encode(window.socketPath()).size(), 107);
+    EXPECT_TRUE(window.abstractName());
+    ASSERT_EQ(window.claim({}), SingleInstance::Role::Window);
+    ASSERT_TRUE(window.listen());
+    QStringList received;
+    QObject::connect(&window, &SingleInstance::filesHandedOver, [&received](const QStringList &files) {
+        received = files;
+    });
+    auto role = std::async(std::launch::async, [deep] { return SingleInstance(deep).claim({QStringLiteral("/sons/a.wav")}); });
+    ASSERT_TRUE(waitUntil([&role] { return role.wait_for(0s) == std::future_status::ready; }));
+    EXPECT_EQ(role.get(), SingleInstance::Role::HandedOver);
+    EXPECT_TRUE(waitUntil([&received] { return !received.isEmpty(); }));
+    EXPECT_EQ(received, QStringList{QStringLiteral("/sons/a.wav")});
+}
+
+// A window that cannot listen gives its lock up: the next launch is a
+// window that holds it, rather than one that waited for an answer.
+TEST_F(SingleInstanceTest, AWindowThatCannotListenLetsTheNextLaunchBeTheWindow)
+{
+    SingleInstance first(runtime.path());
+    ASSERT_EQ(first.claim({}), SingleInstance::Role::Window);
+    ASSERT_TRUE(QDir().mkdir(first.socketPath()));  // nothing can listen there
+    EXPECT_FALSE(first.listen());
+    EXPECT_FALSE(first.holdsLock());
+    SingleInstance next(runtime.path());
+    EXPECT_EQ(next.claim({QStringLiteral("/sons/a.wav")}), SingleInstance::Role::Window);
+    EXPECT_TRUE(next.holdsLock());
 }
 
 TEST(SingleInstance, WithoutARuntimeFolderEveryLaunchIsAWindow)

@@ -4,8 +4,9 @@
 // encoders do (contract/: names, patterns expanded in its current folder,
 // MP3 names), and writes
 // $STUB_BYTES bytes to each (default 100), through a temporary file renamed
-// into place. When ENCODEUR_PROGRESS_FD names a descriptor it writes the
-// progress lines there. Environment:
+// into place; with -delete it then deletes the input, as the encoders do
+// once its MP3 is in place. When ENCODEUR_PROGRESS_FD names a descriptor it
+// writes the progress lines there. Environment:
 //   STUB_CHANNEL_FILE  bytes copied to the progress channel first, as they are
 //   STUB_EARLY         how many inputs are handled before the sleep (default 0)
 //   STUB_PROGRESS      a progress value written just before the sleep
@@ -15,7 +16,7 @@
 //                      fail: no output, a "failed" line instead
 //   STUB_KEEP          names of inputs whose output is written, and then a
 //                      "failed" line, as an encoder that could not delete
-//                      the source it was asked to delete
+//                      the source it was asked to delete (it is kept)
 //   STUB_IGNORE_TERM   when set, SIGTERM is ignored
 //   STUB_SILENT        when set, nothing is written to the progress channel,
 //                      as an encoder that knows no progress channel
@@ -106,6 +107,8 @@ struct Task {
     std::string input, output;
 };
 
+bool deleteSources = false;
+
 void handle(const Task &task, long bytes)
 {
     send(progressline::start(task.input));
@@ -123,10 +126,13 @@ void handle(const Task &task, long bytes)
         send(progressline::failed(task.input, "impossible d'écrire"));
         return;
     }
-    if (listed("STUB_KEEP", task.input))
+    if (listed("STUB_KEEP", task.input)) {
         send(progressline::failed(task.input, kKeptReason));
-    else
-        send(progressline::done(task.input, task.output));
+        return;
+    }
+    if (deleteSources)
+        std::remove(task.input.c_str());
+    send(progressline::done(task.input, task.output));
 }
 
 }  // namespace
@@ -164,8 +170,10 @@ int main(int argc, char **argv)
 
     std::vector<Task> tasks;
     bool l3enc = false;
-    for (const auto &a : args)
+    for (const auto &a : args) {
         l3enc = l3enc || a == contract::switches::kL3EncRate;
+        deleteSources = deleteSources || a == contract::switches::kDelete;
+    }
     if (endsWith(args[0], "Plugger")) {
         tasks.push_back({args.at(args.size() - 2), args.back()});
     } else if (l3enc) {

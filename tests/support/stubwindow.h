@@ -35,7 +35,9 @@ public:
     // until it is the active window (or only shown).
     void open(QStringList answers = {}, Wait wait = Wait::Active)
     {
-        form = std::make_unique<Form1>(std::make_unique<ScriptedDialog>(std::move(answers)));
+        auto scripted = std::make_unique<ScriptedDialog>(std::move(answers));
+        dialog = scripted.get();
+        form = std::make_unique<Form1>(std::move(scripted));
         form->Form_Load(folder.res.chopped(1));
         form->show();
         if (wait == Wait::Active) {
@@ -50,6 +52,7 @@ public:
 
     StubFolder folder;
     std::unique_ptr<Form1> form;
+    ScriptedDialog *dialog = nullptr;  // the form's "Ouvrir" dialog
 
 private:
     const QString previousFolder_ = QDir::currentPath();

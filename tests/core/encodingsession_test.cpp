@@ -1,4 +1,4 @@
-#include "encodingjob.h"
+#include "encodingsession.h"
 #include "fakeencoderprocess.h"
 #include "fakewindow.h"
 #include "jobfixture.h"
@@ -58,13 +58,13 @@ TEST_P(Forms, BuildTheLineDeriveTheNamesAndSucceed)
     t.encode(chosen);
 
     const QString noms = expand(c.noms, t.folder);
-    EXPECT_EQ(t.job.commandLine().text, expand(c.text, t.folder));
+    EXPECT_EQ(t.session.commandLine().text, expand(c.text, t.folder));
     QStringList expectedArguments;
     for (const char *a : c.arguments)
         expectedArguments << expand(a, t.folder);
-    EXPECT_EQ(t.job.commandLine().arguments, expectedArguments);
-    EXPECT_EQ(t.job.state().nom1, QString::fromUtf8(c.nom1));
-    EXPECT_EQ(t.job.state().noms, noms);
+    EXPECT_EQ(t.session.commandLine().arguments, expectedArguments);
+    EXPECT_EQ(t.session.state().nom1, QString::fromUtf8(c.nom1));
+    EXPECT_EQ(t.session.state().noms, noms);
     EXPECT_EQ(t.window.statuses.count(Messages::NameChanged), c.nameChangedMessages);
     EXPECT_EQ(t.window.status(), Messages::EncodedIn + noms);
     EXPECT_TRUE(t.window.listenEnabled);
@@ -191,10 +191,10 @@ TEST(Forms, RewrittenFragmentsStayInTheJobState)
     t.window.current.priority = Priority::Highest;
     StubFolder::write(t.folder.src + "/chanson.wav");
     t.encode(t.folder.src + "/chanson.wav");
-    EXPECT_EQ(t.job.state().freq, "-b 128 ");
-    EXPECT_EQ(t.job.state().monster, "-dm ");
-    EXPECT_EQ(t.job.state().criq, "-c ");
-    EXPECT_EQ(t.job.state().prio, "-z ");
+    EXPECT_EQ(t.session.state().freq, "-b 128 ");
+    EXPECT_EQ(t.session.state().monster, "-dm ");
+    EXPECT_EQ(t.session.state().criq, "-c ");
+    EXPECT_EQ(t.session.state().prio, "-z ");
 }
 
 TEST(Forms, AllFilesLeavesAChosenFileThePatternsWouldNotTakeAlone)
@@ -208,8 +208,8 @@ TEST(Forms, AllFilesLeavesAChosenFileThePatternsWouldNotTakeAlone)
         StubFolder::write(t.folder.src + "/" + name);
         t.encode(t.folder.src + "/" + name);
         EXPECT_EQ(t.window.oneFileSelections, 1) << name;
-        EXPECT_TRUE(t.job.commandLine().arguments.contains(t.folder.src + "/" + name));
-        EXPECT_FALSE(t.job.commandLine().arguments.contains("*.wav"));
+        EXPECT_TRUE(t.session.commandLine().arguments.contains(t.folder.src + "/" + name));
+        EXPECT_FALSE(t.session.commandLine().arguments.contains("*.wav"));
         EXPECT_FALSE(QFileInfo::exists(t.folder.chemin + "/autre.mp3"));
     }
     // A WAV keeps the folder.
@@ -218,7 +218,7 @@ TEST(Forms, AllFilesLeavesAChosenFileThePatternsWouldNotTakeAlone)
     StubFolder::write(t.folder.src + "/CHANSON.AIFF");
     t.encode(t.folder.src + "/CHANSON.AIFF");
     EXPECT_EQ(t.window.oneFileSelections, 0);
-    EXPECT_TRUE(t.job.commandLine().arguments.contains("*.wav"));
+    EXPECT_TRUE(t.session.commandLine().arguments.contains("*.wav"));
 }
 
 TEST(Forms, AllFilesExpandsInTheCurrentFolderAndBlankForcesOneFile)
@@ -229,8 +229,8 @@ TEST(Forms, AllFilesExpandsInTheCurrentFolderAndBlankForcesOneFile)
     t.encode(t.folder.src + "/Mes Sons/chanson.wav");
     EXPECT_EQ(t.window.oneFileSelections, 1);
     EXPECT_EQ(t.window.current.fileCount, FileCount::OneFile);
-    EXPECT_TRUE(t.job.commandLine().arguments.contains(t.folder.chemin + "/chanson.wav"));
-    EXPECT_FALSE(t.job.commandLine().arguments.contains("*.wav"));
+    EXPECT_TRUE(t.session.commandLine().arguments.contains(t.folder.chemin + "/chanson.wav"));
+    EXPECT_FALSE(t.session.commandLine().arguments.contains("*.wav"));
 }
 
 // ---- names that a shell would have changed reach the encoder intact --------
@@ -247,11 +247,11 @@ TEST_P(OddNames, ReachTheEncoderAsOneArgument)
     const auto runs = t.folder.runs();
     ASSERT_EQ(runs.size(), 1);
     // Without a blank the chosen path itself is handed over; with one, its copy.
-    const QString expectedInput = chosen.contains(' ') ? t.job.state().nom : chosen;
+    const QString expectedInput = chosen.contains(' ') ? t.session.state().nom : chosen;
     EXPECT_EQ(runs[0].value(1), expectedInput);
-    EXPECT_EQ(runs[0].value(2), t.job.state().noms);
-    EXPECT_TRUE(QFileInfo::exists(t.job.state().noms));
-    EXPECT_EQ(t.window.status(), Messages::EncodedIn + t.job.state().noms);
+    EXPECT_EQ(runs[0].value(2), t.session.state().noms);
+    EXPECT_TRUE(QFileInfo::exists(t.session.state().noms));
+    EXPECT_EQ(t.window.status(), Messages::EncodedIn + t.session.state().noms);
     EXPECT_FALSE(QFileInfo::exists(t.folder.src + "/pwned"));
 }
 
@@ -288,11 +288,11 @@ TEST_P(Outcomes, OnlyAFileOfFiveBytesFromACleanExitIsASuccess)
     const QString expected = t.folder.chemin + "/chanson.mp3";
     if (c.success) {
         EXPECT_EQ(t.window.status(), Messages::EncodedIn + expected);
-        EXPECT_EQ(t.job.state().noms, expected);
+        EXPECT_EQ(t.session.state().noms, expected);
         EXPECT_TRUE(t.window.listenEnabled);
     } else {
         EXPECT_EQ(t.window.status(), QString::fromUtf8(c.failure));
-        EXPECT_TRUE(t.job.state().noms.isEmpty());
+        EXPECT_TRUE(t.session.state().noms.isEmpty());
         EXPECT_FALSE(t.window.listenEnabled);
     }
 }
@@ -318,10 +318,10 @@ TEST(Outcomes, MissingEncoderSaysSoAndTheEarlierOutputStays)
         StubFolder::write(t.folder.chemin + "/chanson.mp3", QByteArray(100, 'o'));
         StubFolder::write(t.folder.src + "/chanson.wav");
         t.encode(t.folder.src + "/chanson.wav");
-        EXPECT_EQ(t.job.lastRun().kind, RunOutcome::Kind::NotStarted);
-        EXPECT_EQ(t.job.lastRun().code, ENOENT);
+        EXPECT_EQ(t.session.lastRun().kind, RunOutcome::Kind::NotStarted);
+        EXPECT_EQ(t.session.lastRun().code, ENOENT);
         EXPECT_EQ(t.window.status(), "Encodage avorté (encodeur introuvable : " + program + ")");
-        EXPECT_TRUE(t.job.state().noms.isEmpty());
+        EXPECT_TRUE(t.session.state().noms.isEmpty());
         EXPECT_FALSE(t.window.listenEnabled);
         EXPECT_EQ(StubFolder::read(t.folder.chemin + "/chanson.mp3"), QByteArray(100, 'o'));
     }
@@ -339,7 +339,7 @@ TEST(Outcomes, EncodersReasonReachesTheStatusLine)
         setenv("STUB_EXIT", "1", 1);
         t.encode(t.folder.src + "/chanson.wav");
         EXPECT_EQ(t.window.status(), "Encodage avorté (fichier son illisible)");
-        EXPECT_TRUE(t.job.state().noms.isEmpty());
+        EXPECT_TRUE(t.session.state().noms.isEmpty());
     }
 }
 
@@ -373,7 +373,7 @@ TEST(Outcomes, AllFilesNeverTakesAnotherInputsMp3ForTheChosenFiles)
         QString status = QString::fromUtf8(c.status);
         status.replace("{noms}", noms);
         EXPECT_EQ(t.window.status(), status) << c.silent << c.exitCode;
-        EXPECT_EQ(t.job.state().noms, status.startsWith(Messages::EncodedIn) ? noms : QString());
+        EXPECT_EQ(t.session.state().noms, status.startsWith(Messages::EncodedIn) ? noms : QString());
         EXPECT_EQ(t.window.listenEnabled, status.startsWith(Messages::EncodedIn));
     }
 }
@@ -417,7 +417,7 @@ TEST(Outcomes, ASourceNotDeletedIsASuccessWithTheEncodersReason)
         EXPECT_EQ(t.window.status(), status);
         const bool success = status.startsWith(Messages::EncodedIn);
         EXPECT_EQ(t.window.listenEnabled, success);
-        EXPECT_EQ(t.job.state().noms, success ? noms : QString());
+        EXPECT_EQ(t.session.state().noms, success ? noms : QString());
         EXPECT_TRUE(QFileInfo::exists(t.folder.src + "/" + c.chosen));
     }
 }
@@ -452,7 +452,7 @@ TEST_P(EarlierMp3, StaysUntilReplacedAndIsNeverTakenForTheResult)
     } else {
         EXPECT_EQ(t.window.status(), c.inputFails ? Messages::failedBecause("fichier son illisible")
                                                   : Messages::EncodingFailed);
-        EXPECT_TRUE(t.job.state().noms.isEmpty());
+        EXPECT_TRUE(t.session.state().noms.isEmpty());
         EXPECT_EQ(StubFolder::read(noms).size(), c.inputFails ? 300 : 100);
         if (c.inputFails) {
             EXPECT_EQ(StubFolder::read(noms), QByteArray(300, 'o'));
@@ -474,10 +474,10 @@ class BadPaths : public ::testing::TestWithParam<const char *> {};
 TEST_P(BadPaths, AbortWithoutRunningTheEncoder)
 {
     JobFixture t;
-    t.job.state().noms = "left over";
+    t.session.state().noms = "left over";
     t.encode(expand(GetParam(), t.folder));
     EXPECT_EQ(t.window.status(), Messages::BadPath);
-    EXPECT_TRUE(t.job.state().noms.isEmpty());
+    EXPECT_TRUE(t.session.state().noms.isEmpty());
     EXPECT_FALSE(t.window.listenEnabled);
     EXPECT_TRUE(t.folder.runs().isEmpty());
 }
@@ -515,7 +515,7 @@ TEST(Copy, ReplacesTheProgramsEarlierCopyButNeverAUsersFile)
     StubFolder::write(t.folder.src + "/Mes Sons/chanson.wav", "the new content");
     t.encode(t.folder.src + "/Mes Sons/chanson.wav");
     EXPECT_EQ(StubFolder::read(copy), "the new content");
-    EXPECT_EQ(t.job.state().nom, copy);
+    EXPECT_EQ(t.session.state().nom, copy);
     EXPECT_EQ(t.window.status(), Messages::EncodedIn + t.folder.chemin + "/chanson.mp3");
 
     // A file the user put there in its place is not.
@@ -592,15 +592,15 @@ TEST(Copy, StopsAtOnceAndLeavesNothing)
     const FileIdentity before = identityOf(source);
     t.window.onStatus = [&](const QString &text) {
         if (text.startsWith("Copie en cours"))
-            t.job.stop();
+            t.session.stop();
     };
     t.encode(source);
     EXPECT_EQ(t.window.status(), Messages::Interrupted);
-    EXPECT_TRUE(t.job.wasStopped());
+    EXPECT_TRUE(t.session.wasStopped());
     EXPECT_EQ(t.ends, 1);
     EXPECT_EQ(t.window.busyChanges, (QList<bool>{true, false}));
     EXPECT_FALSE(t.window.listenEnabled);
-    EXPECT_TRUE(t.job.state().noms.isEmpty());
+    EXPECT_TRUE(t.session.state().noms.isEmpty());
     EXPECT_TRUE(t.folder.runs().isEmpty());
     // No copy, no temporary file, no list: the folder is as it was.
     EXPECT_TRUE(QDir(t.folder.chemin)
@@ -612,7 +612,7 @@ TEST(Copy, StopsAtOnceAndLeavesNothing)
     t.window.onStatus = nullptr;
     ASSERT_TRUE(QFile::resize(source, 4000));
     t.encode(source);
-    EXPECT_FALSE(t.job.wasStopped());
+    EXPECT_FALSE(t.session.wasStopped());
     EXPECT_EQ(t.window.status(), Messages::EncodedIn + t.folder.chemin + "/chanson.mp3");
     EXPECT_TRUE(OutputCopies(t.folder.chemin).isCopy("chanson.wav"));
 }
@@ -651,7 +651,7 @@ TEST(Mp3Source, ElsewhereIsEncodedAndACopyNeverTakesAnMp3Name)
         EXPECT_EQ(t.window.status(), Messages::EncodedIn + t.folder.chemin + "/" + c.noms) << c.chosen;
         EXPECT_EQ(StubFolder::read(chosen), "an mp3 of the user's");
         if (*c.copy) {
-            EXPECT_EQ(t.job.state().nom, t.folder.chemin + "/" + c.copy);
+            EXPECT_EQ(t.session.state().nom, t.folder.chemin + "/" + c.copy);
             EXPECT_EQ(StubFolder::read(t.folder.chemin + "/" + c.copy), "an mp3 of the user's");
             EXPECT_TRUE(OutputCopies(t.folder.chemin).isCopy(c.copy));
         }
@@ -673,7 +673,7 @@ TEST_P(CopyFailures, EndTheJobWithoutEncoderOrPartialFile)
     const QString chosen = GetParam().prepare(t.folder);
     t.encode(chosen);
     EXPECT_EQ(t.window.status(), "Encodage avorté (copie impossible dans " + t.folder.chemin + ")");
-    EXPECT_TRUE(t.job.state().noms.isEmpty());
+    EXPECT_TRUE(t.session.state().noms.isEmpty());
     EXPECT_FALSE(t.window.listenEnabled);
     EXPECT_TRUE(t.folder.runs().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(t.folder.chemin + "/chanson.wav"));
@@ -728,7 +728,7 @@ TEST_F(Following, OneFileShowsThePercentageAsItComes)
 {
     t.encode(t.folder.src + "/un.wav");
     ASSERT_EQ(t.fake().starts.size(), 1);
-    EXPECT_TRUE(t.job.isRunning());
+    EXPECT_TRUE(t.session.isRunning());
     EXPECT_EQ(t.window.busyChanges, QList<bool>{true});
     t.fake().report(FakeEncoderProcess::start(t.folder.src + "/un.wav"));
     EXPECT_EQ(t.window.status(), "Encodage en cours : 0 %");
@@ -747,7 +747,7 @@ TEST_F(Following, OneFileShowsThePercentageAsItComes)
     EXPECT_EQ(t.window.status(), Messages::EncodedIn + t.folder.chemin + "/un.mp3");
     EXPECT_EQ(t.window.busyChanges, (QList<bool>{true, false}));
     EXPECT_EQ(t.ends, 1);
-    EXPECT_FALSE(t.job.isRunning());
+    EXPECT_FALSE(t.session.isRunning());
 }
 
 TEST_F(Following, AllFilesCountsTheFilesTheEncoderIsDoneWith)
@@ -833,7 +833,7 @@ TEST_P(AllFilesOutcome, TheChosenFileDecidesAndTheOthersAreNamed)
     status.replace("{noms}", t.folder.chemin + "/un.mp3");
     EXPECT_EQ(t.window.status(), status);
     EXPECT_EQ(t.window.listenEnabled, status.startsWith(Messages::EncodedIn));
-    EXPECT_EQ(t.job.state().noms.isEmpty(), !status.startsWith(Messages::EncodedIn));
+    EXPECT_EQ(t.session.state().noms.isEmpty(), !status.startsWith(Messages::EncodedIn));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -884,7 +884,7 @@ TEST_P(ChosenDone, TheChosenFileMustBeKnownToBeEncoded)
     t.fake().finish({RunOutcome::Kind::Exited, c.exitCode});
     EXPECT_EQ(t.window.status(), c.success ? Messages::EncodedIn + t.folder.chemin + "/un.mp3" : Messages::EncodingFailed);
     EXPECT_EQ(t.window.listenEnabled, c.success);
-    EXPECT_EQ(t.job.state().noms.isEmpty(), !c.success);
+    EXPECT_EQ(t.session.state().noms.isEmpty(), !c.success);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -934,23 +934,23 @@ TEST_F(Following, StopEndsTheJobInterruptedAndKeepsWhatWasFinished)
     startAllFiles(3);
     writeMp3("f02.mp3");
     t.fake().report(FakeEncoderProcess::done("f02.wav", t.folder.chemin + "/f02.mp3"));
-    t.job.stop();
-    t.job.stop();
+    t.session.stop();
+    t.session.stop();
     EXPECT_EQ(t.fake().stops, 2);  // each request is passed on; the encoder process decides
-    EXPECT_TRUE(t.job.isRunning());
+    EXPECT_TRUE(t.session.isRunning());
     writeMp3();  // finished just before the signal
     t.fake().finish({RunOutcome::Kind::Signalled, 15});
     EXPECT_EQ(t.window.status(), Messages::Interrupted);
-    EXPECT_TRUE(t.job.wasStopped());
+    EXPECT_TRUE(t.session.wasStopped());
     EXPECT_FALSE(t.window.listenEnabled);
-    EXPECT_TRUE(t.job.state().noms.isEmpty());
+    EXPECT_TRUE(t.session.state().noms.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(t.folder.chemin + "/f02.mp3"));
     EXPECT_EQ(t.ends, 1);
 
     // The next job starts afresh.
     t.window.current.fileCount = FileCount::OneFile;
     t.encode(t.folder.src + "/un.wav");
-    EXPECT_FALSE(t.job.wasStopped());
+    EXPECT_FALSE(t.session.wasStopped());
     writeMp3();
     t.fake().finish({RunOutcome::Kind::Exited, 0});
     EXPECT_EQ(t.window.status(), Messages::EncodedIn + t.folder.chemin + "/un.mp3");
@@ -958,9 +958,9 @@ TEST_F(Following, StopEndsTheJobInterruptedAndKeepsWhatWasFinished)
 
 TEST_F(Following, StopWithoutAJobDoesNothing)
 {
-    t.job.stop();
+    t.session.stop();
     EXPECT_EQ(t.fake().stops, 0);
-    EXPECT_FALSE(t.job.wasStopped());
+    EXPECT_FALSE(t.session.wasStopped());
 }
 
 // ---- every failure, in the words of the status line --------------------------
@@ -989,7 +989,7 @@ TEST_P(Failures, BeginWithEncodageAvorte)
     EXPECT_EQ(t.window.failures.first().kind, c.kind);
     EXPECT_EQ(t.window.status(), expand(c.text, t.folder));
     EXPECT_TRUE(t.window.status().startsWith(Messages::EncodingFailed));
-    EXPECT_TRUE(t.job.state().noms.isEmpty());
+    EXPECT_TRUE(t.session.state().noms.isEmpty());
     EXPECT_FALSE(t.window.listenEnabled);
     EXPECT_EQ(t.ends, 1);
 }
@@ -1017,7 +1017,7 @@ INSTANTIATE_TEST_SUITE_P(
                         return plainSound(f);
                     },
                     JobError::Kind::EncoderNotStarted,
-                    "Encodage avorté (impossible de lancer {res}Bladenc/BladeEnc, erreur N° 13)"},
+                    "Encodage avorté (impossible de lancer {res}Bladenc/BladeEnc : permission refusée (erreur N° 13))"},
         FailureCase{"encodersReason",
                     [](StubFolder &f) {
                         setenv("STUB_FAIL", "chanson.wav", 1);
@@ -1066,11 +1066,11 @@ TEST(Stop, TheStubEncoderIsStoppedAndLeavesNoResult)
     StubFolder::write(t.folder.src + "/chanson.wav");
     setenv("STUB_PROGRESS", "420", 1);
     setenv("STUB_SLEEP_MS", "60000", 1);
-    QObject::connect(t.process.get(), &EncoderProcess::reported, [&](const EncoderEvent &) { t.job.stop(); });
+    QObject::connect(t.process.get(), &EncoderProcess::reported, [&](const EncoderEvent &) { t.session.stop(); });
     t.encode(t.folder.src + "/chanson.wav");
     EXPECT_TRUE(t.window.statuses.contains("Encodage en cours : 42 %"));
     EXPECT_EQ(t.window.status(), Messages::Interrupted);
-    EXPECT_EQ(t.job.lastRun().kind, RunOutcome::Kind::Signalled);
+    EXPECT_EQ(t.session.lastRun().kind, RunOutcome::Kind::Signalled);
     EXPECT_FALSE(QFileInfo::exists(t.folder.chemin + "/chanson.mp3"));
     EXPECT_TRUE(QFileInfo::exists(t.folder.src + "/chanson.wav"));
 }

@@ -4,6 +4,7 @@
 // stream, the frames an MP3 announces and those beyond them.
 #include "input/containerprobe.h"
 #include "support.h"
+#include "uniquefd.h"
 
 #include <gtest/gtest.h>
 
@@ -27,18 +28,15 @@ public:
     explicit BytesFile(const std::string& bytes, std::uint64_t zeros = 0)
         : fd_(memfd_create("probe", MFD_CLOEXEC)), size_(bytes.size() + zeros)
     {
-        if (fd_ < 0 || ::write(fd_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
-            ::ftruncate(fd_, static_cast<off_t>(size_)) != 0)
+        if (!fd_ || ::write(fd_.get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+            ::ftruncate(fd_.get(), static_cast<off_t>(size_)) != 0)
             throw std::runtime_error("cannot hold the bytes in memory");
     }
-    ~BytesFile() { ::close(fd_); }
-    BytesFile(const BytesFile&) = delete;
-    BytesFile& operator=(const BytesFile&) = delete;
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
     std::uint64_t size() const { return size_; }
 
 private:
-    int fd_;
+    UniqueFd fd_;
     std::uint64_t size_;
 };
 

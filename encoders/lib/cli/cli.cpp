@@ -13,8 +13,10 @@
 
 #include <fcntl.h>
 #include <lame/lame.h>
+#include <malloc.h>
 #include <mpg123.h>
 #include <sndfile.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -283,6 +285,13 @@ int run(int argc, char** argv, const Program& program, Parsed (*parse)(const std
 
 int runProgram(int argc, char** argv, const Program& program, Parsed (*parse)(const std::vector<std::string>&))
 {
+    // Under a limit on the address space, one memory pool for every thread:
+    // the C library would reserve 64 MiB of it for each thread's own pool,
+    // and the encoder's set-up (which libmp3lame does not check for a
+    // failed allocation) would meet a pool that cannot grow although the
+    // room it checked for is there.
+    if (rlimit limit{}; ::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        ::mallopt(M_ARENA_MAX, 1);
     // Out of memory or of threads anywhere the work of a file does not
     // catch it: a French word, exit status 1, the temporary files removed
     // on the way out (their owners go), the sources kept.

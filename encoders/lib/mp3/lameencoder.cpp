@@ -5,6 +5,7 @@
 #include "mp3headwriter.h"
 
 #include <lame/lame.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <iterator>
@@ -27,6 +28,22 @@ constexpr int kLowestInputRate = 100;
 
 // libmp3lame's code for a failure to allocate.
 constexpr int kLameOutOfMemory = -2;
+
+// libmp3lame does not check every allocation of its set-up: a null pointer
+// where memory ran out (a limit on the address space) crashes it. Its set-up
+// takes about half a MiB; it begins only where this much more is free (the
+// other threads' blocks of sound, a few MiB each, included), and is refused
+// as out of memory otherwise.
+constexpr std::size_t kSetUpRoom = std::size_t{32} << 20;
+
+bool roomForSetUp()
+{
+    void* const room = ::mmap(nullptr, kSetUpRoom, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (room == MAP_FAILED)
+        return false;
+    ::munmap(room, kSetUpRoom);
+    return true;
+}
 
 Error encoderFailed(int code)
 {
@@ -151,6 +168,8 @@ Result<std::unique_ptr<LameEncoder>> LameEncoder::create(const Settings& s)
     if (s.inputRate < kLowestInputRate)
         return Error(Error::Kind::RateTooLow).withExpected(kLowestInputRate).withRate(s.inputRate);
     std::lock_guard lock(setupMutex);
+    if (!roomForSetUp())
+        return Error(Error::Kind::OutOfMemory);
     const int outputRate = chooseRate(s.inputRate, s.kbps, s.channels, s.mono);
     LameHandle owned = newLame(s.inputRate, s.kbps, s.channels, s.mono);
     lame_global_flags* const lame = owned.get();

@@ -1,6 +1,7 @@
 #include "readmeviewer.h"
 
 #include "appicons.h"
+#include "uniquefd.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -78,18 +79,18 @@ int ReadmeViewer::load(const QString &path)
 {
     // Read through the system, so that a failure keeps its error number.
     // Without waiting: opening a pipe would wait for a writer for ever.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
+    const UniqueFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd)
         return errno;
     struct stat st {};
-    int error = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : !S_ISREG(st.st_mode) ? EINVAL : 0;
+    int error = ::fstat(fd.get(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : !S_ISREG(st.st_mode) ? EINVAL : 0;
     QByteArray bytes;
     bool more = false;
     if (error == 0) {
         bytes.resize(MaxBytes + 1);
         qint64 got = 0;
         while (got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
             if (n > 0)
                 got += n;
             else if (n == 0)
@@ -102,7 +103,6 @@ int ReadmeViewer::load(const QString &path)
         more = got > MaxBytes;
         bytes.truncate(std::min<qint64>(got, MaxBytes));
     }
-    ::close(fd);
     if (error != 0)
         return error;
     QString note;

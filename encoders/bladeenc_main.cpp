@@ -3,7 +3,7 @@
 //   BladeEnc [-delete] [-32 … -320] [-mono] [-crc] [-prio=LEVEL] [-quit] INPUT… [-outdir=DIR] [-- INPUT…]
 //   BladeEnc INPUT OUTPUT -br BITS_PER_SECOND [-dm] [-crc]      (L3Enc-style, recognised by "-br")
 
-#include "cli.h"
+#include "cli/cli.h"
 
 namespace {
 

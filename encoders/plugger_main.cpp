@@ -2,7 +2,7 @@
 //
 //   Plugger -b KBPS [-dm] [-z] [-c] INPUT OUTPUT
 
-#include "cli.h"
+#include "cli/cli.h"
 
 namespace {
 

@@ -601,7 +601,7 @@ void EncodingSession::launch(const QList<int> &files)
         Work &work = work_[index];
         // An earlier MP3 of the same name stays until the encoder replaces
         // it; its identity tells afterwards whether this run wrote the file.
-        work.before = FileIdentity::of(files_.at(index).mp3);
+        work.before = identityOf(files_.at(index).mp3);
         work.key = run_.keys.of(run_.folder, work.plan.input);
         work.done = false;
         work.reason.reset();
@@ -613,7 +613,7 @@ void EncodingSession::launch(const QList<int> &files)
     if (run_.allFiles) {
         Job &patterned = jobs_[job_];
         for (PatternInput &input : patterned.patterns)
-            input.before = FileIdentity::of(input.mp3);
+            input.before = identityOf(input.mp3);
         run_.total = static_cast<int>(patterned.patterns.size());
     }
     commandLine_ = run_.line;

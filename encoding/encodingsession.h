@@ -3,7 +3,7 @@
 #include "backgroundcopy.h"
 #include "commandline.h"
 #include "encoderevent.h"
-#include "fileidentity.h"
+#include "pathidentity.h"
 #include "filelock.h"
 #include "jobchecks.h"
 #include "joberror.h"

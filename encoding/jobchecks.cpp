@@ -38,7 +38,7 @@ QString fileKey(const QString &path)
 
 bool writtenOver(const QString &path, const FileIdentity &before)
 {
-    const FileIdentity after = FileIdentity::of(path);
+    const FileIdentity after = identityOf(path);
     return after.regular() && after.size >= 5 && after != before;
 }
 

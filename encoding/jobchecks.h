@@ -1,7 +1,7 @@
 #pragma once
 
 #include "commandline.h"
-#include "fileidentity.h"
+#include "pathidentity.h"
 #include "joberror.h"
 #include "runoutcome.h"
 

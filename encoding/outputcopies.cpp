@@ -5,6 +5,8 @@
 #include "filelock.h"
 #include "folderhandle.h"
 #include "progressline.h"
+#include "temporaryfiles.h"
+#include "uniquefd.h"
 
 #include <QFile>
 
@@ -15,13 +17,10 @@
 
 namespace {
 
-const QByteArray TemporaryHead = ".encodage-";
-const QByteArray TemporaryTail = ".part";
-
-bool isTemporary(const QByteArray &name)
+// A name of the folder as the system keeps it.
+std::string bytesOf(const QString &name)
 {
-    return name.size() > TemporaryHead.size() + TemporaryTail.size() && name.startsWith(TemporaryHead)
-        && name.endsWith(TemporaryTail);
+    return FileNames::encode(name).toStdString();
 }
 
 // Whether the entry `now` is still the copy listed as `made`: the user's own
@@ -55,18 +54,18 @@ const QString &OutputCopies::listName()
 
 bool OutputCopies::isTemporaryName(const QString &name)
 {
-    return isTemporary(FileNames::encode(name));
+    return ::isTemporaryName(bytesOf(name));
 }
 
 bool OutputCopies::isCopy(const QString &name) const
 {
-    const FolderHandle folder(chemin_);
+    const FolderHandle folder(bytesOf(chemin_));
     if (!folder.isOpen())
         return false;
     const List list = read(folder.fd());
     const auto entry = list.entries.constFind(name);
     return list.trusted && entry != list.entries.cend()
-        && isListedCopy(FileIdentity::at(folder.fd(), FileNames::encode(name)), *entry);
+        && isListedCopy(FileIdentity::at(folder.fd(), bytesOf(name)), *entry);
 }
 
 OutputCopies::Result OutputCopies::make(const QString &source, const QString &name, const Progress &progress,
@@ -74,10 +73,10 @@ OutputCopies::Result OutputCopies::make(const QString &source, const QString &na
 {
     if (name.isEmpty() || name.contains(QLatin1Char('/')))
         return Result::Failed;
-    FolderHandle folder(chemin_);
+    FolderHandle folder(bytesOf(chemin_));
     if (!folder.isOpen())
         return Result::Failed;
-    const QByteArray target = FileNames::encode(name);
+    const std::string target = bytesOf(name);
     // What stands at the name, told before a byte is copied and checked
     // again once the copy is done: nothing, or an earlier copy.
     const auto refusal = [&](const List &list) -> std::optional<Result> {
@@ -103,15 +102,12 @@ OutputCopies::Result OutputCopies::make(const QString &source, const QString &na
     // A FIFO or a device would block or never end: only regular files,
     // opened without waiting for a writer.
     QFile input;
-    const int inputFd = ::open(FileNames::encode(source).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (inputFd < 0)
-        return Result::Failed;
+    UniqueFd inputFd(::open(FileNames::encode(source).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st {};
-    if (::fstat(inputFd, &st) != 0 || !S_ISREG(st.st_mode)
-        || !input.open(inputFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(inputFd);
+    if (!inputFd || ::fstat(inputFd.get(), &st) != 0 || !S_ISREG(st.st_mode)
+        || !input.open(inputFd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return Result::Failed;
-    }
+    inputFd.release();  // the QFile's to close now
     const qint64 total = st.st_size;
     const auto goOn = [&](qint64 copied) { return !progress || progress(copied, total); };
     if (!goOn(0))
@@ -181,7 +177,7 @@ OutputCopies::Result OutputCopies::make(const QString &source, const QString &na
 
 void OutputCopies::cleanUp()
 {
-    FolderHandle folder(chemin_);
+    FolderHandle folder(bytesOf(chemin_));
     if (!folder.isOpen())
         return;
     // Without the folder's lock the list is left as it is, and every copy
@@ -192,7 +188,7 @@ void OutputCopies::cleanUp()
         for (auto entry = kept.begin(); entry != kept.end();) {
             const FileIdentity made = entry.value();
             const auto stillTheCopy = [&](const FileIdentity &now) { return isListedCopy(now, made); };
-            const QByteArray name = FileNames::encode(entry.key());
+            const std::string name = bytesOf(entry.key());
             if (stillTheCopy(FileIdentity::at(folder.fd(), name))) {
                 // A copy a job holds is in use: it stays listed for a later close.
                 FileLock copy = FileLock::tryExclusive(folder.fd(), name, stillTheCopy);
@@ -203,27 +199,16 @@ void OutputCopies::cleanUp()
             }
             entry = kept.erase(entry);
         }
-        const QByteArray listFile = FileNames::encode(listName());
+        const std::string listFile = bytesOf(listName());
         if (list.trusted && kept.isEmpty()) {
             if (FileIdentity::at(folder.fd(), listFile).sameState(list.identity))
-                ::unlinkat(folder.fd(), listFile.constData(), 0);
+                ::unlinkat(folder.fd(), listFile.c_str(), 0);
         } else if (list.trusted && kept != list.entries) {
             write(folder.fd(), kept);
         }
     }
-    removeTemporaryFiles(folder);
-}
-
-void OutputCopies::removeTemporaryFiles(const FolderHandle &folder) const
-{
-    for (const QByteArray &name : folder.names()) {
-        if (!isTemporary(name))
-            continue;
-        // Its maker holds it while it works: a file locked elsewhere stays.
-        FileLock temporary = FileLock::tryExclusive(folder.fd(), name, [](const FileIdentity &) { return true; });
-        if (temporary.isValid())
-            temporary.removeName();
-    }
+    // Its maker holds a temporary file while it works: one locked elsewhere stays.
+    removeUnusedTemporaries(folder);
 }
 
 // One line a copy: device, inode, size, last write, last status change,
@@ -231,7 +216,7 @@ void OutputCopies::removeTemporaryFiles(const FolderHandle &folder) const
 OutputCopies::List OutputCopies::read(int folder) const
 {
     List list;
-    const QByteArray name = FileNames::encode(listName());
+    const std::string name = bytesOf(listName());
     const FileIdentity standing = FileIdentity::at(folder, name);
     if (standing.type == FileIdentity::Type::Missing)
         return list;
@@ -246,14 +231,12 @@ OutputCopies::List OutputCopies::read(int folder) const
     if (!standing.regular() || (standing.mode & (S_IWGRP | S_IWOTH)) != 0)
         return list;
     QFile file;
-    const int fd = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    UniqueFd fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !FileIdentity::of(st).sameState(standing)
-        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        if (fd >= 0)
-            ::close(fd);
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !FileIdentity::of(st).sameState(standing)
+        || !file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return list;
-    }
+    fd.release();  // the QFile's to close now
     list.trusted = true;
     list.identity = standing;
     for (const QByteArray &line : file.readAll().split('\n')) {
@@ -289,5 +272,5 @@ bool OutputCopies::write(int folder, const QMap<QString, FileIdentity> &entries)
             + QByteArray::fromStdString(progressline::escape(FileNames::encode(entry.key()).toStdString())) + '\n';
     }
     FileLock list = FileLock::createTemporary(folder, "liste");
-    return list.isValid() && writeAll(list.fd(), text) && list.placeOver(FileNames::encode(listName()));
+    return list.isValid() && writeAll(list.fd(), text) && list.placeOver(bytesOf(listName()));
 }

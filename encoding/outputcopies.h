@@ -8,7 +8,6 @@
 #include <functional>
 
 class FileLock;
-class FolderHandle;
 
 // The sound-file copies the program makes in the output folder, and the
 // clean-up that removes them. Every copy is listed in the hidden file
@@ -77,7 +76,6 @@ private:
     };
     List read(int folder) const;
     bool write(int folder, const QMap<QString, FileIdentity> &entries) const;
-    void removeTemporaryFiles(const FolderHandle &folder) const;
 
     QString chemin_;
 };

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <optional>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -86,9 +87,7 @@ void SingleInstance::release()
     // Its connections first, while what they use still stands.
     delete server_;
     server_ = nullptr;
-    if (lock_ >= 0)
-        ::close(lock_);
-    lock_ = -1;
+    lock_.reset();
 }
 
 QString SingleInstance::runtimeFolder()
@@ -129,13 +128,15 @@ SingleInstance::Role SingleInstance::claim(const QStringList &files, std::chrono
     if (folder_.isEmpty())
         return Role::Window;
     const QByteArray lockPath = FileNames::encode(folder_ + QStringLiteral("/encodeur-mp3.lock"));
-    const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    UniqueFd file(::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!file)
         return Role::Window;
-    const auto takeLock = [this, fd] {
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    // The lock file's descriptor passes to lock_ with the lock; otherwise
+    // it is closed on the way out.
+    const auto takeLock = [this, &file] {
+        if (!file || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
             return false;
-        lock_ = fd;
+        lock_ = std::move(file);
         return true;
     };
     if (takeLock())
@@ -143,10 +144,8 @@ SingleInstance::Role SingleInstance::claim(const QStringList &files, std::chrono
     const bool handedOver = handOver(files, patience, starting, takeLock);
     // Turned away by a window that is closing, which gives its lock up as
     // it goes: this launch may be the next window.
-    if (!handedOver && lock_ < 0)
+    if (!handedOver && !lock_)
         takeLock();
-    if (lock_ < 0)
-        ::close(fd);
     return handedOver ? Role::HandedOver : Role::Window;
 }
 
@@ -206,7 +205,7 @@ bool SingleInstance::handOver(const QStringList &files, std::chrono::millisecond
 
 bool SingleInstance::listen()
 {
-    if (lock_ < 0 || server_)
+    if (!lock_ || server_)
         return false;
     server_ = new QLocalServer(this);
     if (abstractName()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uniquefd.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
@@ -67,7 +69,7 @@ public:
 
     // Whether this launch holds the lock (it is the window later launches
     // find).
-    bool holdsLock() const { return lock_ >= 0; }
+    bool holdsLock() const { return bool(lock_); }
     // Stops hearing launches and gives up the lock: the window is closing.
     void release();
 
@@ -96,7 +98,7 @@ private:
     void readFrom(QLocalSocket *socket);
 
     QString folder_;
-    int lock_ = -1;
+    UniqueFd lock_;
     QLocalServer *server_ = nullptr;
     std::function<bool()> taking_;
     struct Pending {

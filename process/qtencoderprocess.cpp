@@ -13,6 +13,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace {
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
@@ -88,25 +90,26 @@ void QtEncoderProcess::start(const CommandLine &commandLine, const QString &work
         finishLater({RunOutcome::Kind::NotStarted, errno});
         return;
     }
+    UniqueFd readEnd(ends[0]);
+    UniqueFd pipeWriteEnd(ends[1]);
     // Above the standard descriptors, which the child's set-up replaces
     // even when this program was started with one of them closed.
-    const int writeEnd = ::fcntl(ends[1], F_DUPFD_CLOEXEC, 3);
-    ::close(ends[1]);
-    if (writeEnd < 0) {
-        const int error = errno;
-        ::close(ends[0]);
-        finishLater({RunOutcome::Kind::NotStarted, error});
+    const UniqueFd writeEnd(::fcntl(pipeWriteEnd.get(), F_DUPFD_CLOEXEC, 3));
+    pipeWriteEnd.reset();
+    if (!writeEnd) {
+        finishLater({RunOutcome::Kind::NotStarted, errno});
         return;
     }
-    channel_ = ends[0];
-    ::fcntl(channel_, F_SETFL, ::fcntl(channel_, F_GETFL) | O_NONBLOCK);
-    notifier_ = new QSocketNotifier(channel_, QSocketNotifier::Read, this);
+    channel_ = std::move(readEnd);
+    ::fcntl(channel_.get(), F_SETFL, ::fcntl(channel_.get(), F_GETFL) | O_NONBLOCK);
+    notifier_ = new QSocketNotifier(channel_.get(), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &QtEncoderProcess::readChannel);
 
     auto *process = new QProcess(this);
     process_ = process;
-    const QByteArray channelVariable = QByteArray(progressline::kDescriptorVariable) + '=' + QByteArray::number(writeEnd);
-    NativeCommand(arguments, {channelVariable}, workingFolder).setUp(*process, [writeEnd] { prepareChild(writeEnd); });
+    const QByteArray channelVariable = QByteArray(progressline::kDescriptorVariable) + '=' + QByteArray::number(writeEnd.get());
+    NativeCommand(arguments, {channelVariable}, workingFolder)
+        .setUp(*process, [fd = writeEnd.get()] { prepareChild(fd); });
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->setStandardInputFile(QProcess::nullDevice());
     connect(process, &QProcess::finished, this,
@@ -115,9 +118,9 @@ void QtEncoderProcess::start(const CommandLine &commandLine, const QString &work
         if (error == QProcess::FailedToStart)
             childFailedToStart();
     });
+    // Only the child writes: the channel ends when it does (writeEnd
+    // closed on the way out).
     process->start();
-    // Only the child writes: the channel ends when it does.
-    ::close(writeEnd);
 }
 
 void QtEncoderProcess::stop()
@@ -166,11 +169,11 @@ void QtEncoderProcess::finish(const RunOutcome &outcome)
 
 void QtEncoderProcess::readChannel()
 {
-    if (channel_ < 0)
+    if (!channel_)
         return;
     char block[1 << 16];
     for (;;) {
-        const ssize_t got = ::read(channel_, block, sizeof block);
+        const ssize_t got = ::read(channel_.get(), block, sizeof block);
         if (got > 0) {
             lines_.append(std::string_view(block, static_cast<std::size_t>(got)));
             continue;
@@ -196,8 +199,5 @@ void QtEncoderProcess::closeChannel()
         notifier_->deleteLater();
         notifier_ = nullptr;
     }
-    if (channel_ >= 0) {
-        ::close(channel_);
-        channel_ = -1;
-    }
+    channel_.reset();
 }

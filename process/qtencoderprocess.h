@@ -1,6 +1,7 @@
 #pragma once
 
 #include "encoderprocess.h"
+#include "uniquefd.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -41,7 +42,7 @@ private:
     std::chrono::milliseconds grace_;
     QPointer<QProcess> process_;
     QSocketNotifier *notifier_ = nullptr;
-    int channel_ = -1;  // the read end of the progress pipe
+    UniqueFd channel_;  // the read end of the progress pipe
     progressline::LineReader lines_;
     QTimer killTimer_;
     bool running_ = false;

@@ -13,16 +13,16 @@ namespace {
 
 constexpr std::array<int, 3> kSignals{SIGTERM, SIGINT, SIGHUP};
 
-// The handler's end and the loop's end of a socket pair: a handler may only
-// write, so it hands the signal's number over.
-int pair[2] = {-1, -1};
+// The handler's end of the object's socket pair: a handler may only write,
+// so it hands the signal's number over to the loop's end.
+int handlerEnd = -1;
 
 extern "C" void handOver(int signalNumber)
 {
     const int saved = errno;
     const unsigned char number = static_cast<unsigned char>(signalNumber);
     // A full socket already holds requests enough: dropping this one is fine.
-    [[maybe_unused]] const ssize_t written = ::write(pair[0], &number, 1);
+    [[maybe_unused]] const ssize_t written = ::write(handlerEnd, &number, 1);
     errno = saved;
 }
 
@@ -30,9 +30,13 @@ extern "C" void handOver(int signalNumber)
 
 TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent)
 {
+    int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pair) != 0)
         return;
-    notifier_ = new QSocketNotifier(pair[1], QSocketNotifier::Read, this);
+    handlerEnd_.reset(pair[0]);
+    loopEnd_.reset(pair[1]);
+    handlerEnd = pair[0];
+    notifier_ = new QSocketNotifier(loopEnd_.get(), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::readPending);
     for (int signalNumber : kSignals) {
         struct sigaction current {};
@@ -57,16 +61,13 @@ TerminationSignals::~TerminationSignals()
             sigaction(signalNumber, &byDefault, nullptr);
         }
     }
-    if (pair[0] >= 0) {
-        ::close(pair[0]);
-        ::close(pair[1]);
-        pair[0] = pair[1] = -1;
-    }
+    // The pair closes with the object, once no handler writes to it.
+    handlerEnd = -1;
 }
 
 void TerminationSignals::readPending()
 {
     unsigned char number = 0;
-    while (::read(pair[1], &number, 1) == 1)
+    while (::read(loopEnd_.get(), &number, 1) == 1)
         emit received(number);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uniquefd.h"
+
 #include <QObject>
 
 class QSocketNotifier;
@@ -28,4 +30,6 @@ private:
     void readPending();
 
     QSocketNotifier *notifier_ = nullptr;
+    UniqueFd handlerEnd_;  // what the handler writes to
+    UniqueFd loopEnd_;     // what the event loop reads
 };

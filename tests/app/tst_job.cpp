@@ -3,7 +3,7 @@
 // where some files fail. The encoders are the stub, which writes the
 // progress lines the tests ask of it.
 
-#include "fileidentity.h"
+#include "pathidentity.h"
 #include "form1.h"
 #include "messages.h"
 #include "optiontable.h"
@@ -197,7 +197,7 @@ void TestJob::stopDuringACopy()
     const QString chosen = window_->folder.src + QStringLiteral("/Mes Sons/chanson.wav");
     StubFolder::write(chosen, "RIFF");
     QVERIFY(QFile::resize(chosen, qint64(4) << 30));
-    const FileIdentity before = FileIdentity::of(chosen);
+    const FileIdentity before = identityOf(chosen);
     start(chosen);
     clickOuvrir();
     QTRY_VERIFY_WITH_TIMEOUT(text().startsWith(QStringLiteral("Copie en cours : ")), kLongWait);
@@ -209,7 +209,7 @@ void TestJob::stopDuringACopy()
     QTRY_VERIFY_WITH_TIMEOUT(!window_->form->isBusy(), kLongWait);
     QCOMPARE(text(), Messages::Interrupted);
     QVERIFY(window_->folder.runs().isEmpty());
-    QCOMPARE(FileIdentity::of(chosen), before);
+    QCOMPARE(identityOf(chosen), before);
     // No partial copy, no temporary file, nothing listed.
     QCOMPARE(QDir(window_->folder.chemin).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              QStringList());

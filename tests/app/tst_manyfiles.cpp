@@ -4,7 +4,7 @@
 // runs the program itself twice, as the desktop would.
 
 #include "filenames.h"
-#include "fileidentity.h"
+#include "pathidentity.h"
 #include "form1.h"
 #include "form2.h"
 #include "programend.h"
@@ -348,7 +348,7 @@ void TestManyFiles::aLaterLaunchHandsItsFilesOver()
     QVERIFY(handedOver.contains(src + QStringLiteral("/b.wav")));
     QVERIFY(!handedOver.contains(src + QLatin1Char('/') + cafe));
     for (const QByteArray &mp3 : {QByteArray("caf\xe9.mp3"), QByteArray("\xe9t\xe9" "2.mp3"), QByteArray("b.mp3")})
-        QTRY_VERIFY_WITH_TIMEOUT(FileIdentity::of(chemin + QLatin1Char('/') + FileNames::decode(mp3)).size == 100,
+        QTRY_VERIFY_WITH_TIMEOUT(identityOf(chemin + QLatin1Char('/') + FileNames::decode(mp3)).size == 100,
                                  kLongWait);
 
     // A launch without files only shows the window, and ends.

@@ -7,7 +7,7 @@
 #include "messages.h"
 #include "optiontable.h"
 #include "filenames.h"
-#include "fileidentity.h"
+#include "pathidentity.h"
 #include "stubprogram.h"
 #include "stubwindow.h"
 
@@ -327,7 +327,7 @@ void TestOpenFile::theCommandLinesFileIsEncodedAtStart()
 
     // Encoded at once, with the start-up options (BladeEnc, 128 kbit/s, Basse).
     const QString mp3 = window_->folder.chemin + QLatin1Char('/') + noms;
-    QTRY_VERIFY_WITH_TIMEOUT(FileIdentity::of(mp3).size == 100, kLongWait);
+    QTRY_VERIFY_WITH_TIMEOUT(identityOf(mp3).size == 100, kLongWait);
     QCOMPARE(started.state(), QProcess::Running);
     const QList<QStringList> runs = window_->folder.runs();
     QCOMPARE(runs.size(), 1);

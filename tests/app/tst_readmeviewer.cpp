@@ -9,6 +9,7 @@
 #include "optiontable.h"
 #include "readmeviewer.h"
 #include "stubwindow.h"
+#include "uniquefd.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -235,10 +236,8 @@ void TestReadmeViewer::aPipeNeverHoldsTheWindow()
             return;
         lock.unlock();
         for (int i = 0; i < 1000 && !rescued; ++i) {
-            const int fd = ::open(QFile::encodeName(readme).constData(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) {
+            if (UniqueFd(::open(QFile::encodeName(readme).constData(), O_WRONLY | O_NONBLOCK))) {
                 rescued = true;
-                ::close(fd);
             } else {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }

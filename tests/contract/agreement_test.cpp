@@ -3,7 +3,7 @@
 // the line, both sides must predict the same encoding (bitrate, mono, CRC,
 // deletion, priority), the same input and the same MP3.
 
-#include "cli.h"
+#include "cli/cli.h"
 #include "jobplan.h"
 #include "switchbuilders.h"
 #include "switches.h"

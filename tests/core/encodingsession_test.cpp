@@ -600,7 +600,7 @@ TEST(Copy, StopsAtOnceAndLeavesNothing)
     const QString source = t.folder.src + "/Mes Sons/chanson.wav";
     StubFolder::write(source, "RIFF");
     ASSERT_TRUE(QFile::resize(source, qint64(4) << 30));
-    const FileIdentity before = FileIdentity::of(source);
+    const FileIdentity before = identityOf(source);
     t.window.onStatus = [&](const QString &text) {
         if (text.startsWith("Copie en cours"))
             t.session.stop();
@@ -617,7 +617,7 @@ TEST(Copy, StopsAtOnceAndLeavesNothing)
     EXPECT_TRUE(QDir(t.folder.chemin)
                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
                     .isEmpty());
-    EXPECT_EQ(FileIdentity::of(source), before);
+    EXPECT_EQ(identityOf(source), before);
 
     // The next job copies and encodes.
     t.window.onStatus = nullptr;

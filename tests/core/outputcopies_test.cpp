@@ -1,4 +1,5 @@
 #include "filelock.h"
+#include "pathidentity.h"
 #include "lockholder.h"
 #include "outputcopies.h"
 #include "stubfolder.h"
@@ -359,13 +360,13 @@ TEST_P(EditedList, NeverRemovesTheUsersFile)
     // list names with its true device, inode, size and modification time.
     const QString target = chemin + "/chanson.wav";
     ASSERT_EQ(OutputCopies(chemin).make(source, "chanson.wav"), OutputCopies::Result::Copied);
-    const FileIdentity copy = FileIdentity::of(target);
+    const FileIdentity copy = identityOf(target);
     ASSERT_TRUE(QFile::remove(target));
     StubFolder::write(target, "the sound");
     const timespec times[2] = {{0, UTIME_OMIT},
                                {copy.modifiedNs / 1000000000, static_cast<long>(copy.modifiedNs % 1000000000)}};
     ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(target).constData(), times, 0), 0);
-    FileIdentity user = FileIdentity::of(target);
+    FileIdentity user = identityOf(target);
     ASSERT_EQ(user.size, copy.size);
     ASSERT_EQ(user.modifiedNs, copy.modifiedNs);
 
@@ -379,7 +380,7 @@ TEST_P(EditedList, NeverRemovesTheUsersFile)
     EXPECT_FALSE(OutputCopies(chemin).isCopy("chanson.wav"));
     OutputCopies(chemin).cleanUp();
     EXPECT_EQ(StubFolder::read(target), "the sound");
-    EXPECT_EQ(FileIdentity::of(target).inode, user.inode);
+    EXPECT_EQ(identityOf(target).inode, user.inode);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EditedList,
@@ -531,7 +532,7 @@ TEST_P(PlantedList, NeverRemovesTheFileItNames)
     StubFolder::write(named, "precious");
     if (p.fileIsOthers)
         giveAway(named);
-    const FileIdentity id = FileIdentity::of(named);
+    const FileIdentity id = identityOf(named);
     const QString list = chemin + "/" + OutputCopies::listName();
     StubFolder::write(list, listLine("garde.wav", id, false) + listLine("garde.wav", id));
     if (p.listIsOthers)
@@ -543,7 +544,7 @@ TEST_P(PlantedList, NeverRemovesTheFileItNames)
     EXPECT_FALSE(OutputCopies(chemin).isCopy("garde.wav"));
     OutputCopies(chemin).cleanUp();
     EXPECT_EQ(StubFolder::read(named), "precious");
-    EXPECT_EQ(FileIdentity::of(named), id);
+    EXPECT_EQ(identityOf(named), id);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PlantedList,
@@ -559,7 +560,7 @@ TEST_F(SharedFolder, AnotherUsersListStopsTheCopyWithItsOwnResult)
     giveAway(list);
     EXPECT_EQ(OutputCopies(chemin).make(source, "chanson.wav"), OutputCopies::Result::ForeignList);
     EXPECT_EQ(entries(chemin), QStringList{OutputCopies::listName()});
-    EXPECT_EQ(FileIdentity::of(list).owner, OtherUser);
+    EXPECT_EQ(identityOf(list).owner, OtherUser);
 }
 
 TEST_F(SharedFolder, AnotherUsersFileAtTheCopysNameStaysWithItsOwnResult)
@@ -569,7 +570,7 @@ TEST_F(SharedFolder, AnotherUsersFileAtTheCopysNameStaysWithItsOwnResult)
     giveAway(theirs);
     EXPECT_EQ(OutputCopies(chemin).make(source, "chanson.wav"), OutputCopies::Result::ForeignFile);
     EXPECT_EQ(StubFolder::read(theirs), "theirs");
-    EXPECT_EQ(FileIdentity::of(theirs).owner, OtherUser);
+    EXPECT_EQ(identityOf(theirs).owner, OtherUser);
     EXPECT_TRUE(temporaryFiles(chemin).isEmpty());
 }
 
@@ -579,7 +580,7 @@ TEST_F(SharedFolder, AListOthersMayWriteIsReplacedByAPrivateOne)
     StubFolder::write(list, "");
     ASSERT_EQ(chmod(QFile::encodeName(list).constData(), 0666), 0);
     ASSERT_EQ(OutputCopies(chemin).make(source, "chanson.wav"), OutputCopies::Result::Copied);
-    const FileIdentity now = FileIdentity::of(list);
+    const FileIdentity now = identityOf(list);
     EXPECT_EQ(now.mode & 0077, 0u);
     EXPECT_TRUE(OutputCopies(chemin).isCopy("chanson.wav"));
 }

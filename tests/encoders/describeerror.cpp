@@ -4,7 +4,7 @@
 // the user's locale as the encoders do at start: the test of the system's
 // texts in the user's language runs it under a locale of its own, so that
 // the test process keeps its locale.
-#include "oserror.h"
+#include "cli/oserror.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -33,8 +33,8 @@
 // differ, 2 for a bad command line.
 #include "soundcheck.h"
 
-#include "mp3frames.h"
-#include "parallel.h"
+#include "blocks/parallel.h"
+#include "mp3/mp3frames.h"
 
 #include <fcntl.h>
 #include <sndfile.h>

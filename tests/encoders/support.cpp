@@ -23,6 +23,14 @@ void expectSoundsLike(const fs::path& mp3, const fs::path& source, const soundch
     EXPECT_TRUE(problems.empty()) << mp3 << " compared with " << source << ":\n" << problems;
 }
 
+soundcheck::Expectation expectation(const Sound& sound, const Mix& mix)
+{
+    soundcheck::Expectation e = soundcheck::sameChannels(pitchesOf(sound));
+    if (!mix.empty())
+        e.mix = mix;
+    return e;
+}
+
 std::string slurp(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);

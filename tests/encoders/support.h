@@ -46,6 +46,16 @@ using soundcheck::kInfoFrames, soundcheck::kInfoBytes, soundcheck::kInfoBitrate,
 // The MP3 sounds like its source, as `expected` says (soundcheck.h).
 void expectSoundsLike(const fs::path& mp3, const fs::path& source, const soundcheck::Expectation& expected);
 
+// How the MP3's channels are made of the source's: a row of gains an MP3
+// channel.
+using Mix = std::vector<std::vector<double>>;
+// Two channels mixed into one, as "-mono" asks.
+inline const Mix kStereoToMono{{0.5, 0.5}};
+
+// What an MP3 of `sound` should sound like: each of its channels' tone, or
+// the `mix` of them.
+soundcheck::Expectation expectation(const Sound& sound, const Mix& mix = {});
+
 // What an information frame says of its stream is true of the file: its
 // frames, bytes, music length and CRC, its own CRC, and, when its header
 // says a CRC follows, that CRC of the header and side information.
@@ -106,6 +116,12 @@ public:
 
 private:
     fs::path path_;
+};
+
+// A test in a fresh folder.
+class EncoderRun : public testing::Test {
+protected:
+    TempFolder dir;
 };
 
 // A parameterised test over a table of cases, each with a `name`, each run

@@ -4,6 +4,8 @@
 // window or an encoder would: util-linux's flock(1) running cat, which ends
 // when its input closes. Plain QtCore, for every test suite.
 
+#include "uniquefd.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -55,11 +57,10 @@ private:
     // Whether an exclusive lock can be taken at once right now.
     bool lockable() const
     {
-        const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
+        const UniqueFd fd(::open(QFile::encodeName(path_).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        if (!fd)
             return true;
-        const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-        ::close(fd);
+        const bool free = ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0;
         return free;
     }
 

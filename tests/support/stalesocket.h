@@ -2,6 +2,8 @@
 
 // A socket file nobody listens on, as a window that crashed leaves its own.
 
+#include "uniquefd.h"
+
 #include <QFile>
 #include <QString>
 
@@ -18,9 +20,7 @@ inline bool leaveStaleSocket(const QString &path)
         return false;
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, bytes.constData(), static_cast<size_t>(bytes.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-    if (fd >= 0)
-        ::close(fd);
+    const UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const bool bound = fd && ::bind(fd.get(), reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
     return bound;
 }

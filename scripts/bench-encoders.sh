@@ -31,6 +31,8 @@
 # Environment: BENCH_ROUNDS (default 5), BENCH_LONG_SECONDS (default 3600),
 #              BENCH_ONLY (a number: run that measure only),
 #              BENCH_PANEL_SECONDS (default 360), BENCH_PANEL_THREADS (default 2),
+#              BENCH_PANEL_SWITCHES (BladeEnc's in measure 6; default -128,
+#              "-V 2" for the joins of a variable bitrate),
 #              BENCH_TMP (where the test audio goes, about 1 GB; default: mktemp -d)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,6 +43,7 @@ SOUNDCOMPARE=$(realpath "$BUILD_DIR/tests/encoders/soundcompare")
 PANELSOUND=$(realpath "$BUILD_DIR/tests/encoders/panelsound")
 PANEL_SECONDS=${BENCH_PANEL_SECONDS:-360}
 PANEL_THREADS=${BENCH_PANEL_THREADS:-2}
+PANEL_SWITCHES=${BENCH_PANEL_SWITCHES:--128}
 ROUNDS=${BENCH_ROUNDS:-5}
 LONG_SECONDS=${BENCH_LONG_SECONDS:-3600}
 ONLY=${BENCH_ONLY:-}
@@ -154,13 +157,13 @@ fi
 
 # 6. The sound at the joins, against the one-thread MP3.
 if wanted 6; then
-echo "6. sound at the joins, $PANEL_THREADS threads against one, both decoded (libmpg123) and compared with the source:"
+echo "6. sound at the joins ($PANEL_SWITCHES), $PANEL_THREADS threads against one, both decoded (libmpg123) and compared with the source:"
 printf '   %-8s | %-19s | %-19s | %-13s | %-6s | %s\n' sound "near joins (at)" "elsewhere (at)" "SNR (1 thr.)" length mp3val
 for kind in plucked clicks speech pink music; do
   src="$WORK/panel/$kind.wav"
   mkdir -p "$WORK/out/one" "$WORK/out/cut"
-  ENCODEUR_THREADS=1 "$BLADEENC" -128 -quit "$src" "-outdir=$WORK/out/one" >/dev/null
-  ENCODEUR_THREADS=$PANEL_THREADS "$BLADEENC" -128 -quit "$src" "-outdir=$WORK/out/cut" >/dev/null
+  ENCODEUR_THREADS=1 "$BLADEENC" $PANEL_SWITCHES -quit "$src" "-outdir=$WORK/out/one" >/dev/null
+  ENCODEUR_THREADS=$PANEL_THREADS "$BLADEENC" $PANEL_SWITCHES -quit "$src" "-outdir=$WORK/out/cut" >/dev/null
   "$SOUNDCOMPARE" --threads "$PANEL_THREADS" "$src" "$WORK/out/cut/$kind.mp3" "$WORK/out/one/$kind.mp3" >"$WORK/compare.txt"
   value() { awk -v k="$1" -v f="$2" '$1 == k { print $f }' "${3:-$WORK/compare.txt}"; }
   problems=$(mp3val "$WORK/out/cut/$kind.mp3" | grep -E '^(WARNING|ERROR)' | grep -vc 'No supported tags' || true)

@@ -74,12 +74,8 @@ LameHandle newLame(int inputRate, int kbps, int channels, bool mono, std::option
 constexpr int kStereo32Rate = 12000;
 
 // The MP3's rate (LameEncoder::create()); the caller holds setupMutex.
-int chooseRate(int inputRate, int kbps, int channels, bool mono, std::optional<float> quality)
+int chooseRate(int inputRate, int kbps, int channels, bool mono)
 {
-    if (quality) {
-        const LameHandle probe = newLame(inputRate, kbps, channels, mono, quality);
-        return probe && lame_init_params(probe.get()) >= 0 ? lame_get_out_samplerate(probe.get()) : 0;
-    }
     int own = 0;
     if (const LameHandle probe = newLame(inputRate, kbps, channels, mono)) {
         const bool kept = lame_init_params(probe.get()) >= 0 && lame_get_brate(probe.get()) == kbps;
@@ -170,15 +166,14 @@ Result<std::unique_ptr<LameEncoder>> LameEncoder::create(const Settings& s)
     if (s.inputRate < kLowestInputRate)
         return Error(Error::Kind::RateTooLow).withExpected(kLowestInputRate).withRate(s.inputRate);
     std::lock_guard lock(setupMutex);
-    const int outputRate = chooseRate(s.inputRate, s.kbps, s.channels, s.mono, s.quality);
+    // In VBR the library's own choice, left to it (no encoder to set up
+    // twice): named, the rate would change its low-pass filter.
+    const int chosenRate = s.quality ? 0 : chooseRate(s.inputRate, s.kbps, s.channels, s.mono);
     LameHandle owned = newLame(s.inputRate, s.kbps, s.channels, s.mono, s.quality);
     lame_global_flags* const lame = owned.get();
     if (!lame)
         return encoderFailed(kLameOutOfMemory);
-    // In VBR the library's own choice, left to it: named, the rate would
-    // change its low-pass filter.
-    if (!s.quality)
-        lame_set_out_samplerate(lame, outputRate);
+    lame_set_out_samplerate(lame, chosenRate);
     lame_set_error_protection(lame, s.crc ? 1 : 0);
     lame_set_bWriteVbrTag(lame, 1);
     // The tag is written by the caller, before the frames.
@@ -186,9 +181,9 @@ Result<std::unique_ptr<LameEncoder>> LameEncoder::create(const Settings& s)
     setId3Tags(lame, s.tags);
     // The library would rather change a rate than refuse it: what it took
     // must be what was asked.
-    if (lame_init_params(lame) < 0 || lame_get_out_samplerate(lame) != outputRate ||
-        (!s.quality && lame_get_brate(lame) != s.kbps))
-        return Error(Error::Kind::SettingsRefused).withCount(s.quality ? 0 : s.kbps).withRate(outputRate);
+    if (lame_init_params(lame) < 0 || (!s.quality && (lame_get_out_samplerate(lame) != chosenRate || lame_get_brate(lame) != s.kbps)))
+        return Error(Error::Kind::SettingsRefused).withCount(s.quality ? 0 : s.kbps).withRate(chosenRate);
+    const int outputRate = lame_get_out_samplerate(lame);
     std::unique_ptr<LameEncoder> encoder(new LameEncoder(std::move(owned), s.channels, outputRate, s.quality ? 0 : s.kbps));
     // Where a frame of the bitrate is too small for the information frame,
     // the library leaves it out: it goes into a frame of the smallest

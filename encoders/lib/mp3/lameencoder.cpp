@@ -103,7 +103,7 @@ int versionOf(int rate)
 // The bitrate of the frame the library reserves for the information frame
 // in VBR, whatever the frames of sound: 128 kbit/s in MPEG-1, 64 in MPEG-2,
 // 32 in MPEG-2.5.
-constexpr int kVbrInfoKbps(int version)
+constexpr int vbrInfoKbps(int version)
 {
     return version == 1 ? 128 : version == 2 ? 64 : 32;
 }
@@ -303,7 +303,7 @@ std::size_t LameEncoder::reservedInfoBytes() const
     if (!infoModel_.empty())
         return 0;
     const int version = versionOf(outputRate_);
-    return static_cast<std::size_t>(frameBytes(version, variable() ? kVbrInfoKbps(version) : kbps_, outputRate_));
+    return static_cast<std::size_t>(frameBytes(version, variable() ? vbrInfoKbps(version) : kbps_, outputRate_));
 }
 
 int LameEncoder::outputChannels() const

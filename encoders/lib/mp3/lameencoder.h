@@ -72,10 +72,10 @@ public:
     // The information frame (exact length, delay and padding for players),
     // to be written over the first frame (right after the ID3v2 tag). The
     // library reserves that frame itself, as the first frame it puts out,
-    // when a frame of the bitrate holds it; otherwise the frame is larger,
-    // of the smallest bitrate that holds it (same MPEG version, rate, mode
-    // and CRC), and infoFramePlace() must be written before the first
-    // frame. Only complete after flush().
+    // when a frame of the bitrate holds it (in VBR, always); otherwise the
+    // frame is larger, of the smallest bitrate that holds it (same MPEG
+    // version, rate, mode and CRC), and infoFramePlace() must be written
+    // before the first frame. Only complete after flush().
     std::vector<unsigned char> infoFrame() const;
     // What to write before the first frame the library puts out: the place
     // of an information frame it does not reserve itself; empty when it does.

@@ -1,6 +1,6 @@
 // BladeEnc: encodes WAV and AIFF files (or anything libsndfile reads) to MP3.
 //
-//   BladeEnc [-delete] [-32 … -320] [-mono] [-crc] [-prio=LEVEL] [-quit] INPUT… [-outdir=DIR] [-- INPUT…]
+//   BladeEnc [-delete] [-32 … -320 | -V N] [-mono] [-crc] [-prio=LEVEL] [-quit] INPUT… [-outdir=DIR] [-- INPUT…]
 //   BladeEnc INPUT OUTPUT -br BITS_PER_SECOND [-dm] [-crc]      (L3Enc-style, recognised by "-br")
 
 #include "cli/cli.h"
@@ -11,10 +11,11 @@ const char* const kHelp = R"(Utilisation :
   BladeEnc [options] FICHIER… [-outdir=DOSSIER] [-- FICHIER…]
   BladeEnc ENTRÉE SORTIE -br BITS_PAR_SECONDE [-dm] [-crc]
 
-Encode des fichiers son (WAV, AIFF, FLAC, Ogg, Opus, MP3…) en MP3 à débit
-constant : chaque FICHIER donne un MP3 du même nom, à côté de lui ou dans
-DOSSIER. Un nom avec « * », « ? » ou « [ » est un motif (« *.wav »).
-  -32 … -320        débit en kbit/s (128 par défaut)
+Encode des fichiers son (WAV, AIFF, FLAC, Ogg, Opus, MP3…) en MP3 : chaque
+FICHIER donne un MP3 du même nom, à côté de lui ou dans DOSSIER. Un nom avec
+« * », « ? » ou « [ » est un motif (« *.wav »).
+  -32 … -320        débit constant en kbit/s (128 par défaut)
+  -V N              débit variable, de qualité N : 0 (la meilleure) à 9
   -mono             encode en mono
   -crc              protège chaque trame par un CRC
   -prio=NIVEAU      priorité : highest, higher, normal, lower, lowest, idle
@@ -30,11 +31,10 @@ DOSSIER. Un nom avec « * », « ? » ou « [ » est un motif (« *.wav »).
 Code de sortie : 0 si tout est encodé, 2 pour une ligne de commande
 incorrecte (rien n'est écrit), 1 pour tout autre échec.)";
 
-const char* const kExamples = R"(  BladeEnc -192 chanson.wav -outdir=mp3
-      encode chanson.wav à 192 kbit/s dans mp3/chanson.mp3
+const char* const kExamples = R"(  BladeEnc -V 2 chanson.wav -outdir=mp3
+      encode chanson.wav à débit variable, qualité 2, dans mp3/chanson.mp3
   BladeEnc -delete -mono "*.flac"
-      encode en mono chaque fichier .flac du dossier courant, et efface
-      chacun une fois son MP3 relu et vérifié)";
+      encode en mono chaque .flac du dossier, effacé une fois son MP3 vérifié)";
 
 } // namespace
 

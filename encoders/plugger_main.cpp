@@ -1,18 +1,19 @@
 // Plugger: encodes one sound file to MP3.
 //
-//   Plugger -b KBPS [-dm] [-z] [-c] INPUT OUTPUT
+//   Plugger -b KBPS | -V N [-dm] [-z] [-c] INPUT OUTPUT
 
 #include "cli/cli.h"
 
 namespace {
 
 const char* const kHelp = R"(Utilisation :
-  Plugger -b KBPS [-dm] [-z] [-c] [--] ENTRÉE SORTIE
+  Plugger -b KBPS | -V N [-dm] [-z] [-c] [--] ENTRÉE SORTIE
 
 Encode le fichier son ENTRÉE (WAV, AIFF, FLAC, Ogg, Opus, MP3…) dans le
-fichier MP3 SORTIE, à débit constant.
-  -b KBPS     débit en kbit/s : 32, 40, 48, 56, 64, 80, 96, 112, 128, 160,
-              192, 224, 256 ou 320 (obligatoire)
+fichier MP3 SORTIE, à débit constant (-b) ou variable (-V).
+  -b KBPS     débit constant en kbit/s : 32, 40, 48, 56, 64, 80, 96, 112,
+              128, 160, 192, 224, 256 ou 320
+  -V N        débit variable, de qualité N : 0 (la meilleure) à 9
   -dm         encode en mono
   -z          demande une priorité plus haute (peut être refusée)
   -c          protège chaque trame par un CRC

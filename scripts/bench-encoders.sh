@@ -13,6 +13,9 @@
 #   5. the read-back before -delete: BladeEnc -delete (the MP3 decoded again
 #      and compared with the source) vs BladeEnc alone (a walk over the
 #      frames), on the 6-minute file
+#   7. (after 6) one 4-minute music file (panelsound) at a variable bitrate:
+#      BladeEnc -V 2 (every core) vs lame --noreplaygain -V 2 (goal: <= 0.6 on
+#      2 cores), and on one thread, as in 1
 #   6. the sound at the joins: on a panel of test sounds (plucked notes dying
 #      into near silence, clicks over silence, speech-like bursts, pink noise,
 #      a music mix; panelsound, built with the tests), BladeEnc's MP3 cut into
@@ -25,12 +28,15 @@
 #      and where it lies; the SNR (goal: within 0.1 dB of the one-thread MP3's), the
 #      length (goal: exactly the source's) and mp3val's verdict (goal:
 #      nothing wrong)
-# Both encoders use libmp3lame at its default quality, CBR 128 kbit/s.
+# Both encoders use libmp3lame at its default quality, CBR 128 kbit/s (but
+# in 7, and in 6 with BENCH_PANEL_SWITCHES).
 #
 # Usage: scripts/bench-encoders.sh [BUILD_DIR]     (after scripts/build.sh; default build/)
 # Environment: BENCH_ROUNDS (default 5), BENCH_LONG_SECONDS (default 3600),
 #              BENCH_ONLY (a number: run that measure only),
 #              BENCH_PANEL_SECONDS (default 360), BENCH_PANEL_THREADS (default 2),
+#              BENCH_PANEL_SWITCHES (BladeEnc's in measure 6; default -128,
+#              "-V 2" for the joins of a variable bitrate),
 #              BENCH_TMP (where the test audio goes, about 1 GB; default: mktemp -d)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,6 +47,7 @@ SOUNDCOMPARE=$(realpath "$BUILD_DIR/tests/encoders/soundcompare")
 PANELSOUND=$(realpath "$BUILD_DIR/tests/encoders/panelsound")
 PANEL_SECONDS=${BENCH_PANEL_SECONDS:-360}
 PANEL_THREADS=${BENCH_PANEL_THREADS:-2}
+PANEL_SWITCHES=${BENCH_PANEL_SWITCHES:--128}
 ROUNDS=${BENCH_ROUNDS:-5}
 LONG_SECONDS=${BENCH_LONG_SECONDS:-3600}
 ONLY=${BENCH_ONLY:-}
@@ -95,28 +102,34 @@ if wanted 3; then
   for i in 1 2 3; do make_wav "$WORK/mix/courte$i.wav" 30; done
 fi
 if wanted 4; then make_wav "$WORK/minute.wav" 60; make_wav "$WORK/long.wav" "$LONG_SECONDS"; fi
+if wanted 7; then "$PANELSOUND" music 240 "$WORK/four.wav"; fi
 if wanted 6; then
   mkdir -p "$WORK/panel"
   for kind in plucked clicks speech pink music; do "$PANELSOUND" "$kind" "$PANEL_SECONDS" "$WORK/panel/$kind.wav"; done
 fi
 echo "Machine: $(nproc) cores; $ROUNDS rounds, alternating, medians quoted."
 
+# One file: BladeEnc with SWITCHES on every core, lame --noreplaygain with
+# LAME_SWITCHES, BladeEnc on one thread, lame with ReplayGain, in turn.
+one_file() { # NUMBER TITLE WAV SWITCHES LAME_SWITCHES
+  local ours=() single=() same=() replaygain=() a c r s g identical mp3
+  mp3="$WORK/out/$(basename "$3" .wav).mp3"
+  for _ in $(seq "$ROUNDS"); do
+    ours+=("$(wall "$BLADEENC" $4 -quit "$3" "-outdir=$WORK/out")")
+    same+=("$(wall lame --quiet --noreplaygain $5 "$3" "$WORK/out/lame.mp3")")
+    single+=("$(wall env ENCODEUR_THREADS=1 "$BLADEENC" $4 -quit "$3" "-outdir=$WORK/out")")
+    replaygain+=("$(wall lame --quiet $5 "$3" "$WORK/out/lame-rg.mp3")")
+  done
+  a=$(printf '%s\n' "${ours[@]}" | median); c=$(printf '%s\n' "${same[@]}" | median); r=$(ratio "$a" "$c")
+  s=$(printf '%s\n' "${single[@]}" | median); g=$(printf '%s\n' "${replaygain[@]}" | median)
+  printf '%-24s BladeEnc %ss, lame --noreplaygain %ss, ratio %s (goal <= 0.6: %s)\n' "$1. $2:" "$a" "$c" "$r" "$(verdict "$r" 0.6)"
+  identical=$(cmp -s "$mp3" "$WORK/out/lame.mp3" && echo "the two MP3 files are identical" || echo "the two MP3 files differ")
+  echo "   one thread:           BladeEnc ${s}s, ratio $(ratio "$s" "$c") to lame --noreplaygain ($identical),"
+  echo "                         ratio $(ratio "$s" "$g") to lame $5 (${g}s, with ReplayGain)"
+}
+
 # 1. One file.
-if wanted 1; then
-ours=(); single=(); same=(); replaygain=()
-for _ in $(seq "$ROUNDS"); do
-  ours+=("$(wall "$BLADEENC" -128 -quit "$WORK/six.wav" "-outdir=$WORK/out")")
-  same+=("$(wall lame --quiet --noreplaygain -b 128 "$WORK/six.wav" "$WORK/out/lame.mp3")")
-  single+=("$(wall env ENCODEUR_THREADS=1 "$BLADEENC" -128 -quit "$WORK/six.wav" "-outdir=$WORK/out")")
-  replaygain+=("$(wall lame --quiet -b 128 "$WORK/six.wav" "$WORK/out/lame-rg.mp3")")
-done
-a=$(printf '%s\n' "${ours[@]}" | median); c=$(printf '%s\n' "${same[@]}" | median); r=$(ratio "$a" "$c")
-s=$(printf '%s\n' "${single[@]}" | median); g=$(printf '%s\n' "${replaygain[@]}" | median)
-echo "1. one 6-minute file:    BladeEnc ${a}s, lame --noreplaygain ${c}s, ratio $r (goal <= 0.6: $(verdict "$r" 0.6))"
-identical=$(cmp -s "$WORK/out/six.mp3" "$WORK/out/lame.mp3" && echo "the two MP3 files are identical" || echo "the two MP3 files differ")
-echo "   one thread:           BladeEnc ${s}s, ratio $(ratio "$s" "$c") to lame --noreplaygain ($identical),"
-echo "                         ratio $(ratio "$s" "$g") to lame -b 128 (${g}s, with ReplayGain)"
-fi
+if wanted 1; then one_file 1 "one 6-minute file" "$WORK/six.wav" -128 "-b 128"; fi
 
 # 2. Eight files.
 if wanted 2; then
@@ -154,13 +167,13 @@ fi
 
 # 6. The sound at the joins, against the one-thread MP3.
 if wanted 6; then
-echo "6. sound at the joins, $PANEL_THREADS threads against one, both decoded (libmpg123) and compared with the source:"
+echo "6. sound at the joins ($PANEL_SWITCHES), $PANEL_THREADS threads against one, both decoded (libmpg123) and compared with the source:"
 printf '   %-8s | %-19s | %-19s | %-13s | %-6s | %s\n' sound "near joins (at)" "elsewhere (at)" "SNR (1 thr.)" length mp3val
 for kind in plucked clicks speech pink music; do
   src="$WORK/panel/$kind.wav"
   mkdir -p "$WORK/out/one" "$WORK/out/cut"
-  ENCODEUR_THREADS=1 "$BLADEENC" -128 -quit "$src" "-outdir=$WORK/out/one" >/dev/null
-  ENCODEUR_THREADS=$PANEL_THREADS "$BLADEENC" -128 -quit "$src" "-outdir=$WORK/out/cut" >/dev/null
+  ENCODEUR_THREADS=1 "$BLADEENC" $PANEL_SWITCHES -quit "$src" "-outdir=$WORK/out/one" >/dev/null
+  ENCODEUR_THREADS=$PANEL_THREADS "$BLADEENC" $PANEL_SWITCHES -quit "$src" "-outdir=$WORK/out/cut" >/dev/null
   "$SOUNDCOMPARE" --threads "$PANEL_THREADS" "$src" "$WORK/out/cut/$kind.mp3" "$WORK/out/one/$kind.mp3" >"$WORK/compare.txt"
   value() { awk -v k="$1" -v f="$2" '$1 == k { print $f }' "${3:-$WORK/compare.txt}"; }
   problems=$(mp3val "$WORK/out/cut/$kind.mp3" | grep -E '^(WARNING|ERROR)' | grep -vc 'No supported tags' || true)
@@ -176,3 +189,6 @@ echo "   (worst window of 1152 samples: dB above the one-thread MP3's error, and
 echo "   2 frames before a planned join to 12 after the frames both blocks make; goal: every window <= 3 dB;"
 echo "   SNR within 0.1 dB; exact length; mp3val clean)"
 fi
+
+# 7. One file at a variable bitrate.
+if wanted 7; then one_file 7 "one 4-minute file, -V 2" "$WORK/four.wav" "-V 2" "-V 2"; fi

@@ -70,7 +70,8 @@ int frameSamplesAt(int rate)
 }
 
 // The bitrate of the MP3's sound frames (the second frame: the first, the
-// information frame, may be larger), in kbit/s; 0 when it has none.
+// information frame, may be larger), in kbit/s; 0 when it has none, or
+// when it varies (an information frame "Xing": the library pads no frame).
 int kbpsOf(const char* mp3)
 {
     const int fd = open(mp3, O_RDONLY | O_CLOEXEC);
@@ -79,10 +80,10 @@ int kbpsOf(const char* mp3)
     std::uint64_t at = enc::id3v2TagSize(fd);
     int kbps = 0;
     for (int frame = 0; frame < 2; ++frame) {
-        unsigned char bytes[4];
+        unsigned char bytes[64];
         const auto header = pread(fd, bytes, sizeof bytes, static_cast<off_t>(at)) == sizeof bytes ? enc::readFrameHeader(bytes)
                                                                                                   : std::nullopt;
-        if (!header)
+        if (!header || (frame == 0 && std::search(bytes, bytes + sizeof bytes, "Xing", "Xing" + 4) != bytes + sizeof bytes))
             break;
         kbps = frame == 1 ? header->kbps : 0;
         at += header->bytes;

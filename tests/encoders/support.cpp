@@ -6,11 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 extern char** environ;
@@ -158,14 +160,47 @@ Outcome wait(pid_t pid)
     return reap(pid);
 }
 
+// The seek table of an information frame: entry i (in 256ths of the
+// frames of sound's bytes) is where the frame i % of the way through them
+// starts, give or take the frames the table's sampling merges (a frame up to
+// 400 frames; then one more for every 200).
+void expectSeekTableFits(const InfoFrame& info)
+{
+    constexpr std::size_t kSeekTableAt = 16;
+    std::vector<std::size_t> starts; // of each frame of sound, and the end of the last
+    std::size_t at = info.start + info.length;
+    for (std::optional<FrameHeader> h; at + 4 <= info.file.size() &&
+                                       (h = frameHeaderAt(reinterpret_cast<const unsigned char*>(info.file.data() + at)));
+         at += h->length)
+        starts.push_back(at);
+    starts.push_back(at);
+    const long frames = static_cast<long>(starts.size()) - 1;
+    ASSERT_GT(frames, 0);
+    const double bytes = static_cast<double>(starts.back() - starts.front());
+    const auto share = [&](long f) { return 256.0 * static_cast<double>(starts[static_cast<std::size_t>(std::clamp(f, 0L, frames))] - starts.front()) / bytes; };
+    const long merged = 1 + frames / 200;
+    for (long i = 1; i < 100; ++i) {
+        const long f = frames * i / 100;
+        const int entry = static_cast<unsigned char>(info.file[info.start + info.id + kSeekTableAt + static_cast<std::size_t>(i)]);
+        EXPECT_GE(entry, std::floor(share(f - merged)) - 1) << "seek table entry " << i;
+        EXPECT_LE(entry, share(f + merged) + 1) << "seek table entry " << i;
+    }
+}
+
 void expectInfoFrameTellsTheStream(const fs::path& mp3)
 {
     SCOPED_TRACE(mp3.string());
     const InfoFrame info = readInfoFrame(mp3);
     const std::string frame = info.frame();
     ASSERT_GE(frame.size(), info.id + kInfoTagCrc + 2);
-    ASSERT_EQ(frame.substr(info.id, 4), "Info");
+    // "Info" at a constant bitrate, "Xing" at a variable one.
+    const std::string id = frame.substr(info.id, 4);
+    ASSERT_TRUE(id == "Info" || id == "Xing") << id;
+    if (id == "Info") {
+        EXPECT_EQ(readHeaders(mp3).soundBitrates.size(), 1u) << "a constant bitrate that varies";
+    }
     const std::size_t stream = info.file.size() - info.start;
+    expectSeekTableFits(info);
     EXPECT_EQ(bigEndian(frame, info.id + kInfoFrames, 4), static_cast<std::uint32_t>(readHeaders(mp3).frames - 1));
     EXPECT_EQ(bigEndian(frame, info.id + kInfoBytes, 4), stream);
     EXPECT_EQ(bigEndian(frame, info.id + kInfoMusicLength, 4), stream);

@@ -32,6 +32,7 @@ LameEncoder::Settings lameSettings(const EncodeSettings& settings, const Downmix
     s.channels = downmix.outputChannels();
     s.inputRate = inputRate;
     s.kbps = settings.kbps;
+    s.quality = settings.quality;
     s.mono = settings.mono;
     s.crc = settings.crc;
     return s;
@@ -95,7 +96,7 @@ Result<std::unique_ptr<FileEncoding>> FileEncoding::openFile(const std::string& 
                                                   f->lame_->encoderDelay(), f->lame_->reservedInfoBytes());
     }
     f->joined_->bytes = f->lame_->infoFramePlace().size();
-    f->joined_->kbps = settings.kbps;
+    f->joined_->kbps = f->lame_->variable() ? 0 : settings.kbps;
     if (Status started = writeStreamStart(*f->lame_, *f->out_, f->audioStart_); !started)
         return started.error();
     if (!f->blocks_.empty()) {
@@ -198,7 +199,10 @@ Result<EncodedBlock> FileEncoding::encodeBlock(std::size_t k, const Block& block
         lame = own.get();
     }
     EncodedBlock encoded;
-    const std::int64_t frameBytes = lame->frameSamples() / 8 * settings_.kbps * 1000 / lame->outputRate() + 1;
+    // Room for the frames at the bitrate (in VBR, at the most).
+    constexpr int kMostKbps = 320;
+    const int kbps = lame->variable() ? kMostKbps : settings_.kbps;
+    const std::int64_t frameBytes = lame->frameSamples() / 8 * kbps * 1000 / lame->outputRate() + 1;
     encoded.bytes.reserve(static_cast<std::size_t>(((block.readTo - block.readFrom) / lame->frameSamples() + 2) * frameBytes));
     const LameEncoder::Sink keep = [&](const unsigned char* data, std::size_t size) {
         encoded.bytes.insert(encoded.bytes.end(), data, data + size);
@@ -219,6 +223,14 @@ Status FileEncoding::writeBlock(std::size_t k, const EncodedBlock& block)
     // reserved at the start of the first block.
     const std::size_t skip = k == 0 ? std::min(lame_->reservedInfoBytes(), block.bytes.size()) : 0;
     joined_->musicCrc = crc16(joined_->musicCrc, block.bytes.data() + skip, block.bytes.size() - skip);
+    // The seek table weighs each frame of sound by its bitrate.
+    for (std::size_t at = skip; at + 4 <= block.bytes.size();) {
+        const auto header = readFrameHeader(block.bytes.data() + at);
+        if (!header)
+            break;
+        joined_->seek.add(header->kbps);
+        at += header->bytes;
+    }
     joined_->bytes += block.bytes.size();
     joined_->frames += block.frames;
     joined_->padding = block.padding;

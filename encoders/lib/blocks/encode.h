@@ -22,6 +22,8 @@ enum class Check {
 
 struct EncodeSettings {
     int kbps = 128;
+    // Variable bitrate at this quality (0, the best, to 9), in place of `kbps`.
+    std::optional<float> quality;
     bool mono = false; // mix a stereo (or wider) input down to one channel
     bool crc = false;  // set the error-protection bit of every frame
 };

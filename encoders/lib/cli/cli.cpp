@@ -55,6 +55,50 @@ UsageError badBitrate(const std::string& text, long perKbps)
             contract::bitrateList(perKbps) + ")"};
 }
 
+// The best quality of -V, and the lightest.
+constexpr float kBestQuality = 0;
+constexpr float kLightestQuality = 9;
+
+// `text` as a quality of -V: a whole number, or one with decimals after a
+// point or a comma ("4.5", "4,5"), from 0 to 9.
+std::optional<float> quality(std::string text)
+{
+    std::replace(text.begin(), text.end(), ',', '.');
+    const auto point = text.find('.');
+    const bool digits = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+    if (!digits || point == 0 || point + 1 == text.size() || (point != std::string::npos && text.find('.', point + 1) != std::string::npos))
+        return std::nullopt;
+    float value = 0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || ptr != text.data() + text.size() || value < kBestQuality || value > kLightestQuality)
+        return std::nullopt;
+    return value;
+}
+
+// Reads the quality of "-V N" or "-VN" at args[i] (moving i to its value
+// when apart) into `settings`.
+std::optional<UsageError> takeQuality(const std::vector<std::string>& args, std::size_t& i, EncodeSettings& settings)
+{
+    std::string text = args[i].substr(std::string_view(sw::kVbr).size());
+    if (text.empty()) {
+        if (i + 1 >= args.size())
+            return UsageError{"valeur manquante après " + args[i]};
+        text = args[++i];
+    }
+    settings.quality = quality(text);
+    if (!settings.quality)
+        return UsageError{"qualité « " + text + " » non reconnue après -V (de 0, la meilleure, à 9, la plus légère ; "
+                          "décimales permises : 4,5)"};
+    return std::nullopt;
+}
+
+bool isQuality(const std::string& arg)
+{
+    return arg.rfind(sw::kVbr, 0) == 0;
+}
+
+const UsageError kQualityAndBitrate{"-V (débit variable) ne va pas avec un débit constant : l'un ou l'autre"};
+
 UsageError unknownSwitch(const std::string& arg)
 {
     return {"option « " + arg + " » inconnue"};
@@ -94,9 +138,9 @@ struct PairForm {
 constexpr PairForm kL3EncForm{sw::kL3EncRate, 1000, sw::kCrc, nullptr,
                               "il faut un fichier d'entrée, un fichier de sortie et -br BITS_PAR_SECONDE",
                               "il faut un fichier d'entrée, un fichier de sortie et -br BITS_PAR_SECONDE"};
-// Plugger: -b KBPS [-dm] [-z] [-c] INPUT OUTPUT
+// Plugger: -b KBPS | -V N [-dm] [-z] [-c] INPUT OUTPUT
 constexpr PairForm kPluggerForm{sw::kPluggerRate, 1, sw::kPluggerCrc, sw::kPluggerHigher,
-                                "le débit -b KBPS est obligatoire",
+                                "le débit -b KBPS ou la qualité -V N est obligatoire",
                                 "il faut un fichier d'entrée et un fichier de sortie"};
 
 Parsed parsePairForm(const std::vector<std::string>& args, const PairForm& form)
@@ -119,6 +163,9 @@ Parsed parsePairForm(const std::vector<std::string>& args, const PairForm& form)
                 return badBitrate(args[i], form.perKbps);
             r.settings.kbps = *kbps;
             haveRate = true;
+        } else if (isQuality(arg)) {
+            if (auto bad = takeQuality(args, i, r.settings))
+                return *bad;
         } else if (arg == sw::kMix) {
             r.settings.mono = true;
         } else if (arg == form.crcSwitch) {
@@ -129,7 +176,9 @@ Parsed parsePairForm(const std::vector<std::string>& args, const PairForm& form)
             return unknownSwitch(arg);
         }
     }
-    if (!haveRate)
+    if (haveRate && r.settings.quality)
+        return kQualityAndBitrate;
+    if (!haveRate && !r.settings.quality)
         return UsageError{form.missingRate};
     if (files.size() != 2)
         return UsageError{form.wrongFileCount};
@@ -137,12 +186,14 @@ Parsed parsePairForm(const std::vector<std::string>& args, const PairForm& form)
     return r;
 }
 
-// BladeEnc [-delete] [-32 … -320] [-mono] [-crc] [-prio=LEVEL] [-quit] NAME… [-outdir=DIR] [-- NAME…]
+// BladeEnc [-delete] [-32 … -320 | -V N] [-mono] [-crc] [-prio=LEVEL] [-quit] NAME… [-outdir=DIR] [-- NAME…]
 Parsed parseBladeEncForm(const std::vector<std::string>& args)
 {
     Request r;
     bool switchesEnded = false;
-    for (const std::string& arg : args) {
+    bool haveRate = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
         if (switchesEnded || !isSwitch(arg)) {
             r.names.push_back(arg);
         } else if (arg == sw::kEndOfSwitches) {
@@ -170,10 +221,16 @@ Parsed parseBladeEncForm(const std::vector<std::string>& args)
             if (!kbps)
                 return badBitrate(arg.substr(1), 1);
             r.settings.kbps = *kbps;
+            haveRate = true;
+        } else if (isQuality(arg)) {
+            if (auto bad = takeQuality(args, i, r.settings))
+                return *bad;
         } else {
             return unknownSwitch(arg);
         }
     }
+    if (haveRate && r.settings.quality)
+        return kQualityAndBitrate;
     if (r.names.empty())
         return UsageError{"aucun fichier à encoder"};
     return r;

@@ -35,7 +35,7 @@ using Parsed = std::variant<Request, UsageError>;
 
 // BladeEnc: its own form, or the L3Enc-style form (recognised by "-br").
 Parsed parseBladeEnc(const std::vector<std::string>& args);
-// Plugger: -b KBPS [-dm] [-z] [-c] INPUT OUTPUT.
+// Plugger: -b KBPS | -V N [-dm] [-z] [-c] INPUT OUTPUT.
 Parsed parsePlugger(const std::vector<std::string>& args);
 
 // The tasks a request stands for: its pair, or for each name its files

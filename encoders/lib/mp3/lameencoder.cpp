@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <iterator>
 #include <mutex>
+#include <optional>
 
 namespace enc {
 namespace {
@@ -63,16 +64,22 @@ struct Rate {
 constexpr Rate kRates[] = {{8000, 25, 64},  {11025, 25, 64}, {12000, 25, 64}, {16000, 2, 160}, {22050, 2, 160},
                            {24000, 2, 160}, {32000, 1, 320}, {44100, 1, 320}, {48000, 1, 320}};
 
-// A fresh encoder for `channels` channels at `inputRate`, CBR at `kbps`.
-LameHandle newLame(int inputRate, int kbps, int channels, bool mono)
+// A fresh encoder for `channels` channels at `inputRate`, CBR at `kbps`,
+// or the library's own VBR at `quality`.
+LameHandle newLame(int inputRate, int kbps, int channels, bool mono, std::optional<float> quality = {})
 {
     LameHandle lame(lame_init());
     if (!lame)
         return nullptr;
     lame_set_num_channels(lame.get(), channels);
     lame_set_in_samplerate(lame.get(), inputRate);
-    lame_set_VBR(lame.get(), vbr_off);
-    lame_set_brate(lame.get(), kbps);
+    if (quality) {
+        lame_set_VBR(lame.get(), vbr_mtrh);
+        lame_set_VBR_quality(lame.get(), *quality);
+    } else {
+        lame_set_VBR(lame.get(), vbr_off);
+        lame_set_brate(lame.get(), kbps);
+    }
     if (mono)
         lame_set_mode(lame.get(), MONO);
     return lame;
@@ -108,6 +115,14 @@ int versionOf(int rate)
             return r.version;
     }
     return 1;
+}
+
+// The bitrate of the frame the library reserves for the information frame
+// in VBR, whatever the frames of sound: 128 kbit/s in MPEG-1, 64 in MPEG-2,
+// 32 in MPEG-2.5.
+constexpr int vbrInfoKbps(int version)
+{
+    return version == 1 ? 128 : version == 2 ? 64 : 32;
 }
 
 // Bytes of a frame at `kbps` (no padding).
@@ -170,12 +185,14 @@ Result<std::unique_ptr<LameEncoder>> LameEncoder::create(const Settings& s)
     std::lock_guard lock(setupMutex);
     if (!roomForSetUp())
         return Error(Error::Kind::OutOfMemory);
-    const int outputRate = chooseRate(s.inputRate, s.kbps, s.channels, s.mono);
-    LameHandle owned = newLame(s.inputRate, s.kbps, s.channels, s.mono);
+    // In VBR the library's own choice, left to it (no encoder to set up
+    // twice): named, the rate would change its low-pass filter.
+    const int chosenRate = s.quality ? 0 : chooseRate(s.inputRate, s.kbps, s.channels, s.mono);
+    LameHandle owned = newLame(s.inputRate, s.kbps, s.channels, s.mono, s.quality);
     lame_global_flags* const lame = owned.get();
     if (!lame)
         return encoderFailed(kLameOutOfMemory);
-    lame_set_out_samplerate(lame, outputRate);
+    lame_set_out_samplerate(lame, chosenRate);
     lame_set_error_protection(lame, s.crc ? 1 : 0);
     lame_set_bWriteVbrTag(lame, 1);
     // The tag is written by the caller, before the frames.
@@ -183,15 +200,17 @@ Result<std::unique_ptr<LameEncoder>> LameEncoder::create(const Settings& s)
     setId3Tags(lame, s.tags);
     // The library would rather change a rate than refuse it: what it took
     // must be what was asked.
-    if (lame_init_params(lame) < 0 || lame_get_brate(lame) != s.kbps || lame_get_out_samplerate(lame) != outputRate)
-        return Error(Error::Kind::SettingsRefused).withCount(s.kbps).withRate(outputRate);
-    std::unique_ptr<LameEncoder> encoder(new LameEncoder(std::move(owned), s.channels, outputRate, s.kbps));
+    if (lame_init_params(lame) < 0 || (!s.quality && (lame_get_out_samplerate(lame) != chosenRate || lame_get_brate(lame) != s.kbps)))
+        return Error(Error::Kind::SettingsRefused).withCount(s.quality ? 0 : s.kbps).withRate(chosenRate);
+    const int outputRate = lame_get_out_samplerate(lame);
+    std::unique_ptr<LameEncoder> encoder(new LameEncoder(std::move(owned), s.channels, outputRate, s.quality ? 0 : s.kbps));
     // Where a frame of the bitrate is too small for the information frame,
     // the library leaves it out: it goes into a frame of the smallest
     // bitrate that holds it, so that players still get the exact length.
+    // In VBR the library reserves a frame large enough.
     const int version = versionOf(outputRate);
     const bool mono = encoder->outputChannels() == 1;
-    if (!holdsInfoFrame(version, s.kbps, outputRate, mono, s.crc)) {
+    if (!s.quality && !holdsInfoFrame(version, s.kbps, outputRate, mono, s.crc)) {
         for (const int kbps : layer3Bitrates(version)) {
             if (kbps > s.kbps && holdsInfoFrame(version, kbps, outputRate, mono, s.crc)) {
                 encoder->infoModel_ = infoFrameAt(lame, kbps, s);
@@ -288,6 +307,8 @@ std::vector<unsigned char> LameEncoder::infoFrame() const
         stream.delay = encoderDelay();
         stream.padding = encoderPadding();
         stream.kbps = kbps_;
+        for (long f = 0; f < stream.frames; ++f)
+            stream.seek.add(kbps_);
         return joinedInfoFrame(infoModel_, stream);
     }
     std::vector<unsigned char> frame(buffer_.size());
@@ -300,7 +321,8 @@ std::size_t LameEncoder::reservedInfoBytes() const
 {
     if (!infoModel_.empty())
         return 0;
-    return static_cast<std::size_t>(frameBytes(versionOf(outputRate_), kbps_, outputRate_));
+    const int version = versionOf(outputRate_);
+    return static_cast<std::size_t>(frameBytes(version, variable() ? vbrInfoKbps(version) : kbps_, outputRate_));
 }
 
 int LameEncoder::outputChannels() const
@@ -315,7 +337,8 @@ int LameEncoder::frameSamples() const
 
 int LameEncoder::paddingPeriod() const
 {
-    return enc::paddingPeriod(frameSamples(), kbps_, outputRate_);
+    // In VBR the library pads no frame.
+    return variable() ? 1 : enc::paddingPeriod(frameSamples(), kbps_, outputRate_);
 }
 
 int LameEncoder::encoderDelay() const

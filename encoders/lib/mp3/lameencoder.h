@@ -1,5 +1,6 @@
-// libmp3lame behind a small class: CBR MPEG Layer III, every call capped
-// to what its output buffer can take, every return code kept.
+// libmp3lame behind a small class: MPEG Layer III at a constant bitrate or
+// the library's own variable one, every call capped to what its output
+// buffer can take, every return code kept.
 #pragma once
 
 #include "cli/error.h"
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,9 @@ public:
         int channels = 2; // of the samples handed over: 1 or 2
         int inputRate = 44100;
         int kbps = 128;
+        // VBR at this quality (0, the best, to 9; `vbr_mtrh`), in place of
+        // `kbps`: the rate and low-pass filter the library's own for it.
+        std::optional<float> quality;
         bool mono = false; // mix two channels into a mono MP3
         bool crc = false;
         SoundTags tags;    // carried into an ID3v2 tag; none when empty
@@ -67,10 +72,10 @@ public:
     // The information frame (exact length, delay and padding for players),
     // to be written over the first frame (right after the ID3v2 tag). The
     // library reserves that frame itself, as the first frame it puts out,
-    // when a frame of the bitrate holds it; otherwise the frame is larger,
-    // of the smallest bitrate that holds it (same MPEG version, rate, mode
-    // and CRC), and infoFramePlace() must be written before the first
-    // frame. Only complete after flush().
+    // when a frame of the bitrate holds it (in VBR, always); otherwise the
+    // frame is larger, of the smallest bitrate that holds it (same MPEG
+    // version, rate, mode and CRC), and infoFramePlace() must be written
+    // before the first frame. Only complete after flush().
     std::vector<unsigned char> infoFrame() const;
     // What to write before the first frame the library puts out: the place
     // of an information frame it does not reserve itself; empty when it does.
@@ -80,6 +85,8 @@ public:
     std::size_t reservedInfoBytes() const;
 
     int outputRate() const { return outputRate_; }
+    // Whether the frames' bitrates vary (Settings::quality).
+    bool variable() const { return kbps_ == 0; }
     // Samples per channel in one MP3 frame: 1152 (MPEG-1) or 576.
     int frameSamples() const;
     // Channels of the samples handed over.
@@ -103,7 +110,7 @@ private:
     LameHandle lame_;
     int channels_;
     int outputRate_;
-    int kbps_;
+    int kbps_; // 0 in VBR
     // The information frame of a larger frame, made by the library for the
     // same settings at the smallest bitrate that holds it, when a frame of
     // the bitrate asked does not; then what was put out, for its fields.

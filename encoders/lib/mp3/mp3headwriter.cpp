@@ -31,45 +31,40 @@ void putBigEndian(unsigned char* p, std::uint64_t value, int bytes)
         p[i] = static_cast<unsigned char>(value & 0xFF);
 }
 
-// The seek table of a stream of `frames` frames at `kbps`, as the library
-// builds it: the running sum of the frames' bitrates, sampled into at most
-// 400 slots (halved, and sampled half as often, each time they fill up), then
-// read at every hundredth of the slots in use.
-std::array<unsigned char, kSeekTableSize> seekTable(long frames, int kbps)
+} // namespace
+
+void SeekTable::add(int kbps)
 {
-    constexpr int kSlots = 400;
-    std::array<int, kSlots> slots{};
-    int sum = 0, seen = 0, every = 1, used = 0;
-    for (long f = 0; f < frames; ++f) {
-        sum += kbps;
-        if (++seen < every)
-            continue;
-        if (used < kSlots) {
-            slots[static_cast<std::size_t>(used++)] = sum;
-            seen = 0;
-        }
-        if (used == kSlots) {
-            for (int i = 1; i < kSlots; i += 2)
-                slots[static_cast<std::size_t>(i / 2)] = slots[static_cast<std::size_t>(i)];
-            every *= 2;
-            used /= 2;
-        }
+    sum_ += kbps;
+    if (++seen_ < every_)
+        return;
+    if (used_ < kSlots) {
+        slots_[static_cast<std::size_t>(used_++)] = sum_;
+        seen_ = 0;
     }
+    if (used_ == kSlots) {
+        for (int i = 1; i < kSlots; i += 2)
+            slots_[static_cast<std::size_t>(i / 2)] = slots_[static_cast<std::size_t>(i)];
+        every_ *= 2;
+        used_ /= 2;
+    }
+}
+
+std::array<unsigned char, kSeekTableSize> SeekTable::entries() const
+{
     std::array<unsigned char, kSeekTableSize> table{};
-    if (used <= 0)
+    if (used_ <= 0)
         return table;
     // In single precision, as the library computes it.
     for (int i = 1; i < static_cast<int>(kSeekTableSize); ++i) {
         const float part = static_cast<float>(i) / static_cast<float>(kSeekTableSize);
-        const int slot = std::min(static_cast<int>(std::floor(part * static_cast<float>(used))), used - 1);
-        const float reached = static_cast<float>(slots[static_cast<std::size_t>(slot)]);
-        const float whole = static_cast<float>(sum);
+        const int slot = std::min(static_cast<int>(std::floor(part * static_cast<float>(used_))), used_ - 1);
+        const float reached = static_cast<float>(slots_[static_cast<std::size_t>(slot)]);
+        const float whole = static_cast<float>(sum_);
         table[static_cast<std::size_t>(i)] = static_cast<unsigned char>(std::min(255, static_cast<int>(256.0 * reached / whole)));
     }
     return table;
 }
-
-} // namespace
 
 Status writeStreamStart(const LameEncoder& lame, SafeOutput& out, std::uint64_t& audioStart)
 {
@@ -122,9 +117,10 @@ std::vector<unsigned char> joinedInfoFrame(const std::vector<unsigned char>& fir
     unsigned char* info = frame.data() + id;
     putBigEndian(info + kFramesAt, static_cast<std::uint64_t>(stream.frames), 4);
     putBigEndian(info + kBytesAt, stream.bytes, 4);
-    const auto table = seekTable(stream.frames, stream.kbps);
+    const auto table = stream.seek.entries();
     std::copy(table.begin(), table.end(), info + kSeekTableAt);
-    info[kBitrateAt] = static_cast<unsigned char>(std::min(stream.kbps, 255));
+    if (stream.kbps > 0)
+        info[kBitrateAt] = static_cast<unsigned char>(std::min(stream.kbps, 255));
     // Delay and padding: twelve bits each.
     putBigEndian(info + kDelayAt, (static_cast<std::uint64_t>(stream.delay & 0xFFF) << 12) | (stream.padding & 0xFFF), 3);
     putBigEndian(info + kMusicLengthAt, stream.bytes, 4);

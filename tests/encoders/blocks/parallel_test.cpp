@@ -91,18 +91,22 @@ int threadsThatEncoded(const fs::path& source, const fs::path& folder, const std
 
 // The information frames of the one-thread MP3 and of the joined one are the
 // same, byte for byte, but for the fields that count the stream's bytes and
-// the CRCs, and the mode extension of the header (the library copies that of
-// the last frame it made, the first block's here; the frame holds no sound);
-// and each tells its own file right.
+// the CRCs (and at a variable bitrate the seek table, which weighs the
+// frames by their bitrates), and the mode extension of the header (the
+// library copies that of the last frame it made, the first block's here;
+// the frame holds no sound); and each tells its own file right.
 void expectSameInfoFrame(const fs::path& joined, const fs::path& whole)
 {
     const InfoFrame a = readInfoFrame(joined), b = readInfoFrame(whole);
     const std::string fa = a.frame(), fb = b.frame();
     ASSERT_EQ(fa.size(), fb.size());
     ASSERT_EQ(a.id, b.id);
+    constexpr std::size_t kSeekTable = 16, kSeekTableEnd = 116;
+    const bool variable = fa.substr(a.id, 4) == "Xing";
     const auto differs = [&](std::size_t i) {
         const std::size_t at = i - a.id;
-        return i >= a.id && ((at >= kInfoBytes && at < kInfoBytes + 4) || (at >= kInfoMusicLength && at < kInfoTagCrc + 2));
+        return i >= a.id && ((at >= kInfoBytes && at < kInfoBytes + 4) || (at >= kInfoMusicLength && at < kInfoTagCrc + 2) ||
+                             (variable && at >= kSeekTable && at < kSeekTableEnd));
     };
     for (std::size_t i = 0; i < fa.size(); ++i) {
         const int mask = i == 3 ? 0xCF : 0xFF;
@@ -195,7 +199,12 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"many_threads_mpeg2", {kWav16, 2, 22050}, 3 * kBlock + 576 * 5, {"-64"}, true, {}, 256},
         // The library resamples it to 12 kHz: a block would not start on a
         // whole sample of the source.
-        BlockCase{"resampled_stays_whole", {kWav16, 2, 44100}, 2 * kBlock, {"-32"}, false}),
+        BlockCase{"resampled_stays_whole", {kWav16, 2, 44100}, 2 * kBlock, {"-32"}, false},
+        // A variable bitrate: frames of every size, joined where the
+        // reservoir allows; at quality 7 the library resamples to 32 kHz.
+        BlockCase{"variable_bitrate", {kWav16, 2, 44100}, 2 * kBlock + 300, {"-V", "2"}, true},
+        BlockCase{"variable_bitrate_mpeg2_mono_with_crc", {kWav16, 1, 22050}, 2 * kBlock + 576 * 3, {"-V", "4,5", "-crc"}, true},
+        BlockCase{"variable_bitrate_resampled_stays_whole", {kWav16, 2, 44100}, 2 * kBlock, {"-V", "7"}, false}),
     CaseName());
 
 // A sound that tests the joins the hard way: a faint tone, and around each
@@ -242,22 +251,32 @@ std::vector<long> writeBurstsAtJoins(const fs::path& path, long frames, unsigned
     return joins;
 }
 
-TEST(Joins, ATransientAtABlockEdgeDecodesWithoutAClick)
+// The joins at a constant bitrate and at a variable one.
+struct JoinCase {
+    const char* name;
+    std::vector<std::string> switches; // of BladeEnc
+};
+
+using JoinsSound = CaseTest<JoinCase>;
+
+TEST_P(JoinsSound, ATransientAtABlockEdgeDecodesWithoutAClick)
 {
-    TempFolder dir;
     const long frames = 3 * kBlock;
     // Three threads: three blocks, two joins.
     const std::vector<long> joins = writeBurstsAtJoins(dir / "salves.wav", frames, 3);
     ASSERT_EQ(joins.size(), 2u);
 
-    const fs::path whole = encodeWith(1, dir / "salves.wav", dir / "un", {});
-    const fs::path joined = encodeWith(3, dir / "salves.wav", dir / "trois", {});
+    const fs::path whole = encodeWith(1, dir / "salves.wav", dir / "un", GetParam().switches);
+    const fs::path joined = encodeWith(3, dir / "salves.wav", dir / "trois", GetParam().switches);
     const soundcheck::Sound source = soundcheck::readSound((dir / "salves.wav").string());
     const soundcheck::Sound w = soundcheck::decodeMp3(whole.string());
     const soundcheck::Sound j = soundcheck::decodeMp3(joined.string());
     ASSERT_TRUE(w.ok && j.ok) << w.error << j.error;
     EXPECT_EQ(j.frames, frames);
     EXPECT_EQ(w.frames, frames);
+    // At a variable bitrate, the bursts take the most bytes: the seek table
+    // must tell where they lie.
+    expectInfoFrameTellsTheStream(joined);
 
     // Window by window, quiet ones included, the joined MP3's error against
     // the source is never much worse than one encoder's; a click, a lost or
@@ -277,9 +296,8 @@ TEST(Joins, ATransientAtABlockEdgeDecodesWithoutAClick)
 // the attack, which needs the bits an encoder saves in quiet frames: the
 // block after the join must have them as one encoder would, or the attack
 // smears (pre-echo) over the quiet before it.
-TEST(Joins, PluckedNotesDyingIntoSilenceSoundAsOnOneThread)
+TEST_P(JoinsSound, PluckedNotesDyingIntoSilenceSoundAsOnOneThread)
 {
-    TempFolder dir;
     constexpr int kRate = 44100;
     constexpr unsigned kThreads = 3;
     const long frames = kBlock * 3 / 2 + kRate;
@@ -299,8 +317,8 @@ TEST(Joins, PluckedNotesDyingIntoSilenceSoundAsOnOneThread)
     std::sort(starts.begin(), starts.end());
     ASSERT_TRUE(soundfixture::writeSamples(dir / "notes.wav", soundpanel::pluckedNotes(starts, frames, kRate, 2), kRate, 2));
 
-    const fs::path whole = encodeWith(1, dir / "notes.wav", dir / "un", {});
-    const fs::path joined = encodeWith(kThreads, dir / "notes.wav", dir / "trois", {});
+    const fs::path whole = encodeWith(1, dir / "notes.wav", dir / "un", GetParam().switches);
+    const fs::path joined = encodeWith(kThreads, dir / "notes.wav", dir / "trois", GetParam().switches);
     EXPECT_EQ(reservoirProblems(joined), "");
     const soundcheck::Sound source = soundcheck::readSound((dir / "notes.wav").string());
     const soundcheck::Sound w = soundcheck::decodeMp3(whole.string());
@@ -322,6 +340,10 @@ TEST(Joins, PluckedNotesDyingIntoSilenceSoundAsOnOneThread)
                                                             << " s, the join planned at " << static_cast<double>(at) / kRate << " s";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Joins, JoinsSound,
+                         testing::Values(JoinCase{"constant_bitrate", {}}, JoinCase{"variable_bitrate", {"-V", "2"}}),
+                         CaseName());
 
 // Two encoders of the same sound make the same frames once their states
 // meet, as they do in a silence (the bit reservoir full in both), but only

@@ -30,12 +30,14 @@
 
 namespace enctest {
 
-// Bad command lines: exit status 2, a message, nothing written, although the
-// input exists and the output folder is writable.
+// Bad command lines: exit status 2, a message (that says `says`, when
+// given), nothing written, although the input exists and the output folder
+// is writable.
 struct BadUsage {
     const char* name;
     const std::string* program;
     std::vector<std::string> args;
+    const char* says = "";
 };
 
 using BadUsages = CaseTest<BadUsage>;
@@ -48,6 +50,7 @@ TEST_P(BadUsages, ExitWithStatusTwoAndWriteNothing)
     const Outcome r = run(*c.program, c.args, dir.path());
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_FALSE(r.err.empty());
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     EXPECT_EQ(filesIn(dir.path()), std::set<std::string>{"in.wav"});
     EXPECT_TRUE(filesIn(dir / "mp3").empty());
 }
@@ -71,7 +74,17 @@ INSTANTIATE_TEST_SUITE_P(
                     BadUsage{"plugger_rate_not_listed", &kPlugger, {"-b", "129", "in.wav", "mp3/in.mp3"}},
                     BadUsage{"plugger_unknown_switch", &kPlugger, {"-b", "128", "-q", "in.wav", "mp3/in.mp3"}},
                     BadUsage{"plugger_one_file", &kPlugger, {"-b", "128", "in.wav"}},
-                    BadUsage{"plugger_three_files", &kPlugger, {"-b", "128", "in.wav", "mp3/a.mp3", "mp3/b.mp3"}}),
+                    BadUsage{"plugger_three_files", &kPlugger, {"-b", "128", "in.wav", "mp3/a.mp3", "mp3/b.mp3"}},
+                    // Variable bitrate: a quality from 0 to 9, never with a bitrate.
+                    BadUsage{"bladeenc_quality_and_bitrate", &kBladeEnc, {"-V", "2", "-192", "in.wav", "-outdir=mp3"}, "débit variable"},
+                    BadUsage{"bladeenc_quality_above_nine", &kBladeEnc, {"-V", "10", "in.wav", "-outdir=mp3"}, "qualité « 10 »"},
+                    BadUsage{"bladeenc_quality_not_a_number", &kBladeEnc, {"-Vx", "in.wav", "-outdir=mp3"}, "qualité « x »"},
+                    BadUsage{"bladeenc_quality_missing", &kBladeEnc, {"in.wav", "-outdir=mp3", "-V"}, "après -V"},
+                    BadUsage{"l3enc_quality", &kBladeEnc, {"in.wav", "mp3/in.mp3", "-br", "128000", "-V", "2"}, "débit variable"},
+                    BadUsage{"plugger_quality_and_bitrate", &kPlugger, {"-V", "2", "-b", "128", "in.wav", "mp3/in.mp3"}, "débit variable"},
+                    BadUsage{"plugger_quality_negative", &kPlugger, {"-V", "-1", "in.wav", "mp3/in.mp3"}, "qualité « -1 »"},
+                    BadUsage{"plugger_quality_just_above_nine", &kPlugger, {"-V", "9,01", "in.wav", "mp3/in.mp3"}, "qualité « 9,01 »"},
+                    BadUsage{"plugger_quality_two_decimal_marks", &kPlugger, {"-V", "2.5.1", "in.wav", "mp3/in.mp3"}, "qualité"}),
     CaseName());
 
 // "--help" and "-h": every switch, in French, on one screen, and two
@@ -98,7 +111,7 @@ std::set<std::string> switchesListed(const std::string& help)
             continue;
         const std::string head = line.substr(2, line.find("  ", 2) - 2);
         for (auto at = head.find('-'); at != std::string::npos; at = head.find('-', at)) {
-            const auto end = head.find_first_not_of("-abcdefghijklmnopqrstuvwxyz0123456789=", at);
+            const auto end = head.find_first_not_of("-abcdefghijklmnopqrstuvwxyzV0123456789=", at);
             found.insert(head.substr(at, end - at));
             at = end;
         }
@@ -208,8 +221,8 @@ TEST_P(HelpText, VersionNamesTheProgramAndItsLibraries)
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoders, HelpText,
-                         testing::Values(Help{"BladeEnc", &kBladeEnc, {"-320", "-mono", "-crc", "-prio=", "-delete", "-quit", "-outdir=", "-br", "-dm", "--version"}},
-                                         Help{"Plugger", &kPlugger, {"-b", "-dm", "-z", "-c", "--version"}}),
+                         testing::Values(Help{"BladeEnc", &kBladeEnc, {"-320", "-V", "-mono", "-crc", "-prio=", "-delete", "-quit", "-outdir=", "-br", "-dm", "--version"}},
+                                         Help{"Plugger", &kPlugger, {"-b", "-V", "-dm", "-z", "-c", "--version"}}),
                          CaseName());
 
 // A priority the system refuses (raising it, for a user other than root)

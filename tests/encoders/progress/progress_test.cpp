@@ -193,6 +193,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {"-b", "128", "a.wav", "../mp3/a.mp3"},
                     0,
                     {{"a.wav", {Kind::Done, "../mp3/a.mp3"}}}},
+        ChannelCase{"plugger_variable_bitrate",
+                    &kPlugger,
+                    {"-V", "2", "a.wav", "../mp3/a.mp3"},
+                    0,
+                    {{"a.wav", {Kind::Done, "../mp3/a.mp3"}}}},
         // The window hands the chosen file and its MP3 by their full paths.
         ChannelCase{"l3enc_full_paths",
                     &kBladeEnc,

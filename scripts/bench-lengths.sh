@@ -12,8 +12,8 @@
 #     source's;
 #   - the decoded length, in mpg123 and in ffmpeg (which, like players, use
 #     the information frame to drop the encoder's delay and padding), against
-#     the source's: "exact" within a sample at the MP3's rate (the
-#     resampler's rounding), or how far off in milliseconds.
+#     the source's: "exact" within a sample at the MP3's rate (lame's
+#     resampler rounds), or how far off in milliseconds.
 # A cell is WORSE when the encoder's band SNR is more than 0.5 dB below
 # lame's, its bandwidth more than 0.5 kHz narrower, or its length not exact
 # in either decoder. The exit status is 1 when a cell is worse.
@@ -21,7 +21,9 @@
 # Usage: scripts/bench-lengths.sh [BUILD_DIR]     (after scripts/build.sh; default build/)
 # Environment: LENGTHS_RATES, LENGTHS_BITRATES, LENGTHS_CHANNELS, LENGTHS_SOUNDS
 #              (lists with blanks) narrow or widen the matrix; LENGTHS_SECONDS
-#              the length of each source (8).
+#              the length of each source (8; from 20 s on, sources at the
+#              MP3's rate or taken to it are cut into blocks); LENGTHS_BITS
+#              the sample size of the sources (16, or 24).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,6 +36,7 @@ BITRATES=${LENGTHS_BITRATES:-"32 40 48 56 64 80 96 112 128 160 192 224 256 320"}
 CHANNELS=${LENGTHS_CHANNELS:-"2 1"}
 SOUNDS=${LENGTHS_SOUNDS:-"music speech"}
 SECONDS_LONG=${LENGTHS_SECONDS:-8}
+BITS=${LENGTHS_BITS:-16}
 
 for tool in lame sox soxi mpg123 ffmpeg "$PLUGGER" "$PANELSOUND" "$BANDCOMPARE"; do
   command -v "$tool" >/dev/null || { echo "missing: $tool (run scripts/install-deps.sh and scripts/build.sh)" >&2; exit 1; }
@@ -71,6 +74,9 @@ for sound in $SOUNDS; do
     for rate in $RATES; do
       src="$WORK/$sound-$ch-$rate.wav"
       "$PANELSOUND" "$sound" "$SECONDS_LONG" "$src" "$rate" "$ch"
+      if [ "$BITS" != 16 ]; then
+        sox -q "$src" -b "$BITS" "$WORK/wider.wav" && mv "$WORK/wider.wav" "$src"
+      fi
       for kbps in $BITRATES; do
         "$PLUGGER" -b "$kbps" "$src" "$WORK/ours.mp3" >/dev/null
         lame --quiet --noreplaygain -b "$kbps" "$src" "$WORK/lame.mp3"

@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-translations-l10n
   dbus-daemon
   libgtest-dev
-  libsndfile1-dev libmp3lame-dev libmpg123-dev
+  libsndfile1-dev libmp3lame-dev libmpg123-dev libsoxr-dev
   fonts-liberation fonts-dejavu-core
   xdg-utils
   xvfb xauth x11-apps imagemagick

@@ -5,6 +5,7 @@
 #include "check/verify.h"
 #include "cli/messages.h"
 #include "input/downmix.h"
+#include "input/resampler.h"
 #include "input/soundprofile.h"
 #include "input/soundreader.h"
 #include "input/source.h"
@@ -25,12 +26,13 @@ namespace {
 constexpr long kChunkFrames = 8192;
 
 // The settings of every encoder of a file: the one that starts the stream
-// also carries its tags.
-LameEncoder::Settings lameSettings(const EncodeSettings& settings, const Downmix& downmix, int inputRate)
+// also carries its tags. The sound reaches them at the MP3's rate.
+LameEncoder::Settings lameSettings(const EncodeSettings& settings, const Downmix& downmix, int rate)
 {
     LameEncoder::Settings s;
     s.channels = downmix.outputChannels();
-    s.inputRate = inputRate;
+    s.inputRate = rate;
+    s.outputRate = rate;
     s.kbps = settings.kbps;
     s.mono = settings.mono;
     s.crc = settings.crc;
@@ -71,18 +73,33 @@ Result<std::unique_ptr<FileEncoding>> FileEncoding::openFile(const std::string& 
         return Error(Error::Kind::NoSound);
 
     f->downmix_ = std::make_unique<Downmix>(format.channels, format.channelMap);
-    LameEncoder::Settings first = lameSettings(settings, *f->downmix_, format.rate);
+    // The library's own rate for the source; the sound is taken there
+    // before the encoders, so that every block starts on a whole sample.
+    LameEncoder::Settings asked = lameSettings(settings, *f->downmix_, format.rate);
+    asked.outputRate = 0;
+    Result<int> rate = LameEncoder::outputRateFor(asked);
+    if (!rate)
+        return rate.error();
+    std::unique_ptr<Resampler> resampler;
+    if (*rate != format.rate) {
+        Result<std::unique_ptr<Resampler>> made = Resampler::create(format.rate, *rate, f->downmix_->outputChannels());
+        if (!made)
+            return made.error();
+        resampler = std::move(*made);
+    }
+    LameEncoder::Settings first = lameSettings(settings, *f->downmix_, *rate);
     first.tags = f->source_->tags();
     Result<std::unique_ptr<LameEncoder>> lame = LameEncoder::create(first);
     if (!lame)
         return lame.error();
     f->lame_ = std::move(*lame);
     f->profile_ = std::make_unique<SoundProfile>(format.channels, f->downmix_->outputChannels(),
-                                                 f->lame_->outputChannels(), format.rate, f->lame_->outputRate());
-    f->reader_ = std::make_unique<SoundReader>(*f->source_, *f->downmix_, *f->profile_);
+                                                 f->lame_->outputChannels(), format.rate, *rate);
+    f->reader_ = std::make_unique<SoundReader>(*f->source_, *f->downmix_, *f->profile_, std::move(resampler));
     // Blocks need the length of the sound before it is read.
-    if (threads > 1 && format.lengthKnown && f->lame_->outputRate() == format.rate) {
-        std::vector<Block> blocks = planBlocks(format.frames, f->lame_->frameSamples(), threads, f->lame_->paddingPeriod());
+    if (threads > 1 && format.lengthKnown) {
+        const std::int64_t frames = Resampler::lengthAt(format.frames, format.rate, *rate);
+        std::vector<Block> blocks = planBlocks(frames, f->lame_->frameSamples(), threads, f->lame_->paddingPeriod());
         if (blocks.size() > 1)
             f->blocks_ = std::move(blocks);
     }
@@ -132,10 +149,21 @@ bool FileEncoding::mayBegin(std::size_t k) const
 
 bool FileEncoding::run(std::size_t k, const FramesRead& framesRead)
 {
+    // The progress counts frames of the source: those of the MP3's rate
+    // taken back to its own.
+    const int mp3Rate = lame_->outputRate(), sourceRate = source_->format().rate;
+    FramesRead told = framesRead;
+    if (framesRead && mp3Rate != sourceRate) {
+        told = [this, &framesRead, mp3Rate, sourceRate](long frames) {
+            const std::int64_t before = encodedFrames_.fetch_add(frames);
+            framesRead(static_cast<long>(Resampler::lengthAt(before + frames, mp3Rate, sourceRate) -
+                                         Resampler::lengthAt(before, mp3Rate, sourceRate)));
+        };
+    }
     if (pipeline_)
-        return pipeline_->run(k, framesRead);
+        return pipeline_->run(k, told);
     try {
-        whole_ = encodeWhole(framesRead);
+        whole_ = encodeWhole(told);
     } catch (...) {
         // Out of memory, most likely: the file fails, the run goes on.
         whole_ = errorFrom(std::current_exception());
@@ -191,7 +219,7 @@ Result<EncodedBlock> FileEncoding::encodeBlock(std::size_t k, const Block& block
     std::unique_ptr<LameEncoder> own;
     LameEncoder* lame = lame_.get();
     if (k > 0) {
-        Result<std::unique_ptr<LameEncoder>> made = LameEncoder::create(lameSettings(settings_, *downmix_, source_->format().rate));
+        Result<std::unique_ptr<LameEncoder>> made = LameEncoder::create(lameSettings(settings_, *downmix_, lame_->outputRate()));
         if (!made)
             return made.error();
         own = std::move(*made);

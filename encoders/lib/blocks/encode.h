@@ -5,6 +5,7 @@
 #include "cli/error.h"
 #include "inputwork.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -56,11 +57,10 @@ struct JoinedStream;
 class FileEncoding : public InputWork {
 public:
     // Opens `input`, creates the temporary MP3 beside `output` and writes its
-    // ID3v2 tag. The sound is cut into blocks for `threads` threads when
-    // there are several, its length is known, it holds a block and a half or
-    // more, and it is at the rate of the MP3 (an encoder that resamples would
-    // not start a block on a whole sample of the source); otherwise it is one
-    // unit. `wake` tells the run queue when a block may begin.
+    // ID3v2 tag. The sound, taken to the MP3's rate first where it differs,
+    // is cut into blocks for `threads` threads when there are several, its
+    // length is known and it holds a block and a half or more; otherwise it
+    // is one unit. `wake` tells the run queue when a block may begin.
     static Result<std::unique_ptr<FileEncoding>> open(const std::string& input, const std::string& output,
                                                       const EncodeSettings& settings, Check check, unsigned threads,
                                                       std::function<void()> wake);
@@ -104,6 +104,7 @@ private:
     std::unique_ptr<ReadBack> readBack_;   // with Check::Decode: the frames decoded as they are written
     std::unique_ptr<BlockPipeline> pipeline_;
     Status whole_;                         // how the whole sound's unit ended
+    std::atomic<std::int64_t> encodedFrames_{0}; // at the MP3's rate, for the progress
 };
 
 } // namespace enc

@@ -34,6 +34,7 @@ struct Error {
         Unannounced,          // `count` bytes beyond the sound announced; `expected` frames at `rate` (-1: not known)
         SlicesOutOfOrder,     // the blocks asked for their sound out of order
         EndedEarly,           // the sound ended before a block's end
+        ResamplerFailed,      // libsoxr refused the rates or failed
         // The encoder (`code`: libmp3lame's return code).
         RateTooLow,           // `rate` Hz
         EncoderFailed,        // an encoding call failed

@@ -103,6 +103,8 @@ std::string describe(const Error& e)
         return "erreur de lecture (parties du son demandées dans le désordre)";
     case K::EndedEarly:
         return "fichier son plus court que prévu";
+    case K::ResamplerFailed:
+        return "échec du changement de fréquence d'échantillonnage";
     case K::RateTooLow:
         return "fréquence d'échantillonnage de " + number(e.rate) + " Hz trop basse pour un MP3 (" + number(e.expected) +
                " Hz au moins)";

@@ -146,12 +146,20 @@ std::vector<unsigned char> infoFrameAt(lame_global_flags* lame, int kbps, const 
 
 } // namespace
 
+Result<int> LameEncoder::outputRateFor(const Settings& s)
+{
+    if (s.inputRate < kLowestInputRate)
+        return Error(Error::Kind::RateTooLow).withExpected(kLowestInputRate).withRate(s.inputRate);
+    std::lock_guard lock(setupMutex);
+    return chooseRate(s.inputRate, s.kbps, s.channels, s.mono);
+}
+
 Result<std::unique_ptr<LameEncoder>> LameEncoder::create(const Settings& s)
 {
     if (s.inputRate < kLowestInputRate)
         return Error(Error::Kind::RateTooLow).withExpected(kLowestInputRate).withRate(s.inputRate);
     std::lock_guard lock(setupMutex);
-    const int outputRate = chooseRate(s.inputRate, s.kbps, s.channels, s.mono);
+    const int outputRate = s.outputRate > 0 ? s.outputRate : chooseRate(s.inputRate, s.kbps, s.channels, s.mono);
     LameHandle owned = newLame(s.inputRate, s.kbps, s.channels, s.mono);
     lame_global_flags* const lame = owned.get();
     if (!lame)

@@ -26,6 +26,7 @@ public:
     struct Settings {
         int channels = 2; // of the samples handed over: 1 or 2
         int inputRate = 44100;
+        int outputRate = 0; // the MP3's rate; 0: outputRateFor() this
         int kbps = 128;
         bool mono = false; // mix two channels into a mono MP3
         bool crc = false;
@@ -45,6 +46,8 @@ public:
     // (16, 22.05, 24 kHz) up to 160 kbit/s, MPEG-2.5 (8, 11.025, 12 kHz) in
     // libmp3lame up to 64. The low-pass filter is the library's own.
     static Result<std::unique_ptr<LameEncoder>> create(const Settings& settings);
+    // That rate, for the settings' input rate.
+    static Result<int> outputRateFor(const Settings& settings);
     ~LameEncoder();
 
     LameEncoder(const LameEncoder&) = delete;

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -146,6 +147,14 @@ TEST_P(Blocks, MakeTheStreamOneEncoderWouldMake)
     EXPECT_EQ(hj.frames, hw.frames);
     EXPECT_EQ(hj.versions, hw.versions);
     EXPECT_EQ(hj.sampleRates, hw.sampleRates);
+    // The rate the library chooses for the bitrate, whatever the source's.
+    int kbps = 128;
+    for (const std::string& s : c.switches) {
+        if (s.size() > 1 && s[0] == '-' && std::isdigit(static_cast<unsigned char>(s[1])))
+            kbps = std::stoi(s.substr(1));
+    }
+    const bool mono = std::find(c.switches.begin(), c.switches.end(), "-mono") != c.switches.end();
+    EXPECT_EQ(hj.sampleRates, std::set<int>{libraryRate(sound.rate, kbps, sound.channels, mono)});
     EXPECT_EQ(hj.mono, hw.mono);
     EXPECT_EQ(hj.crc, hw.crc);
     EXPECT_EQ(readId3Tag(joined).frames, readId3Tag(whole).frames);
@@ -160,7 +169,9 @@ TEST_P(Blocks, MakeTheStreamOneEncoderWouldMake)
     if (e.pitches.empty())
         e = soundcheck::sameChannels(pitchesOf(sound));
     expectSoundsLike(joined, dir / "son.wav", e);
-    EXPECT_EQ(soundcheck::decodeMp3(joined.string()).frames, c.frames);
+    // Exactly the source's length, at the MP3's rate.
+    const soundcheck::Sound decoded = soundcheck::decodeMp3(joined.string());
+    EXPECT_EQ(decoded.frames, std::lround(static_cast<double>(c.frames) * decoded.rate / sound.rate));
 }
 
 constexpr int kWav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
@@ -193,9 +204,10 @@ INSTANTIATE_TEST_SUITE_P(
         // blocks, whose joins cannot cross.
         BlockCase{"many_threads_on_a_short_sound", {kWav16, 2, 44100}, kBlock * 3 / 2, {}, true, {}, 64},
         BlockCase{"many_threads_mpeg2", {kWav16, 2, 22050}, 3 * kBlock + 576 * 5, {"-64"}, true, {}, 256},
-        // The library resamples it to 12 kHz: a block would not start on a
-        // whole sample of the source.
-        BlockCase{"resampled_stays_whole", {kWav16, 2, 44100}, 2 * kBlock, {"-32"}, false}),
+        // Taken to the MP3's rate before the encoders: 96 kHz to 48, and
+        // stereo at 64 kbit/s from 44.1 kHz to the library's 24 kHz.
+        BlockCase{"resampled_96_khz_24_bit", {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 96000}, 4 * kBlock, {"-192"}, true},
+        BlockCase{"resampled_stereo_64_kbps", {kWav16, 2, 44100}, 3 * kBlock + 7, {"-64"}, true}),
     CaseName());
 
 // A sound that tests the joins the hard way: a faint tone, and around each

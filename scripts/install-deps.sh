@@ -12,7 +12,7 @@ PACKAGES=(
   fonts-liberation fonts-dejavu-core
   xdg-utils
   xvfb xauth x11-apps imagemagick
-  lame sox mpg123 mp3val ffmpeg
+  lame sox mpg123 mp3val ffmpeg espeak-ng
   time util-linux locales
   desktop-file-utils appstream x11-utils
   dpkg-dev file lintian man-db

@@ -1,5 +1,6 @@
 #include "encode.h"
 
+#include "blockheads.h"
 #include "blockpipeline.h"
 #include "check/readback.h"
 #include "check/verify.h"
@@ -99,10 +100,12 @@ Result<std::unique_ptr<FileEncoding>> FileEncoding::openFile(const std::string& 
     // Blocks need the length of the sound before it is read.
     if (threads > 1 && format.lengthKnown) {
         const std::int64_t frames = Resampler::lengthAt(format.frames, format.rate, *rate);
-        std::vector<Block> blocks = planBlocks(frames, f->lame_->frameSamples(), threads, f->lame_->paddingPeriod());
+        std::vector<Block> blocks =
+            planBlocks(frames, f->lame_->frameSamples(), threads, f->lame_->paddingPeriod(), settings.kbps);
         if (blocks.size() > 1)
             f->blocks_ = std::move(blocks);
     }
+    f->heads_ = std::make_unique<BlockHeads>(f->blocks_.size());
     Result<std::unique_ptr<SafeOutput>> out = SafeOutput::create(output);
     if (!out)
         return out.error();
@@ -228,16 +231,34 @@ Result<EncodedBlock> FileEncoding::encodeBlock(std::size_t k, const Block& block
     EncodedBlock encoded;
     const std::int64_t frameBytes = lame->frameSamples() / 8 * settings_.kbps * 1000 / lame->outputRate() + 1;
     encoded.bytes.reserve(static_cast<std::size_t>(((block.readTo - block.readFrom) / lame->frameSamples() + 2) * frameBytes));
+    // Its first frames are published as they come, as far as the block
+    // before it may make them too, and a frame more for the one the library
+    // still holds.
+    const long published = k > 0 ? kOverlapFrames + blocks_[k - 1].overrun + 1 : 0;
     const LameEncoder::Sink keep = [&](const unsigned char* data, std::size_t size) {
         encoded.bytes.insert(encoded.bytes.end(), data, data + size);
+        if (k > 0 && lame->frameCount() - block.warmUp <= published)
+            heads_->add(k, data, size);
         return Status();
     };
-    if (Status made = enc::encodeBlock(*lame, block, pcm, keep, framesRead); !made)
+    // Its frames past its end, from this one on in its stream (the first
+    // block's stream starts with the information frame the library
+    // reserved), against the next block's first frames as far as published.
+    const long ownFrames = (block.end - block.first) + (k == 0 && lame->reservedInfoBytes() > 0 ? 1 : 0);
+    std::vector<unsigned char> next;
+    const auto meetsNext = [&] {
+        heads_->copy(k + 1, next);
+        return blocksMeet(encoded.bytes, ownFrames, next);
+    };
+    if (Status made = enc::encodeBlock(*lame, block, pcm, keep, framesRead, meetsNext); !made)
         return made.error();
+    if (!block.last)
+        heads_->drop(k + 1);
     encoded.frames = lame->frameCount() - block.warmUp;
     encoded.padding = lame->encoderPadding();
-    if (const long frames = block.end - block.first + kOverlapFrames; !block.last && encoded.frames != frames)
-        return Error(Error::Kind::BlockFrames).withCount(encoded.frames).withExpected(frames);
+    encoded.beyond = block.last ? 0 : encoded.frames - (block.end - block.first);
+    if (!block.last && (encoded.beyond < kMeetFrames || encoded.beyond > kOverlapFrames + block.overrun))
+        return Error(Error::Kind::BlockFrames).withCount(encoded.frames).withExpected(block.end - block.first);
     return encoded;
 }
 

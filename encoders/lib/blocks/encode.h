@@ -27,6 +27,7 @@ struct EncodeSettings {
     bool crc = false;  // set the error-protection bit of every frame
 };
 
+class BlockHeads;
 class BlockPipeline;
 class Downmix;
 class LameEncoder;
@@ -52,7 +53,9 @@ struct JoinedStream;
 // the source to the file, or its blocks (parallel.h), which go through a
 // BlockPipeline: read in turn (the reader's turn alone touches the source
 // and the plan), encoded by the run's threads at once, joined and written
-// by its writer thread (which alone touches the file and the read-back).
+// by its writer thread (which alone touches the file and the read-back);
+// the first frames of each block are published (BlockHeads) for the block
+// before it to meet.
 // Once the last unit is over, finish() completes the MP3.
 class FileEncoding : public InputWork {
 public:
@@ -103,6 +106,7 @@ private:
     std::unique_ptr<JoinedStream> joined_; // the blocks written so far, the writer's alone
     std::unique_ptr<ReadBack> readBack_;   // with Check::Decode: the frames decoded as they are written
     std::unique_ptr<BlockPipeline> pipeline_;
+    std::unique_ptr<BlockHeads> heads_;    // the blocks' first frames, for the blocks before them to meet
     Status whole_;                         // how the whole sound's unit ended
     std::atomic<std::int64_t> encodedFrames_{0}; // at the MP3's rate, for the progress
 };

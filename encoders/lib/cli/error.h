@@ -41,7 +41,7 @@ struct Error {
         SettingsRefused,      // `count` kbit/s at `rate` Hz (0: no figures)
         InfoFrameImpossible,  // no frame holds the information frame
         BlockShortOfSound,    // a block's encoder ran out of sound
-        BlockFrames,          // a block made `count` frames instead of `expected`
+        BlockFrames,          // a block made `count` frames for its `expected` own and those of the next it may make
         JoinFailed,           // two blocks could not be joined
         InfoFrameUnexpected,  // the first block's information frame is not one
         SilentMp3,            // the MP3 would be silent; `count` channels, `code` 1 when mixed to mono

@@ -120,7 +120,7 @@ std::string describe(const Error& e)
     case K::BlockShortOfSound:
         return "échec de l'encodage MP3 (son insuffisant pour le bloc)";
     case K::BlockFrames:
-        return "échec de l'encodage MP3 (bloc de " + number(e.count) + " trames au lieu de " + number(e.expected) + ")";
+        return "échec de l'encodage MP3 (bloc de " + number(e.count) + " trames pour " + number(e.expected) + ")";
     case K::JoinFailed:
         return "échec de l'encodage MP3 (blocs impossibles à joindre)";
     case K::InfoFrameUnexpected:

@@ -7,6 +7,7 @@
 
 #include "blocks/parallel.h"
 #include "soundpanel.h"
+#include "mp3/mp3frames.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -396,6 +397,60 @@ INSTANTIATE_TEST_SUITE_P(Joins, BlocksMeetOneEncoder,
                                            MeetCase{"padded_every_7_frames", 44100, "-112"},
                                            MeetCase{"mpeg2_padded_every_49_frames", 22050, "-64"}),
                          CaseName());
+
+// At low bitrates the bit reservoir holds more than a frame's bytes, and an
+// encoder that starts with it empty takes seconds of sound to save as much
+// as one encoder over the whole sound: a block joined where the two
+// reservoirs are merely near each other comes out short of saved bytes,
+// and its next attack or word end is many decibels worse (speech at
+// 64 kbit/s: 10 dB, 1.5 s after the join). Window by window, quiet ones
+// included, the joined MP3 stays within 3 dB of the one-thread MP3's error.
+struct LowBitrateCase {
+    const char* name;
+    soundpanel::Kind kind;
+    int rate;
+    int channels;
+    int kbps;
+    unsigned threads;
+};
+
+using JoinsAtLowBitrates = CaseTest<LowBitrateCase>;
+
+TEST_P(JoinsAtLowBitrates, NoWindowMuchWorseThanOnOneThread)
+{
+    const LowBitrateCase& c = GetParam();
+    const int frame = c.rate >= 32000 ? 1152 : 576;
+    const long frames = static_cast<long>(c.threads) * enc::kBlockSamples + c.rate;
+    const std::vector<enc::Block> blocks = enc::planBlocks(
+        frames, frame, c.threads, enc::paddingPeriod(frame, c.kbps, c.rate), c.kbps);
+    ASSERT_EQ(blocks.size(), c.threads);
+    ASSERT_TRUE(soundfixture::writeSamples(dir / "son.wav", soundpanel::generate(c.kind, frames, c.rate, c.channels), c.rate,
+                                           c.channels));
+
+    const std::vector<std::string> bitrate = {"-" + std::to_string(c.kbps)};
+    const fs::path whole = encodeWith(1, dir / "son.wav", dir / "un", bitrate);
+    const fs::path joined = encodeWith(static_cast<int>(c.threads), dir / "son.wav", dir / "plusieurs", bitrate);
+    const soundcheck::Sound source = soundcheck::readSound((dir / "son.wav").string());
+    const soundcheck::Sound w = soundcheck::decodeMp3(whole.string());
+    const soundcheck::Sound j = soundcheck::decodeMp3(joined.string());
+    ASSERT_TRUE(w.ok && j.ok) << w.error << j.error;
+    ASSERT_EQ(w.rate, c.rate) << "compared with the source at its own rate";
+    EXPECT_EQ(j.frames, frames);
+    EXPECT_EQ(reservoirProblems(joined), "");
+    const soundcheck::Fidelity fw = soundcheck::fidelity(w, source);
+    const soundcheck::Fidelity fj = soundcheck::fidelity(j, source);
+    EXPECT_GT(fj.snrDb, fw.snrDb - 0.1);
+    const soundcheck::WorstWindow worst = soundcheck::worstWindow(fj, fw);
+    EXPECT_LE(worst.db, 3.0) << "window at " << static_cast<double>(worst.window * soundcheck::kErrorWindow) / c.rate << " s";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Joins, JoinsAtLowBitrates,
+    testing::Values(LowBitrateCase{"speech_44100_hz_mono_64", soundpanel::Kind::Speech, 44100, 1, 64, 2},
+                    LowBitrateCase{"speech_32000_hz_mono_48", soundpanel::Kind::Speech, 32000, 1, 48, 3},
+                    LowBitrateCase{"music_44100_hz_mono_64", soundpanel::Kind::Music, 44100, 1, 64, 3},
+                    LowBitrateCase{"speech_22050_hz_stereo_48", soundpanel::Kind::Speech, 22050, 2, 48, 2}),
+    CaseName());
 
 // The encoder uses no more threads than the processors it may run on (its
 // affinity), unless ENCODEUR_THREADS asks for more: on one processor, a

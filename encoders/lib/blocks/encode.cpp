@@ -234,7 +234,7 @@ Result<EncodedBlock> FileEncoding::encodeBlock(std::size_t k, const Block& block
     // Its first frames are published as they come, as far as the block
     // before it may make them too, and a frame more for the one the library
     // still holds.
-    const long published = k > 0 ? kOverlapFrames + blocks_[k - 1].overrun + 1 : 0;
+    const long published = k > 0 ? kOverlapFrames + overrunFrames(settings_.kbps, lame->frameSamples()) + 1 : 0;
     const LameEncoder::Sink keep = [&](const unsigned char* data, std::size_t size) {
         encoded.bytes.insert(encoded.bytes.end(), data, data + size);
         if (k > 0 && lame->frameCount() - block.warmUp <= published)

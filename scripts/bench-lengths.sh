@@ -27,7 +27,9 @@
 #              LENGTHS_CHANNELS, LENGTHS_SOUNDS (lists with blanks; an empty
 #              one leaves that part out) narrow or widen the matrix;
 #              LENGTHS_SECONDS the length of each source (8: encoded whole;
-#              from 20, cut into blocks on every core).
+#              from 20, sources at the MP3's rate or taken to it are cut into
+#              blocks on every core); LENGTHS_BITS the sample size of the
+#              sources (16, or 24).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -41,6 +43,7 @@ QUALITIES=${LENGTHS_QUALITIES-"0 2 4.5 7 9"}
 CHANNELS=${LENGTHS_CHANNELS:-"2 1"}
 SOUNDS=${LENGTHS_SOUNDS:-"music speech"}
 SECONDS_LONG=${LENGTHS_SECONDS:-8}
+BITS=${LENGTHS_BITS:-16}
 
 for tool in lame sox soxi mpg123 ffmpeg "$PLUGGER" "$PANELSOUND" "$BANDCOMPARE"; do
   command -v "$tool" >/dev/null || { echo "missing: $tool (run scripts/install-deps.sh and scripts/build.sh)" >&2; exit 1; }
@@ -78,6 +81,9 @@ for sound in $SOUNDS; do
     for rate in $RATES; do
       src="$WORK/$sound-$ch-$rate.wav"
       "$PANELSOUND" "$sound" "$SECONDS_LONG" "$src" "$rate" "$ch"
+      if [ "$BITS" != 16 ]; then
+        sox -q "$src" -b "$BITS" "$WORK/wider.wav" && mv "$WORK/wider.wav" "$src"
+      fi
       # A bitrate ("128": -b 128) or a quality ("V2": -V 2).
       for kbps in $BITRATES $(for q in $QUALITIES; do echo "V$q"; done); do
         case $kbps in V*) setting=(-V "${kbps#V}") ;; *) setting=(-b "$kbps") ;; esac

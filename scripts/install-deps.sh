@@ -9,7 +9,7 @@ set -euo pipefail
 APP_PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-translations-l10n
-  libsndfile1-dev libmp3lame-dev libmpg123-dev
+  libsndfile1-dev libmp3lame-dev libmpg123-dev libsoxr-dev
   fonts-liberation fonts-dejavu-core
   xdg-utils
 )
@@ -18,7 +18,7 @@ TEST_PACKAGES=(
   dbus-daemon
   libgtest-dev
   xvfb xauth x11-apps imagemagick
-  lame sox mpg123 mp3val ffmpeg
+  lame sox mpg123 mp3val ffmpeg espeak-ng
   time util-linux locales
   desktop-file-utils appstream x11-utils
   dpkg-dev file lintian man-db

@@ -20,8 +20,8 @@
 //   worst_window_from_join FRAMES   from the nearest join to the worst window,
 //                                in MP3 frames (negative: before it)
 //   worst_near_joins DB SECONDS  the worst window from 2 frames before a join
-//                                to 12 after the end of the frames both blocks
-//                                make (where the join may end up)
+//                                to 12 after the end of the most frames both
+//                                blocks may make (where the join may end up)
 //   worst_away_from_joins DB SECONDS   and elsewhere
 // With --windows, one line per window: "window SECONDS DB FRAMES_FROM_JOIN".
 // With --from, the windows before SECONDS count for nothing (an MP3 made of
@@ -109,7 +109,7 @@ std::vector<long> joinsOf(const char* path, unsigned threads, int frameSamples, 
     sf_readf_int(file, pcm.data(), info.frames);
     sf_close(file);
     std::vector<enc::Block> blocks =
-        enc::planBlocks(info.frames, frameSamples, threads, enc::paddingPeriod(frameSamples, kbps, info.samplerate));
+        enc::planBlocks(info.frames, frameSamples, threads, enc::paddingPeriod(frameSamples, kbps, info.samplerate), kbps);
     std::vector<long> joins;
     for (std::size_t k = 0; k + 1 < blocks.size(); ++k) {
         const std::vector<int> slice(pcm.begin() + blocks[k].readFrom * info.channels, pcm.begin() + blocks[k].readTo * info.channels);
@@ -191,7 +191,9 @@ int main(int argc, char** argv)
     const int frameSamples = frameSamplesAt(source.rate);
     std::vector<long> joins;
     if (threads > 0) {
-        joins = joinsOf(files[0], threads, frameSamples, kbpsOf(files[1]));
+        const int kbps = kbpsOf(files[1]);
+        joins = joinsOf(files[0], threads, frameSamples, kbps);
+        const long overlap = enc::kOverlapFrames + enc::overrunFrames(kbps, frameSamples);
         std::printf("joins");
         for (const long join : joins)
             std::printf(" %.3f", static_cast<double>(join) / source.rate);
@@ -199,7 +201,7 @@ int main(int argc, char** argv)
         soundcheck::WorstWindow near{-1e9, 0}, away{-1e9, 0};
         for (std::size_t w = 0; w < db.size(); ++w) {
             const double d = framesFromJoin(joins, static_cast<long>(w) * soundcheck::kErrorWindow, frameSamples);
-            soundcheck::WorstWindow& slot = d >= -2 && d <= 12 + enc::kOverlapFrames ? near : away;
+            soundcheck::WorstWindow& slot = d >= -2 && d <= 12 + overlap ? near : away;
             if (db[w] > slot.db)
                 slot = {db[w], static_cast<long>(w)};
         }

@@ -1,6 +1,7 @@
 #include "support.h"
 
 #include <fcntl.h>
+#include <lame/lame.h>
 #include <mpg123.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -240,6 +241,26 @@ TempFolder::~TempFolder()
     std::error_code ec;
     fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(path_, ec);
+}
+
+// The rate libmp3lame chooses on its own for a bitrate (or a VBR quality)
+// and channels.
+int libraryRate(int rate, int kbps, int channels, bool mono, std::optional<float> quality)
+{
+    lame_global_flags* lame = lame_init();
+    lame_set_in_samplerate(lame, rate);
+    lame_set_num_channels(lame, channels);
+    if (quality) {
+        lame_set_VBR(lame, vbr_mtrh);
+        lame_set_VBR_quality(lame, *quality);
+    } else {
+        lame_set_brate(lame, kbps);
+    }
+    if (mono)
+        lame_set_mode(lame, MONO);
+    const int chosen = lame_init_params(lame) >= 0 ? lame_get_out_samplerate(lame) : 0;
+    lame_close(lame);
+    return chosen;
 }
 
 } // namespace enctest

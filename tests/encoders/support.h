@@ -118,6 +118,9 @@ private:
     fs::path path_;
 };
 
+// The rate libmp3lame chooses on its own for a bitrate and channels.
+int libraryRate(int rate, int kbps, int channels, bool mono, std::optional<float> quality = {});
+
 // A test in a fresh folder.
 class EncoderRun : public testing::Test {
 protected:

@@ -270,11 +270,10 @@ std::string compareWithSource(const std::string& mp3Path, const std::string& sou
                std::to_string(source.channels.size());
 
     std::ostringstream problems;
-    const double ratio = static_cast<double>(mp3.rate) / source.rate;
-    const long length = std::lround(static_cast<double>(source.frames) * ratio);
-    const long slack = mp3.rate == source.rate ? 0 : static_cast<long>(std::ceil(ratio)) + 1;
+    // Taken to the MP3's rate, the sound keeps its length exactly.
+    const long length = std::lround(static_cast<double>(source.frames) * mp3.rate / source.rate);
     const long beyond = mp3.frames - expected.delay - length;
-    if (beyond < -slack || beyond > expected.lengthTolerance + slack)
+    if (beyond < 0 || beyond > expected.lengthTolerance)
         problems << "length: " << mp3.frames << " samples at " << mp3.rate << " Hz, the source makes " << length
                  << (expected.delay > 0 ? " after a delay of " + std::to_string(expected.delay) : std::string()) << "\n";
     if (mp3.channels.size() != expected.mix.size()) {

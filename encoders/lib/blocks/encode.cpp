@@ -1,10 +1,12 @@
 #include "encode.h"
 
+#include "blockheads.h"
 #include "blockpipeline.h"
 #include "check/readback.h"
 #include "check/verify.h"
 #include "cli/messages.h"
 #include "input/downmix.h"
+#include "input/resampler.h"
 #include "input/soundprofile.h"
 #include "input/soundreader.h"
 #include "input/source.h"
@@ -25,12 +27,13 @@ namespace {
 constexpr long kChunkFrames = 8192;
 
 // The settings of every encoder of a file: the one that starts the stream
-// also carries its tags.
-LameEncoder::Settings lameSettings(const EncodeSettings& settings, const Downmix& downmix, int inputRate)
+// also carries its tags. The sound reaches them at the MP3's rate.
+LameEncoder::Settings lameSettings(const EncodeSettings& settings, const Downmix& downmix, int rate)
 {
     LameEncoder::Settings s;
     s.channels = downmix.outputChannels();
-    s.inputRate = inputRate;
+    s.inputRate = rate;
+    s.outputRate = rate;
     s.kbps = settings.kbps;
     s.quality = settings.quality;
     s.mono = settings.mono;
@@ -72,21 +75,52 @@ Result<std::unique_ptr<FileEncoding>> FileEncoding::openFile(const std::string& 
         return Error(Error::Kind::NoSound);
 
     f->downmix_ = std::make_unique<Downmix>(format.channels, format.channelMap);
-    LameEncoder::Settings first = lameSettings(settings, *f->downmix_, format.rate);
+    // The library's own rate for the source; the sound is taken there
+    // before the encoders, so that every block starts on a whole sample.
+    LameEncoder::Settings asked = lameSettings(settings, *f->downmix_, format.rate);
+    asked.outputRate = 0;
+    Result<int> rate = LameEncoder::outputRateFor(asked);
+    if (!rate)
+        return rate.error();
+    std::unique_ptr<Resampler> resampler;
+    if (*rate != format.rate) {
+        Result<std::unique_ptr<Resampler>> made = Resampler::create(format.rate, *rate, f->downmix_->outputChannels());
+        if (!made)
+            return made.error();
+        resampler = std::move(*made);
+    }
+    LameEncoder::Settings first = lameSettings(settings, *f->downmix_, *rate);
+    if (settings.quality) {
+        // In VBR a rate named changes the library's other choices (its
+        // low-pass filter among them): left to it where it keeps the rate of
+        // the sound it gets; named, with the filter it chose for the source,
+        // where it would lower it again.
+        LameEncoder::Settings own = first;
+        own.outputRate = 0;
+        const Result<int> kept = LameEncoder::outputRateFor(own);
+        if (kept && *kept == *rate)
+            first.outputRate = 0;
+        else
+            first.lowpass = LameEncoder::lowpassFor(asked);
+    }
+    f->blockSettings_ = first;
     first.tags = f->source_->tags();
     Result<std::unique_ptr<LameEncoder>> lame = LameEncoder::create(first);
     if (!lame)
         return lame.error();
     f->lame_ = std::move(*lame);
     f->profile_ = std::make_unique<SoundProfile>(format.channels, f->downmix_->outputChannels(),
-                                                 f->lame_->outputChannels(), format.rate, f->lame_->outputRate());
-    f->reader_ = std::make_unique<SoundReader>(*f->source_, *f->downmix_, *f->profile_);
+                                                 f->lame_->outputChannels(), format.rate, *rate);
+    f->reader_ = std::make_unique<SoundReader>(*f->source_, *f->downmix_, *f->profile_, std::move(resampler));
     // Blocks need the length of the sound before it is read.
-    if (threads > 1 && format.lengthKnown && f->lame_->outputRate() == format.rate) {
-        std::vector<Block> blocks = planBlocks(format.frames, f->lame_->frameSamples(), threads, f->lame_->paddingPeriod());
+    if (threads > 1 && format.lengthKnown) {
+        const std::int64_t frames = Resampler::lengthAt(format.frames, format.rate, *rate);
+        std::vector<Block> blocks =
+            planBlocks(frames, f->lame_->frameSamples(), threads, f->lame_->paddingPeriod(), settings.kbps);
         if (blocks.size() > 1)
             f->blocks_ = std::move(blocks);
     }
+    f->heads_ = std::make_unique<BlockHeads>(f->blocks_.size());
     Result<std::unique_ptr<SafeOutput>> out = SafeOutput::create(output);
     if (!out)
         return out.error();
@@ -133,10 +167,21 @@ bool FileEncoding::mayBegin(std::size_t k) const
 
 bool FileEncoding::run(std::size_t k, const FramesRead& framesRead)
 {
+    // The progress counts frames of the source: those of the MP3's rate
+    // taken back to its own.
+    const int mp3Rate = lame_->outputRate(), sourceRate = source_->format().rate;
+    FramesRead told = framesRead;
+    if (framesRead && mp3Rate != sourceRate) {
+        told = [this, &framesRead, mp3Rate, sourceRate](long frames) {
+            const std::int64_t before = encodedFrames_.fetch_add(frames);
+            framesRead(static_cast<long>(Resampler::lengthAt(before + frames, mp3Rate, sourceRate) -
+                                         Resampler::lengthAt(before, mp3Rate, sourceRate)));
+        };
+    }
     if (pipeline_)
-        return pipeline_->run(k, framesRead);
+        return pipeline_->run(k, told);
     try {
-        whole_ = encodeWhole(framesRead);
+        whole_ = encodeWhole(told);
     } catch (...) {
         // Out of memory, most likely: the file fails, the run goes on.
         whole_ = errorFrom(std::current_exception());
@@ -192,7 +237,7 @@ Result<EncodedBlock> FileEncoding::encodeBlock(std::size_t k, const Block& block
     std::unique_ptr<LameEncoder> own;
     LameEncoder* lame = lame_.get();
     if (k > 0) {
-        Result<std::unique_ptr<LameEncoder>> made = LameEncoder::create(lameSettings(settings_, *downmix_, source_->format().rate));
+        Result<std::unique_ptr<LameEncoder>> made = LameEncoder::create(blockSettings_);
         if (!made)
             return made.error();
         own = std::move(*made);
@@ -204,16 +249,34 @@ Result<EncodedBlock> FileEncoding::encodeBlock(std::size_t k, const Block& block
     const int kbps = lame->variable() ? kMostKbps : settings_.kbps;
     const std::int64_t frameBytes = lame->frameSamples() / 8 * kbps * 1000 / lame->outputRate() + 1;
     encoded.bytes.reserve(static_cast<std::size_t>(((block.readTo - block.readFrom) / lame->frameSamples() + 2) * frameBytes));
+    // Its first frames are published as they come, as far as the block
+    // before it may make them too, and a frame more for the one the library
+    // still holds.
+    const long published = k > 0 ? kOverlapFrames + overrunFrames(settings_.kbps, lame->frameSamples()) + 1 : 0;
     const LameEncoder::Sink keep = [&](const unsigned char* data, std::size_t size) {
         encoded.bytes.insert(encoded.bytes.end(), data, data + size);
+        if (k > 0 && lame->frameCount() - block.warmUp <= published)
+            heads_->add(k, data, size);
         return Status();
     };
-    if (Status made = enc::encodeBlock(*lame, block, pcm, keep, framesRead); !made)
+    // Its frames past its end, from this one on in its stream (the first
+    // block's stream starts with the information frame the library
+    // reserved), against the next block's first frames as far as published.
+    const long ownFrames = (block.end - block.first) + (k == 0 && lame->reservedInfoBytes() > 0 ? 1 : 0);
+    std::vector<unsigned char> next;
+    const auto meetsNext = [&] {
+        heads_->copy(k + 1, next);
+        return blocksMeet(encoded.bytes, ownFrames, next);
+    };
+    if (Status made = enc::encodeBlock(*lame, block, pcm, keep, framesRead, meetsNext); !made)
         return made.error();
+    if (!block.last)
+        heads_->drop(k + 1);
     encoded.frames = lame->frameCount() - block.warmUp;
     encoded.padding = lame->encoderPadding();
-    if (const long frames = block.end - block.first + kOverlapFrames; !block.last && encoded.frames != frames)
-        return Error(Error::Kind::BlockFrames).withCount(encoded.frames).withExpected(frames);
+    encoded.beyond = block.last ? 0 : encoded.frames - (block.end - block.first);
+    if (!block.last && (encoded.beyond < kMeetFrames || encoded.beyond > kOverlapFrames + block.overrun))
+        return Error(Error::Kind::BlockFrames).withCount(encoded.frames).withExpected(block.end - block.first);
     return encoded;
 }
 

@@ -4,7 +4,9 @@
 
 #include "cli/error.h"
 #include "inputwork.h"
+#include "mp3/lameencoder.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,6 +30,7 @@ struct EncodeSettings {
     bool crc = false;  // set the error-protection bit of every frame
 };
 
+class BlockHeads;
 class BlockPipeline;
 class Downmix;
 class LameEncoder;
@@ -53,16 +56,17 @@ struct JoinedStream;
 // the source to the file, or its blocks (parallel.h), which go through a
 // BlockPipeline: read in turn (the reader's turn alone touches the source
 // and the plan), encoded by the run's threads at once, joined and written
-// by its writer thread (which alone touches the file and the read-back).
+// by its writer thread (which alone touches the file and the read-back);
+// the first frames of each block are published (BlockHeads) for the block
+// before it to meet.
 // Once the last unit is over, finish() completes the MP3.
 class FileEncoding : public InputWork {
 public:
     // Opens `input`, creates the temporary MP3 beside `output` and writes its
-    // ID3v2 tag. The sound is cut into blocks for `threads` threads when
-    // there are several, its length is known, it holds a block and a half or
-    // more, and it is at the rate of the MP3 (an encoder that resamples would
-    // not start a block on a whole sample of the source); otherwise it is one
-    // unit. `wake` tells the run queue when a block may begin.
+    // ID3v2 tag. The sound, taken to the MP3's rate first where it differs,
+    // is cut into blocks for `threads` threads when there are several, its
+    // length is known and it holds a block and a half or more; otherwise it
+    // is one unit. `wake` tells the run queue when a block may begin.
     static Result<std::unique_ptr<FileEncoding>> open(const std::string& input, const std::string& output,
                                                       const EncodeSettings& settings, Check check, unsigned threads,
                                                       std::function<void()> wake);
@@ -93,6 +97,8 @@ private:
     Status writeBlock(std::size_t k, const EncodedBlock& block);
 
     const EncodeSettings settings_;
+    // Every block encoder's settings but the tags, which the first carries.
+    LameEncoder::Settings blockSettings_;
     const Check check_;
     std::unique_ptr<SoundSource> source_;
     std::unique_ptr<Downmix> downmix_;
@@ -105,7 +111,9 @@ private:
     std::unique_ptr<JoinedStream> joined_; // the blocks written so far, the writer's alone
     std::unique_ptr<ReadBack> readBack_;   // with Check::Decode: the frames decoded as they are written
     std::unique_ptr<BlockPipeline> pipeline_;
+    std::unique_ptr<BlockHeads> heads_;    // the blocks' first frames, for the blocks before them to meet
     Status whole_;                         // how the whole sound's unit ended
+    std::atomic<std::int64_t> encodedFrames_{0}; // at the MP3's rate, for the progress
 };
 
 } // namespace enc

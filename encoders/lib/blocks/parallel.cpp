@@ -26,7 +26,12 @@ long warmUpBefore(long first, int frameSamples, long every)
 
 } // namespace
 
-std::vector<Block> planBlocks(std::int64_t soundFrames, int frameSamples, unsigned threads, int paddingPeriod)
+long overrunFrames(int kbps, int frameSamples)
+{
+    return kbps < 128 ? kMostOverrunSamples / frameSamples : 0;
+}
+
+std::vector<Block> planBlocks(std::int64_t soundFrames, int frameSamples, unsigned threads, int paddingPeriod, int kbps)
 {
     const long every = paddingPeriod >= 1 && paddingPeriod <= kMostPaddingPeriod ? paddingPeriod : 1;
     const long leeway = kJoinLeewaySamples / frameSamples;
@@ -48,12 +53,13 @@ std::vector<Block> planBlocks(std::int64_t soundFrames, int frameSamples, unsign
         b.end = b.last ? 0 : b.first + perBlock;
         b.startEvery = every;
         b.warmUp = warmUpBefore(b.first, frameSamples, every);
+        b.overrun = b.last ? 0 : overrunFrames(kbps, frameSamples);
         b.readFrom = std::int64_t(b.first - b.warmUp) * frameSamples;
         // The join may move the block's start back by the leeway, and the
         // warm-up then take up to a period more than the least.
         const long earliest = std::max(0L, b.first - leeway - kWarmUpSamples / frameSamples - (every - 1));
         b.mayReadFrom = std::min(b.readFrom, std::int64_t(earliest) * frameSamples);
-        b.readTo = b.last ? soundFrames : std::int64_t(b.end + kOverlapFrames + lookAhead) * frameSamples + kJoinLeewaySamples;
+        b.readTo = b.last ? soundFrames : std::int64_t(b.end + kOverlapFrames + b.overrun + lookAhead) * frameSamples + kJoinLeewaySamples;
         b.ownFrom = std::int64_t(b.first) * frameSamples;
         b.ownTo = b.last ? soundFrames : std::int64_t(b.end) * frameSamples;
         blocks.push_back(b);
@@ -114,7 +120,7 @@ void placeJoin(std::vector<Block>& blocks, std::size_t k, const std::vector<int>
 }
 
 Status encodeBlock(LameEncoder& lame, const Block& block, const std::vector<int>& pcm, const LameEncoder::Sink& out,
-                   const FramesRead& framesRead)
+                   const FramesRead& framesRead, const std::function<bool()>& meetsNext)
 {
     const int channels = lame.inputChannels();
     const long step = lame.frameSamples();
@@ -145,12 +151,21 @@ Status encodeBlock(LameEncoder& lame, const Block& block, const std::vector<int>
             return flushed;
     }
     if (!block.last) {
-        const long target = block.warmUp + (block.end - block.first) + kOverlapFrames;
-        for (long made = block.warmUp; made < target;) {
-            made = std::min(target, made + kTellEvery);
+        const long own = block.warmUp + (block.end - block.first);
+        for (long made = block.warmUp; made < own;) {
+            made = std::min(own, made + kTellEvery);
             if (Status encoded = encodeUntil(made, out); !encoded)
                 return encoded;
             tell();
+        }
+        // The next block's first frames, one at a time, until they meet its
+        // encoder's.
+        const long most = own + kOverlapFrames + block.overrun;
+        for (long made = own; made < most;) {
+            if (Status encoded = encodeUntil(++made, out); !encoded)
+                return encoded;
+            if (made - own >= kMeetFrames && meetsNext && meetsNext())
+                break;
         }
         if (Status flushed = lame.flushNoGap(out); !flushed)
             return flushed;
@@ -170,12 +185,21 @@ Status encodeBlock(LameEncoder& lame, const Block& block, const std::vector<int>
     return {};
 }
 
+bool blocksMeet(const std::vector<unsigned char>& before, long ownFrames, const std::vector<unsigned char>& after)
+{
+    const std::vector<std::size_t> b = frameStarts(before), a = frameStarts(after);
+    const auto first = static_cast<std::size_t>(ownFrames);
+    if (b.size() <= first)
+        return false;
+    return meetingFrame(before, b, first, after, a, static_cast<long>(std::min(b.size() - first, a.size()))) >= 0;
+}
+
 Status joinEncodedBlocks(EncodedBlock& before, EncodedBlock& after)
 {
-    const long kept = joinBlocks(before.bytes, after.bytes, kOverlapFrames);
+    const long kept = joinBlocks(before.bytes, after.bytes, before.beyond);
     if (kept < 0)
         return Error(Error::Kind::JoinFailed);
-    before.frames -= kOverlapFrames - kept;
+    before.frames -= before.beyond - kept;
     after.frames -= kept;
     return {};
 }

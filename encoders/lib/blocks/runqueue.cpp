@@ -6,6 +6,14 @@
 
 namespace enc {
 
+unsigned threadsForInput(const std::vector<double>& seconds, std::size_t item, unsigned threads)
+{
+    double after = 0;
+    for (std::size_t i = item + 1; i < seconds.size(); ++i)
+        after += seconds[i];
+    return threads > 1 && after < (threads - 1) * seconds[item] ? threads : 1;
+}
+
 RunQueue::RunQueue(std::size_t items, Hooks hooks)
     : items_(items), hooks_(std::move(hooks)), works_(items), handedOut_(items, 0)
 {

@@ -26,6 +26,14 @@
 
 namespace enc {
 
+// The threads input `item` of a run is cut into blocks for, of the run's
+// `threads`, from the length of every input (`seconds`; 0 when not known):
+// one, so encoded whole without the blocks' extra frames, while the inputs
+// after it hold at least its length for each other thread, which then has
+// work of its own meanwhile; all of them for the last inputs, and for a
+// long input before short ones.
+unsigned threadsForInput(const std::vector<double>& seconds, std::size_t item, unsigned threads);
+
 class RunQueue {
 public:
     // What the run does with its inputs, by number; called from any thread.

@@ -1,5 +1,6 @@
 #include "verify.h"
 
+#include "input/resampler.h"
 #include "input/soundprofile.h"
 #include "mp3/mp3frames.h"
 
@@ -14,17 +15,10 @@ namespace {
 // frequency, never a whole half-second of sound).
 constexpr double kAllowedLoss = 1e-3; // -30 dB
 
-// The sound's length at the MP3's rate, and how far the resampler may
-// round it.
-long expectedLength(const SoundProfile& sound, long& tolerance)
+// The sound's length at the MP3's rate: exactly what the reader made of it.
+long expectedLength(const SoundProfile& sound)
 {
-    if (sound.inputRate() == sound.outputRate()) {
-        tolerance = 0;
-        return sound.frames();
-    }
-    const double ratio = static_cast<double>(sound.outputRate()) / sound.inputRate();
-    tolerance = static_cast<long>(std::ceil(ratio)) + 1;
-    return std::lround(static_cast<double>(sound.frames()) * ratio);
+    return static_cast<long>(Resampler::lengthAt(sound.frames(), sound.inputRate(), sound.outputRate()));
 }
 
 } // namespace
@@ -38,20 +32,18 @@ Status checkFrames(int fd, const SoundProfile& sound, const Mp3Facts& facts)
         return Error(Error::Kind::BytesOutsideFrames).withCount(walk.frames);
     if (walk.frames != facts.frames)
         return Error(Error::Kind::FrameCount).withCount(walk.frames).withExpected(facts.frames);
-    long tolerance = 0;
-    const long length = expectedLength(sound, tolerance);
+    const long length = expectedLength(sound);
     const long audioFrames = walk.frames - (facts.infoFrame ? 1 : 0);
     const long held = audioFrames * facts.frameSamples - facts.encoderDelay - facts.encoderPadding;
-    if (std::labs(held - length) > tolerance)
+    if (held != length)
         return Error(Error::Kind::SampleCount).withCount(held).withExpected(length);
     return {};
 }
 
 Status checkDecoded(const DecodedSound& decoded, const SoundProfile& sound)
 {
-    long tolerance = 0;
-    const long length = expectedLength(sound, tolerance);
-    if (std::labs(decoded.played - length) > tolerance)
+    const long length = expectedLength(sound);
+    if (decoded.played != length)
         return Error(Error::Kind::Duration).withCount(decoded.played).withExpected(length);
 
     const auto& blocks = decoded.blocks;

@@ -258,14 +258,17 @@ bool runBatch(const std::vector<Task>& tasks, const BatchOptions& options)
     }
 
     std::vector<ProgressItem> items;
-    for (const Task* task : work)
+    std::vector<double> seconds;
+    for (const Task* task : work) {
         items.push_back(probe(*task));
+        seconds.push_back(items.back().rate > 0 ? static_cast<double>(items.back().frames) / items.back().rate : 0.0);
+    }
     RunProgress progress(channel, options.terminalProgress, std::move(items));
 
     const unsigned threads = threadCount();
     RunQueue::Hooks hooks;
     hooks.open = [&](std::size_t item, std::function<void()> wake) {
-        return batch.open(item, *work[item], threads, progress, std::move(wake));
+        return batch.open(item, *work[item], threadsForInput(seconds, item, threads), progress, std::move(wake));
     };
     hooks.advanced = [&](std::size_t item, long frames) { progress.advanced(item, frames); };
     hooks.ended = [&](std::size_t item, const FileOutcome& outcome) {

@@ -34,13 +34,14 @@ struct Error {
         Unannounced,          // `count` bytes beyond the sound announced; `expected` frames at `rate` (-1: not known)
         SlicesOutOfOrder,     // the blocks asked for their sound out of order
         EndedEarly,           // the sound ended before a block's end
+        ResamplerFailed,      // libsoxr refused the rates or failed
         // The encoder (`code`: libmp3lame's return code).
         RateTooLow,           // `rate` Hz
         EncoderFailed,        // an encoding call failed
         SettingsRefused,      // `count` kbit/s at `rate` Hz (0: no figures)
         InfoFrameImpossible,  // no frame holds the information frame
         BlockShortOfSound,    // a block's encoder ran out of sound
-        BlockFrames,          // a block made `count` frames instead of `expected`
+        BlockFrames,          // a block made `count` frames for its `expected` own and those of the next it may make
         JoinFailed,           // two blocks could not be joined
         InfoFrameUnexpected,  // the first block's information frame is not one
         SilentMp3,            // the MP3 would be silent; `count` channels, `code` 1 when mixed to mono

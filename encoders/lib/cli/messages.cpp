@@ -103,6 +103,8 @@ std::string describe(const Error& e)
         return "erreur de lecture (parties du son demandées dans le désordre)";
     case K::EndedEarly:
         return "fichier son plus court que prévu";
+    case K::ResamplerFailed:
+        return "échec du changement de fréquence d'échantillonnage";
     case K::RateTooLow:
         return "fréquence d'échantillonnage de " + number(e.rate) + " Hz trop basse pour un MP3 (" + number(e.expected) +
                " Hz au moins)";
@@ -118,7 +120,7 @@ std::string describe(const Error& e)
     case K::BlockShortOfSound:
         return "échec de l'encodage MP3 (son insuffisant pour le bloc)";
     case K::BlockFrames:
-        return "échec de l'encodage MP3 (bloc de " + number(e.count) + " trames au lieu de " + number(e.expected) + ")";
+        return "échec de l'encodage MP3 (bloc de " + number(e.count) + " trames pour " + number(e.expected) + ")";
     case K::JoinFailed:
         return "échec de l'encodage MP3 (blocs impossibles à joindre)";
     case K::InfoFrameUnexpected:

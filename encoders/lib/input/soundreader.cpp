@@ -1,6 +1,7 @@
 #include "soundreader.h"
 
 #include "downmix.h"
+#include "resampler.h"
 #include "soundprofile.h"
 #include "source.h"
 
@@ -18,14 +19,20 @@ long chunkFrames(int channels)
 
 } // namespace
 
-SoundReader::SoundReader(SoundSource& source, const Downmix& downmix, SoundProfile& profile)
+SoundReader::SoundReader(SoundSource& source, const Downmix& downmix, SoundProfile& profile,
+                         std::unique_ptr<Resampler> resampler)
     : source_(source), downmix_(downmix), profile_(profile), channels_(downmix.outputChannels()),
       block_(static_cast<std::size_t>(chunkFrames(source.format().channels) * source.format().channels)),
-      folded_(static_cast<std::size_t>(chunkFrames(source.format().channels) * channels_))
+      folded_(static_cast<std::size_t>(chunkFrames(source.format().channels) * channels_)),
+      resampler_(std::move(resampler))
 {
+    if (resampler_)
+        toResample_.resize(folded_.size());
 }
 
-long SoundReader::read(int* pcm, long frames)
+SoundReader::~SoundReader() = default;
+
+long SoundReader::readSource(int* pcm, long frames)
 {
     const long wanted = std::min(frames, chunkFrames(source_.format().channels));
     const long got = wanted > 0 ? static_cast<long>(source_.read(block_.data(), wanted)) : 0;
@@ -33,8 +40,46 @@ long SoundReader::read(int* pcm, long frames)
         return 0;
     downmix_.apply(block_.data(), got, pcm);
     profile_.add(block_.data(), pcm, got);
+    sourceRead_ += got;
+    return got;
+}
+
+long SoundReader::read(int* pcm, long frames)
+{
+    if (!resampler_) {
+        const long got = readSource(pcm, frames);
+        read_ += got;
+        return got;
+    }
+    while (pendingAt_ == pending_.size() && !flushed_) {
+        if (resampled_ = resampleMore(); !resampled_)
+            return 0;
+    }
+    const long got = std::min(frames, static_cast<long>(pending_.size() - pendingAt_) / channels_);
+    std::copy_n(pending_.begin() + static_cast<long>(pendingAt_), got * channels_, pcm);
+    pendingAt_ += static_cast<std::size_t>(got * channels_);
     read_ += got;
     return got;
+}
+
+Status SoundReader::resampleMore()
+{
+    pending_.clear();
+    pendingAt_ = 0;
+    const long got = readSource(toResample_.data(), chunkFrames(source_.format().channels));
+    if (Status made = got > 0 ? resampler_->process(toResample_.data(), got, pending_) : resampler_->flush(pending_); !made)
+        return made;
+    flushed_ = got == 0;
+    // Exactly the source's length at the MP3's rate: the filter's tail
+    // beyond it left out, a sample it rounds away made up with silence.
+    const SourceFormat& format = source_.format();
+    const int from = format.rate, to = profile_.outputRate();
+    const std::int64_t whole = flushed_ || !format.lengthKnown ? Resampler::lengthAt(sourceRead_, from, to)
+                                                               : Resampler::lengthAt(format.frames, from, to);
+    const std::int64_t made = read_ + static_cast<std::int64_t>(pending_.size()) / channels_;
+    if (made > whole || flushed_)
+        pending_.resize(static_cast<std::size_t>(std::max<std::int64_t>(0, whole - read_) * channels_), 0);
+    return {};
 }
 
 Status SoundReader::slice(std::int64_t from, std::int64_t to, std::int64_t keepFrom, std::vector<int>& pcm)
@@ -70,13 +115,15 @@ Status SoundReader::end()
     profile_.finish();
     if (Status read = source_.readStatus(); !read)
         return read;
+    if (!resampled_)
+        return resampled_;
     // Sound beyond the announced length counts too.
     for (sf_count_t got; (got = source_.read(block_.data(), chunkFrames(source_.format().channels))) > 0;)
-        read_ += got;
+        sourceRead_ += got;
     const SourceFormat& format = source_.format();
-    if (format.lengthKnown && read_ != format.frames)
-        return truncation(read_, format.frames, format.rate);
-    if (read_ == 0)
+    if (format.lengthKnown && sourceRead_ != format.frames)
+        return truncation(sourceRead_, format.frames, format.rate);
+    if (sourceRead_ == 0)
         return Error(Error::Kind::NoSound);
     return {};
 }

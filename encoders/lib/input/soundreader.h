@@ -1,23 +1,30 @@
 // The sound of a source as the MP3 encoder takes it, read once from start to
 // end: folded to one or two channels of 32-bit samples, measured for the
-// checks on the way (soundprofile.h), its length checked at the end.
+// checks on the way (soundprofile.h), taken to the MP3's rate where it
+// differs (resampler.h), its length checked at the end.
 #pragma once
 
 #include "cli/error.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace enc {
 
 class Downmix;
+class Resampler;
 class SoundProfile;
 class SoundSource;
 
 class SoundReader {
 public:
-    SoundReader(SoundSource& source, const Downmix& downmix, SoundProfile& profile);
+    // With `resampler`, frames are counted at its rate from read() on, and
+    // the sound holds Resampler::lengthAt() of the source's.
+    SoundReader(SoundSource& source, const Downmix& downmix, SoundProfile& profile,
+                std::unique_ptr<Resampler> resampler = nullptr);
+    ~SoundReader();
 
     SoundReader(const SoundReader&) = delete;
     SoundReader& operator=(const SoundReader&) = delete;
@@ -38,15 +45,27 @@ public:
     Status end();
 
 private:
+    // The next frames of the source, folded, into `pcm`; how many.
+    long readSource(int* pcm, long frames);
+    // The next frames at the MP3's rate into pending_; false at the end.
+    Status resampleMore();
+
     SoundSource& source_;
     const Downmix& downmix_;
     SoundProfile& profile_;
     int channels_;                  // of the folded samples
-    std::int64_t read_ = 0;         // frames read so far
+    std::int64_t read_ = 0;         // frames read so far (at the MP3's rate)
+    std::int64_t sourceRead_ = 0;   // frames of the source read so far
     std::vector<float> block_;      // as the source gives them
     std::vector<int> folded_;       // a block of them folded
     std::vector<int> kept_;         // folded frames from keptFrom_ to read_, for the next slice
     std::int64_t keptFrom_ = 0;
+    std::unique_ptr<Resampler> resampler_;
+    std::vector<int> toResample_;   // a block of the source folded, on its way to the resampler
+    std::vector<int> pending_;      // resampled frames not yet read, from pendingAt_ on
+    std::size_t pendingAt_ = 0;
+    bool flushed_ = false;          // the resampler has given out all it holds
+    Status resampled_;              // how the resampler fared
 };
 
 } // namespace enc

@@ -178,6 +178,30 @@ std::vector<unsigned char> infoFrameAt(lame_global_flags* lame, int kbps, const 
 
 } // namespace
 
+Result<int> LameEncoder::outputRateFor(const Settings& s)
+{
+    if (s.inputRate < kLowestInputRate)
+        return Error(Error::Kind::RateTooLow).withExpected(kLowestInputRate).withRate(s.inputRate);
+    std::lock_guard lock(setupMutex);
+    if (!s.quality)
+        return chooseRate(s.inputRate, s.kbps, s.channels, s.mono);
+    const LameHandle probe = newLame(s.inputRate, s.kbps, s.channels, s.mono, s.quality);
+    if (!probe || lame_init_params(probe.get()) < 0)
+        return Error(Error::Kind::SettingsRefused).withCount(0).withRate(s.inputRate);
+    return lame_get_out_samplerate(probe.get());
+}
+
+int LameEncoder::lowpassFor(const Settings& s)
+{
+    if (!s.quality)
+        return 0;
+    std::lock_guard lock(setupMutex);
+    const LameHandle probe = newLame(s.inputRate, s.kbps, s.channels, s.mono, s.quality);
+    if (!probe || lame_init_params(probe.get()) < 0)
+        return 0;
+    return lame_get_lowpassfreq(probe.get());
+}
+
 Result<std::unique_ptr<LameEncoder>> LameEncoder::create(const Settings& s)
 {
     if (s.inputRate < kLowestInputRate)
@@ -185,14 +209,15 @@ Result<std::unique_ptr<LameEncoder>> LameEncoder::create(const Settings& s)
     std::lock_guard lock(setupMutex);
     if (!roomForSetUp())
         return Error(Error::Kind::OutOfMemory);
-    // In VBR the library's own choice, left to it (no encoder to set up
-    // twice): named, the rate would change its low-pass filter.
-    const int chosenRate = s.quality ? 0 : chooseRate(s.inputRate, s.kbps, s.channels, s.mono);
+    // In VBR, no rate named, the library's own (no encoder set up twice).
+    const int chosenRate = s.outputRate > 0 ? s.outputRate : s.quality ? 0 : chooseRate(s.inputRate, s.kbps, s.channels, s.mono);
     LameHandle owned = newLame(s.inputRate, s.kbps, s.channels, s.mono, s.quality);
     lame_global_flags* const lame = owned.get();
     if (!lame)
         return encoderFailed(kLameOutOfMemory);
     lame_set_out_samplerate(lame, chosenRate);
+    if (s.lowpass != 0)
+        lame_set_lowpassfreq(lame, s.lowpass);
     lame_set_error_protection(lame, s.crc ? 1 : 0);
     lame_set_bWriteVbrTag(lame, 1);
     // The tag is written by the caller, before the frames.
@@ -200,7 +225,8 @@ Result<std::unique_ptr<LameEncoder>> LameEncoder::create(const Settings& s)
     setId3Tags(lame, s.tags);
     // The library would rather change a rate than refuse it: what it took
     // must be what was asked.
-    if (lame_init_params(lame) < 0 || (!s.quality && (lame_get_out_samplerate(lame) != chosenRate || lame_get_brate(lame) != s.kbps)))
+    if (lame_init_params(lame) < 0 || (chosenRate > 0 && lame_get_out_samplerate(lame) != chosenRate)
+        || (!s.quality && lame_get_brate(lame) != s.kbps))
         return Error(Error::Kind::SettingsRefused).withCount(s.quality ? 0 : s.kbps).withRate(chosenRate);
     const int outputRate = lame_get_out_samplerate(lame);
     std::unique_ptr<LameEncoder> encoder(new LameEncoder(std::move(owned), s.channels, outputRate, s.quality ? 0 : s.kbps));

@@ -28,10 +28,14 @@ public:
     struct Settings {
         int channels = 2; // of the samples handed over: 1 or 2
         int inputRate = 44100;
+        int outputRate = 0; // the MP3's rate; 0: outputRateFor() this
         int kbps = 128;
         // VBR at this quality (0, the best, to 9; `vbr_mtrh`), in place of
         // `kbps`: the rate and low-pass filter the library's own for it.
         std::optional<float> quality;
+        // The library's low-pass filter (Hz; -1 none) where the sound was
+        // taken to `outputRate` before: lowpassFor(); 0 its own for the rate.
+        int lowpass = 0;
         bool mono = false; // mix two channels into a mono MP3
         bool crc = false;
         SoundTags tags;    // carried into an ID3v2 tag; none when empty
@@ -50,6 +54,12 @@ public:
     // (16, 22.05, 24 kHz) up to 160 kbit/s, MPEG-2.5 (8, 11.025, 12 kHz) in
     // libmp3lame up to 64. The low-pass filter is the library's own.
     static Result<std::unique_ptr<LameEncoder>> create(const Settings& settings);
+    // That rate, for the settings' input rate.
+    static Result<int> outputRateFor(const Settings& settings);
+    // The low-pass filter the library chooses with that rate where it
+    // resamples the sound itself: in VBR not the one it would choose for the
+    // rate named (at -V 7 and 9, none but its resampler's); 0 in CBR.
+    static int lowpassFor(const Settings& settings);
     ~LameEncoder();
 
     LameEncoder(const LameEncoder&) = delete;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <numeric>
@@ -112,18 +113,107 @@ std::vector<std::size_t> mainDataAhead(const std::vector<unsigned char>& bytes, 
     return {at.rbegin(), at.rend()};
 }
 
+// Bits of main data of a frame: the part2_3_length of each granule and
+// channel in its side information.
+long mainDataBits(const unsigned char* frame, const FrameHeader& header)
+{
+    const unsigned char* side = frame + 4 + (header.crc ? 2 : 0);
+    const bool mpeg1 = header.version == 1;
+    const int channels = header.mono ? 1 : 2;
+    // Past main_data_begin, the private bits and (MPEG-1) scfsi; then each
+    // granule and channel: part2_3_length (12 bits) and the rest of its
+    // fields (47 bits in MPEG-1, 51 in MPEG-2 and 2.5).
+    std::size_t bit = mpeg1 ? 9 + (header.mono ? 5 : 3) + 4 * channels : 8 + (header.mono ? 1 : 2);
+    long total = 0;
+    for (int granule = 0; granule < (mpeg1 ? 2 : 1); ++granule) {
+        for (int ch = 0; ch < channels; ++ch) {
+            long length = 0;
+            for (int k = 0; k < 12; ++k, ++bit)
+                length = length << 1 | ((side[bit / 8] >> (7 - bit % 8)) & 1);
+            total += length;
+            bit += mpeg1 ? 47 : 51;
+        }
+    }
+    return total;
+}
+
+// The main data of frame `frame` of `bytes`, its last byte cut to its bits;
+// empty when the frames hold less than it says.
+std::vector<unsigned char> mainDataOf(const std::vector<unsigned char>& bytes, const std::vector<std::size_t>& starts,
+                                      std::size_t frame)
+{
+    const unsigned char* at = bytes.data() + starts[frame];
+    const auto header = readFrameHeader(at);
+    const int begin = mainDataBegin(at, *header);
+    const long bits = mainDataBits(at, *header);
+    const auto size = static_cast<std::size_t>((bits + 7) / 8);
+    std::vector<unsigned char> data;
+    for (const std::size_t i : mainDataAhead(bytes, starts, frame, begin))
+        data.push_back(bytes[i]);
+    if (data.size() != static_cast<std::size_t>(begin))
+        return {};
+    // Then the frame's own bytes (it ends there: the next frame's main
+    // data starts at the latest at that frame's header).
+    for (std::size_t f = frame; f < starts.size() && data.size() < size; ++f) {
+        const auto h = readFrameHeader(bytes.data() + starts[f]);
+        const std::size_t from = starts[f] + mainDataOffset(*h), to = starts[f] + h->bytes;
+        for (std::size_t i = from; i < to && data.size() < size; ++i)
+            data.push_back(bytes[i]);
+    }
+    if (data.size() < size)
+        return {};
+    data.resize(size);
+    if (bits % 8 != 0)
+        data.back() = static_cast<unsigned char>(data.back() & (0xFF << (8 - bits % 8)));
+    return data;
+}
+
 } // namespace
 
-long joinBlocks(std::vector<unsigned char>& before, std::vector<unsigned char>& after, long overlap)
+bool sameFrame(const std::vector<unsigned char>& a, const std::vector<std::size_t>& as, std::size_t i,
+               const std::vector<unsigned char>& b, const std::vector<std::size_t>& bs, std::size_t j)
+{
+    const unsigned char* fa = a.data() + as[i];
+    const unsigned char* fb = b.data() + bs[j];
+    const auto header = readFrameHeader(fa);
+    if (!header || !std::equal(fa, fa + mainDataOffset(*header), fb))
+        return false;
+    const std::vector<unsigned char> da = mainDataOf(a, as, i);
+    return !da.empty() && da == mainDataOf(b, bs, j);
+}
+
+long meetingFrame(const std::vector<unsigned char>& before, const std::vector<std::size_t>& b, std::size_t first,
+                  const std::vector<unsigned char>& after, const std::vector<std::size_t>& a, long overlap)
+{
+    for (long i = 0, run = 0; i < overlap; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (first + k >= b.size() || k >= a.size())
+            break;
+        run = sameFrame(before, b, first + k, after, a, k) ? run + 1 : 0;
+        if (run == kMeetFrames)
+            return i + 1 - kMeetFrames;
+    }
+    return -1;
+}
+
+long joinBlocks(std::vector<unsigned char>& before, std::vector<unsigned char>& after, long overlap, bool* met)
 {
     const std::vector<std::size_t> b = frameStarts(before), a = frameStarts(after);
     if (overlap <= 0 || b.size() < static_cast<std::size_t>(overlap) + 1 || a.size() < static_cast<std::size_t>(overlap))
         return -1;
     // Frame i of the overlap is frame first + i of `before`, frame i of `after`.
     const std::size_t first = b.size() - static_cast<std::size_t>(overlap);
-    long chosen = -1;
+    long chosen = meetingFrame(before, b, first, after, a, overlap);
+    const bool meeting = chosen >= 0;
+    if (met)
+        *met = meeting;
     int borrowed = 0, wasted = 0;
-    for (long i = 0; i < overlap; ++i) {
+    // Where they meet, the frame borrows what `before` leaves free, byte for
+    // byte the same.
+    if (meeting)
+        borrowed = mainDataBegin(after.data() + a[static_cast<std::size_t>(chosen)],
+                                 *readFrameHeader(after.data() + a[static_cast<std::size_t>(chosen)]));
+    for (long i = 0; i < overlap && !meeting; ++i) {
         const unsigned char* mine = before.data() + b[first + static_cast<std::size_t>(i)];
         const unsigned char* theirs = after.data() + a[static_cast<std::size_t>(i)];
         const auto hb = readFrameHeader(mine), ha = readFrameHeader(theirs);

@@ -53,18 +53,45 @@ int mainDataBegin(const unsigned char* frame, const FrameHeader& header);
 // as one follows the other.
 std::vector<std::size_t> frameStarts(const std::vector<unsigned char>& bytes);
 
+// Whether frame `i` of `a` (whose frames start at `as`) and frame `j` of `b`
+// carry the same sound: the same header, side information and main data
+// (the part2_3_length bits of each granule and channel, wherever the bit
+// reservoir put them). The bytes no frame uses may differ: the library
+// fills them with ancillary bits whose pattern carries on from its first
+// frame. Both frames must be whole, and so must the frames before them
+// that hold their main data.
+bool sameFrame(const std::vector<unsigned char>& a, const std::vector<std::size_t>& as, std::size_t i,
+               const std::vector<unsigned char>& b, const std::vector<std::size_t>& bs, std::size_t j);
+
+// Frames in a row that must carry the same sound in two blocks for their
+// encoders to count as met: their states then agree as far as the stream
+// can tell (fewer let a difference the frames do not show through: the
+// psychoacoustic model's, such as its adjustment of the threshold of
+// hearing to the loudness, which moves slowly in quiet passages).
+constexpr long kMeetFrames = 8;
+
+// Where two blocks encoded apart meet: the first of kMeetFrames frames in a
+// row, among the `overlap` frames both made (the last ones of `before`
+// from `first` on, the first ones of `after`), that carry the same sound in
+// both (sameFrame()); -1 when they do not meet there.
+long meetingFrame(const std::vector<unsigned char>& before, const std::vector<std::size_t>& b, std::size_t first,
+                  const std::vector<unsigned char>& after, const std::vector<std::size_t>& a, long overlap);
+
 // Joins two blocks of one stream encoded apart, over the `overlap` frames
 // both made: the last ones of `before`, whose encoder went on past the join,
-// and the first ones of `after`, whose first frame borrows nothing. Block
-// `after` takes over at the frame of the overlap whose main data borrows no
-// more bytes than `before` leaves free ahead of that frame, wasting the
-// fewest (the latest among equals, its encoder having heard the most): so
-// the frames after the join keep the bit reservoir their encoder saved for
-// them, as one encoder would have. `before` is cut just ahead of
-// that frame and its free bytes take the borrowed ones; `after` loses its
-// frames ahead of it. Returns how many frames of the overlap come from
-// `before`, or -1 when either does not hold the overlap (nothing changed).
-long joinBlocks(std::vector<unsigned char>& before, std::vector<unsigned char>& after, long overlap);
+// and the first ones of `after`, whose first frame borrows nothing. Where
+// their frames meet (meetingFrame()), `after` takes over there: from that
+// frame on the joined stream holds the frames one encoder would have made.
+// Otherwise `after` takes over at the frame of the overlap whose main data
+// borrows no more bytes than `before` leaves free ahead of that frame,
+// wasting the fewest (the latest among equals, its encoder having heard the
+// most): so the frames after the join keep the bit reservoir their encoder
+// saved for them, as near one encoder's as the two blocks allow. `before`
+// is cut just ahead of that frame and its free bytes take the bytes
+// borrowed; `after` loses its frames ahead of it. Returns how many frames
+// of the overlap come from `before` (and in `met` whether the blocks met
+// there), or -1 when either does not hold the overlap (nothing changed).
+long joinBlocks(std::vector<unsigned char>& before, std::vector<unsigned char>& after, long overlap, bool* met = nullptr);
 
 // The CRC-16 that the LAME information frame keeps of the music and of
 // itself (polynomial 0x8005, bits reflected, starting at 0), carried on

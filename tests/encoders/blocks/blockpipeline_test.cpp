@@ -2,7 +2,8 @@
 // bytes: blocks read in turn and encoded in any order are joined and written
 // in order by the writer; blocks begin only a few ahead of the first one not
 // written; the first failure of a stage (or what it throws) is the file's;
-// and a writer held up by a slow disk keeps no worker from the work there is.
+// and a writer held up by a slow disk keeps no worker from the work there is;
+// whole inputs to idle threads while there are enough, blocks for the last.
 #include "blocks/blockpipeline.h"
 #include "blocks/runqueue.h"
 
@@ -311,6 +312,43 @@ TEST(RunQueue, AWriterHeldUpKeepsNoWorkerFromTheWorkThereIs)
     EXPECT_EQ(ended, (std::vector<std::size_t>{1, 0}));
     EXPECT_EQ(trace.written.size(), 6u);
 }
+
+// The threads each input of a run is cut into blocks for, by the lengths of
+// the inputs: one while the inputs after it give the other threads as much
+// to do meanwhile.
+struct ChoiceCase {
+    const char* name;
+    std::vector<double> seconds;
+    unsigned threads;
+    std::vector<unsigned> expected; // per input
+};
+
+using ThreadsForInputs = testing::TestWithParam<ChoiceCase>;
+
+TEST_P(ThreadsForInputs, WholeWhileTheOthersHaveWorkBlocksForTheLast)
+{
+    const ChoiceCase& c = GetParam();
+    std::vector<unsigned> chosen;
+    for (std::size_t item = 0; item < c.seconds.size(); ++item)
+        chosen.push_back(enc::threadsForInput(c.seconds, item, c.threads));
+    EXPECT_EQ(chosen, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, ThreadsForInputs,
+    testing::Values(ChoiceCase{"one_file", {360}, 2, {2}},
+                    ChoiceCase{"one_thread", {300, 300}, 1, {1, 1}},
+                    ChoiceCase{"equal_files_on_two_threads", {300, 300, 300, 300}, 2, {1, 1, 1, 2}},
+                    ChoiceCase{"equal_files_on_three_threads", {30, 30, 30, 30, 30}, 3, {1, 1, 1, 3, 3}},
+                    // A long file before short ones: the others would be done long before it.
+                    ChoiceCase{"long_before_short", {360, 30, 30, 30}, 2, {2, 1, 1, 2}},
+                    ChoiceCase{"short_before_long", {30, 30, 360}, 2, {1, 1, 2}},
+                    // As long as all the files after it: whole.
+                    ChoiceCase{"as_long_as_the_rest", {90, 30, 30, 30}, 2, {1, 1, 1, 2}},
+                    // A length not known counts as none: such a file is
+                    // never cut, and gives the others nothing to do.
+                    ChoiceCase{"lengths_unknown", {0, 300, 0}, 2, {1, 2, 1}}),
+    [](const testing::TestParamInfo<ChoiceCase>& info) { return info.param.name; });
 
 } // namespace
 } // namespace enctest

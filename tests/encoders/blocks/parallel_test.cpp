@@ -7,6 +7,7 @@
 
 #include "blocks/parallel.h"
 #include "soundpanel.h"
+#include "mp3/mp3frames.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -14,6 +15,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -150,6 +152,21 @@ TEST_P(Blocks, MakeTheStreamOneEncoderWouldMake)
     EXPECT_EQ(hj.frames, hw.frames);
     EXPECT_EQ(hj.versions, hw.versions);
     EXPECT_EQ(hj.sampleRates, hw.sampleRates);
+    // The rate the library chooses for the bitrate, whatever the source's.
+    int kbps = 128;
+    std::optional<float> quality;
+    for (std::size_t i = 0; i < c.switches.size(); ++i) {
+        const std::string& s = c.switches[i];
+        if (s.size() > 1 && s[0] == '-' && std::isdigit(static_cast<unsigned char>(s[1])))
+            kbps = std::stoi(s.substr(1));
+        if (s == "-V" && i + 1 < c.switches.size()) {
+            std::string n = c.switches[i + 1];
+            std::replace(n.begin(), n.end(), ',', '.');
+            quality = std::stof(n);
+        }
+    }
+    const bool mono = std::find(c.switches.begin(), c.switches.end(), "-mono") != c.switches.end();
+    EXPECT_EQ(hj.sampleRates, std::set<int>{libraryRate(sound.rate, kbps, sound.channels, mono, quality)});
     EXPECT_EQ(hj.mono, hw.mono);
     EXPECT_EQ(hj.crc, hw.crc);
     EXPECT_EQ(readId3Tag(joined).frames, readId3Tag(whole).frames);
@@ -164,7 +181,9 @@ TEST_P(Blocks, MakeTheStreamOneEncoderWouldMake)
     if (e.pitches.empty())
         e = soundcheck::sameChannels(pitchesOf(sound));
     expectSoundsLike(joined, dir / "son.wav", e);
-    EXPECT_EQ(soundcheck::decodeMp3(joined.string()).frames, c.frames);
+    // Exactly the source's length, at the MP3's rate.
+    const soundcheck::Sound decoded = soundcheck::decodeMp3(joined.string());
+    EXPECT_EQ(decoded.frames, std::lround(static_cast<double>(c.frames) * decoded.rate / sound.rate));
 }
 
 constexpr int kWav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
@@ -197,14 +216,16 @@ INSTANTIATE_TEST_SUITE_P(
         // blocks, whose joins cannot cross.
         BlockCase{"many_threads_on_a_short_sound", {kWav16, 2, 44100}, kBlock * 3 / 2, {}, true, {}, 64},
         BlockCase{"many_threads_mpeg2", {kWav16, 2, 22050}, 3 * kBlock + 576 * 5, {"-64"}, true, {}, 256},
-        // The library resamples it to 12 kHz: a block would not start on a
-        // whole sample of the source.
-        BlockCase{"resampled_stays_whole", {kWav16, 2, 44100}, 2 * kBlock, {"-32"}, false},
         // A variable bitrate: frames of every size, joined where the
-        // reservoir allows; at quality 7 the library resamples to 32 kHz.
+        // reservoir allows.
         BlockCase{"variable_bitrate", {kWav16, 2, 44100}, 2 * kBlock + 300, {"-V", "2"}, true},
         BlockCase{"variable_bitrate_mpeg2_mono_with_crc", {kWav16, 1, 22050}, 2 * kBlock + 576 * 3, {"-V", "4,5", "-crc"}, true},
-        BlockCase{"variable_bitrate_resampled_stays_whole", {kWav16, 2, 44100}, 2 * kBlock, {"-V", "7"}, false}),
+        // Taken to the MP3's rate before the encoders: 96 kHz to 48, stereo
+        // at 64 kbit/s from 44.1 kHz to the library's 24 kHz, and quality 7
+        // from 44.1 kHz to the library's 32 kHz.
+        BlockCase{"resampled_96_khz_24_bit", {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 96000}, 4 * kBlock, {"-192"}, true},
+        BlockCase{"resampled_stereo_64_kbps", {kWav16, 2, 44100}, 3 * kBlock + 7, {"-64"}, true},
+        BlockCase{"variable_bitrate_resampled", {kWav16, 2, 44100}, 3 * kBlock, {"-V", "7"}, true}),
     CaseName());
 
 // A sound that tests the joins the hard way: a faint tone, and around each
@@ -406,6 +427,60 @@ INSTANTIATE_TEST_SUITE_P(Joins, BlocksMeetOneEncoder,
                                            MeetCase{"padded_every_7_frames", 44100, "-112"},
                                            MeetCase{"mpeg2_padded_every_49_frames", 22050, "-64"}),
                          CaseName());
+
+// At low bitrates the bit reservoir holds more than a frame's bytes, and an
+// encoder that starts with it empty takes seconds of sound to save as much
+// as one encoder over the whole sound: a block joined where the two
+// reservoirs are merely near each other comes out short of saved bytes,
+// and its next attack or word end is many decibels worse (speech at
+// 64 kbit/s: 10 dB, 1.5 s after the join). Window by window, quiet ones
+// included, the joined MP3 stays within 3 dB of the one-thread MP3's error.
+struct LowBitrateCase {
+    const char* name;
+    soundpanel::Kind kind;
+    int rate;
+    int channels;
+    int kbps;
+    unsigned threads;
+};
+
+using JoinsAtLowBitrates = CaseTest<LowBitrateCase>;
+
+TEST_P(JoinsAtLowBitrates, NoWindowMuchWorseThanOnOneThread)
+{
+    const LowBitrateCase& c = GetParam();
+    const int frame = c.rate >= 32000 ? 1152 : 576;
+    const long frames = static_cast<long>(c.threads) * enc::kBlockSamples + c.rate;
+    const std::vector<enc::Block> blocks = enc::planBlocks(
+        frames, frame, c.threads, enc::paddingPeriod(frame, c.kbps, c.rate), c.kbps);
+    ASSERT_EQ(blocks.size(), c.threads);
+    ASSERT_TRUE(soundfixture::writeSamples(dir / "son.wav", soundpanel::generate(c.kind, frames, c.rate, c.channels), c.rate,
+                                           c.channels));
+
+    const std::vector<std::string> bitrate = {"-" + std::to_string(c.kbps)};
+    const fs::path whole = encodeWith(1, dir / "son.wav", dir / "un", bitrate);
+    const fs::path joined = encodeWith(static_cast<int>(c.threads), dir / "son.wav", dir / "plusieurs", bitrate);
+    const soundcheck::Sound source = soundcheck::readSound((dir / "son.wav").string());
+    const soundcheck::Sound w = soundcheck::decodeMp3(whole.string());
+    const soundcheck::Sound j = soundcheck::decodeMp3(joined.string());
+    ASSERT_TRUE(w.ok && j.ok) << w.error << j.error;
+    ASSERT_EQ(w.rate, c.rate) << "compared with the source at its own rate";
+    EXPECT_EQ(j.frames, frames);
+    EXPECT_EQ(reservoirProblems(joined), "");
+    const soundcheck::Fidelity fw = soundcheck::fidelity(w, source);
+    const soundcheck::Fidelity fj = soundcheck::fidelity(j, source);
+    EXPECT_GT(fj.snrDb, fw.snrDb - 0.1);
+    const soundcheck::WorstWindow worst = soundcheck::worstWindow(fj, fw);
+    EXPECT_LE(worst.db, 3.0) << "window at " << static_cast<double>(worst.window * soundcheck::kErrorWindow) / c.rate << " s";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Joins, JoinsAtLowBitrates,
+    testing::Values(LowBitrateCase{"speech_44100_hz_mono_64", soundpanel::Kind::Speech, 44100, 1, 64, 2},
+                    LowBitrateCase{"speech_32000_hz_mono_48", soundpanel::Kind::Speech, 32000, 1, 48, 3},
+                    LowBitrateCase{"music_44100_hz_mono_64", soundpanel::Kind::Music, 44100, 1, 64, 3},
+                    LowBitrateCase{"speech_22050_hz_stereo_48", soundpanel::Kind::Speech, 22050, 2, 48, 2}),
+    CaseName());
 
 // The encoder uses no more threads than the processors it may run on (its
 // affinity), unless ENCODEUR_THREADS asks for more: on one processor, a

@@ -5,7 +5,6 @@
 #include "bitrates.h"
 
 #include <gtest/gtest.h>
-#include <lame/lame.h>
 
 #include <linux/magic.h>
 #include <signal.h>
@@ -47,20 +46,6 @@ struct RateCase {
 };
 
 using Rates = CaseTest<RateCase>;
-
-// The rate libmp3lame chooses on its own for a bitrate and channels.
-int libraryRate(int rate, int kbps, int channels, bool mono)
-{
-    lame_global_flags* lame = lame_init();
-    lame_set_in_samplerate(lame, rate);
-    lame_set_num_channels(lame, channels);
-    lame_set_brate(lame, kbps);
-    if (mono)
-        lame_set_mode(lame, MONO);
-    const int chosen = lame_init_params(lame) >= 0 ? lame_get_out_samplerate(lame) : 0;
-    lame_close(lame);
-    return chosen;
-}
 
 TEST_P(Rates, TheLibraryChoosesTheRateAndTheSoundHasItsExactLength)
 {

@@ -359,6 +359,14 @@ FileOutcome FileEncoding::finishFile()
         else
             done.warnings.push_back(unannounced(source_->format()));
     }
+    // Nor is sound beyond full scale (a floating-point file): it is clipped.
+    if (const std::int64_t clipped = reader_->clipped(); clipped > 0) {
+        const Error beyond = Error(Error::Kind::Clipped).withCount(clipped);
+        if (check_ == Check::Decode)
+            done.keepSource = beyond;
+        else
+            done.warnings.push_back(beyond);
+    }
 
     if (Status placed = out_->commit(); !placed)
         return FileOutcome::failed(placed);

@@ -31,6 +31,7 @@ struct Error {
         FlacJoined,           // several FLAC streams end to end
         Mp3Broken,            // its frames break off after `count` of the `expected` announced
         Mp3Beyond,            // more frames than the first one announces
+        Clipped,              // `count` samples beyond full scale, clipped in the MP3
         Unannounced,          // `count` bytes beyond the sound announced; `expected` frames at `rate` (-1: not known)
         SlicesOutOfOrder,     // the blocks asked for their sound out of order
         EndedEarly,           // the sound ended before a block's end

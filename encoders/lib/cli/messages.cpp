@@ -95,6 +95,9 @@ std::string describe(const Error& e)
     case K::Mp3Beyond:
         return "fichier MP3 qui contient plus de son que sa première trame n'en annonce "
                "(des MP3 mis bout à bout ?) : seul le début serait encodé";
+    case K::Clipped:
+        return "le son dépasse la pleine échelle : " + number(e.count) +
+               " échantillons écrêtés dans le MP3, qui ne le rend pas tel quel";
     case K::Unannounced:
         return "le fichier contient " + number(e.count) + " octets de plus que le son annoncé par son en-tête" +
                (e.expected >= 0 ? " (soit " + secondsOf(e.expected, e.rate) + " de son)" : "") +

@@ -173,13 +173,26 @@ Downmix::Downmix(int channels, const std::vector<int>& channelMap)
         gains_ = foldGains(channels, channelMap);
 }
 
-void Downmix::apply(const float* in, long frames, int* out) const
+namespace {
+
+// Beyond ±1.0 only: a 32-bit integer file's largest sample rounds to 1.0f.
+bool beyondFullScale(float sample)
 {
+    return sample > 1.0f || sample < -1.0f;
+}
+
+} // namespace
+
+long Downmix::apply(const float* in, long frames, int* out) const
+{
+    long beyond = 0;
     if (inputChannels_ <= 2) {
         const long samples = frames * inputChannels_;
-        for (long i = 0; i < samples; ++i)
+        for (long i = 0; i < samples; ++i) {
+            beyond += beyondFullScale(in[i]);
             out[i] = toFullScaleInt(in[i]);
-        return;
+        }
+        return beyond;
     }
     const std::size_t channels = gains_.size();
     for (long f = 0; f < frames; ++f) {
@@ -188,11 +201,13 @@ void Downmix::apply(const float* in, long frames, int* out) const
             l += gains_[c][0] * in[c];
             r += gains_[c][1] * in[c];
         }
+        beyond += beyondFullScale(l) + beyondFullScale(r);
         out[0] = toFullScaleInt(l);
         out[1] = toFullScaleInt(r);
         in += channels;
         out += 2;
     }
+    return beyond;
 }
 
 } // namespace enc

@@ -29,7 +29,9 @@ public:
 
     int outputChannels() const { return outputChannels_; }
 
-    void apply(const float* in, long frames, int* out) const;
+    // How many samples lay beyond full scale (from a floating-point file),
+    // clipped on their way out.
+    long apply(const float* in, long frames, int* out) const;
 
 private:
     int inputChannels_;

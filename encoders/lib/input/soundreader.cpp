@@ -38,7 +38,8 @@ long SoundReader::readSource(int* pcm, long frames)
     const long got = wanted > 0 ? static_cast<long>(source_.read(block_.data(), wanted)) : 0;
     if (got <= 0)
         return 0;
-    downmix_.apply(block_.data(), got, pcm);
+    if (const long beyond = downmix_.apply(block_.data(), got, pcm); beyond > 0)
+        clipped_ += beyond;
     profile_.add(block_.data(), pcm, got);
     sourceRead_ += got;
     return got;

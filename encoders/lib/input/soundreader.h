@@ -6,6 +6,7 @@
 
 #include "cli/error.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,6 +44,8 @@ public:
     // source announces (not when a read failed, when a file that tells its
     // length gave fewer or more frames, when there was no sound at all).
     Status end();
+    // Samples beyond full scale read so far, clipped in what was handed on.
+    std::int64_t clipped() const { return clipped_; }
 
 private:
     // The next frames of the source, folded, into `pcm`; how many.
@@ -56,6 +59,7 @@ private:
     int channels_;                  // of the folded samples
     std::int64_t read_ = 0;         // frames read so far (at the MP3's rate)
     std::int64_t sourceRead_ = 0;   // frames of the source read so far
+    std::atomic<std::int64_t> clipped_{0}; // read by the file's writer at its end
     std::vector<float> block_;      // as the source gives them
     std::vector<int> folded_;       // a block of them folded
     std::vector<int> kept_;         // folded frames from keptFrom_ to read_, for the next slice

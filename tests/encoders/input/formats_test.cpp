@@ -473,6 +473,42 @@ TEST_P(MoreThanAnnounced, GiveTheMp3OfWhatIsAnnouncedAndKeepTheSource)
     }
 }
 
+// Sound beyond full scale (a floating-point file) is clipped in the MP3, so
+// -delete keeps the source and says why; sound at full scale, from a float
+// or a 32-bit file, folded or not, is all in the MP3 and the source goes.
+struct FullScaleCase {
+    const char* name;
+    Sound sound;
+    bool beyond;
+};
+
+using FullScale = CaseTest<FullScaleCase>;
+
+TEST_P(FullScale, SoundBeyondItKeepsTheSource)
+{
+    const FullScaleCase& c = GetParam();
+    writeSound(dir / "son.wav", c.sound);
+    const std::string bytes = slurp(dir / "son.wav");
+
+    const Outcome r = run(kBladeEnc, {"-delete", "son.wav"}, dir.path());
+    const std::string said = "« son.wav » : encodé, mais le fichier source n'est pas effacé : le son dépasse la pleine échelle : ";
+    EXPECT_EQ(r.exitCode, c.beyond ? 1 : 0) << r.err;
+    EXPECT_EQ(r.err.find(said) != std::string::npos, c.beyond) << r.err;
+    EXPECT_TRUE(fs::exists(dir / "son.mp3"));
+    if (c.beyond)
+        EXPECT_TRUE(slurp(dir / "son.wav") == bytes) << "the source is gone or changed";
+    else
+        EXPECT_FALSE(fs::exists(dir / "son.wav"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, FullScale,
+    testing::Values(FullScaleCase{"float_twice_full_scale", {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, 1.0, 2.0}, true},
+                    FullScaleCase{"double_mono_twice_full_scale", {SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 1, 48000, 1.0, 2.0}, true},
+                    FullScaleCase{"float_at_full_scale", {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, 1.0, 1.0}, false},
+                    FullScaleCase{"pcm_32_six_channels_at_full_scale", {SF_FORMAT_WAV | SF_FORMAT_PCM_32, 6, 44100, 1.0, 1.0, 441}, false}),
+    CaseName());
+
 // Intact sound behind damage that libsndfile stops at: an odd-sized chunk
 // without its padding byte, a chunk whose id is no text before the sound.
 // The sound is found and encoded whole.

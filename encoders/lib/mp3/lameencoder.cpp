@@ -176,6 +176,20 @@ std::vector<unsigned char> infoFrameAt(lame_global_flags* lame, int kbps, const 
     return frame;
 }
 
+// What the library chooses for a VBR quality and the source's rate (0 when
+// it refuses); the caller holds setupMutex.
+struct VbrChoice {
+    int rate = 0;
+    int lowpass = 0;
+};
+VbrChoice vbrChoice(const LameEncoder::Settings& s)
+{
+    const LameHandle probe = newLame(s.inputRate, s.kbps, s.channels, s.mono, s.quality);
+    if (!probe || lame_init_params(probe.get()) < 0)
+        return {};
+    return {lame_get_out_samplerate(probe.get()), lame_get_lowpassfreq(probe.get())};
+}
+
 } // namespace
 
 Result<int> LameEncoder::outputRateFor(const Settings& s)
@@ -185,10 +199,10 @@ Result<int> LameEncoder::outputRateFor(const Settings& s)
     std::lock_guard lock(setupMutex);
     if (!s.quality)
         return chooseRate(s.inputRate, s.kbps, s.channels, s.mono);
-    const LameHandle probe = newLame(s.inputRate, s.kbps, s.channels, s.mono, s.quality);
-    if (!probe || lame_init_params(probe.get()) < 0)
+    const VbrChoice own = vbrChoice(s);
+    if (own.rate <= 0)
         return Error(Error::Kind::SettingsRefused).withCount(0).withRate(s.inputRate);
-    return lame_get_out_samplerate(probe.get());
+    return own.rate;
 }
 
 int LameEncoder::lowpassFor(const Settings& s)
@@ -196,10 +210,7 @@ int LameEncoder::lowpassFor(const Settings& s)
     if (!s.quality)
         return 0;
     std::lock_guard lock(setupMutex);
-    const LameHandle probe = newLame(s.inputRate, s.kbps, s.channels, s.mono, s.quality);
-    if (!probe || lame_init_params(probe.get()) < 0)
-        return 0;
-    return lame_get_lowpassfreq(probe.get());
+    return vbrChoice(s).lowpass;
 }
 
 Result<std::unique_ptr<LameEncoder>> LameEncoder::create(const Settings& s)

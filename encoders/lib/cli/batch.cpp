@@ -73,7 +73,7 @@ Status removeIfUnchanged(const std::string& path, const FileIdentity& encoded)
     if (!now.sameState(encoded))
         return Error(Error::Kind::SourceChanged);
     if (::unlink(path.c_str()) != 0)
-        return Error::system(Error::Kind::SourceUndeletable, errno);
+        return Error::fromErrno(Error::Kind::SourceUndeletable, errno);
     return {};
 }
 

@@ -93,7 +93,7 @@ struct Error {
     Error() = default;
     explicit Error(Kind what) : kind(what) {}
     // The system's error number `err`, for the kinds that carry one.
-    static Error system(Kind kind, int err, std::string text = {})
+    static Error fromErrno(Kind kind, int err, std::string text = {})
     {
         return Error(kind).withCode(err).withText(std::move(text));
     }

@@ -207,7 +207,7 @@ Error errorFrom(std::exception_ptr exception)
     } catch (const std::length_error&) {
         return Error(Error::Kind::OutOfMemory);
     } catch (const std::system_error& e) {
-        return Error::system(Error::Kind::ResourceRefused, e.code().value());
+        return Error::fromErrno(Error::Kind::ResourceRefused, e.code().value());
     } catch (...) {
         return Error(Error::Kind::Internal);
     }

@@ -123,7 +123,7 @@ Status headerShortfall(int fd, std::uint64_t fileSize, SNDFILE* sound, const SF_
 Result<SoundFile> openFile(int fd, SF_INFO& info)
 {
     if (::lseek(fd, 0, SEEK_SET) < 0)
-        return Error::system(Error::Kind::SourceUnreadable, errno);
+        return Error::fromErrno(Error::Kind::SourceUnreadable, errno);
     std::lock_guard lock(openMutex);
     return opened(sf_open_fd(fd, SFM_READ, &info, SF_FALSE));
 }
@@ -202,7 +202,7 @@ Result<std::unique_ptr<SoundSource>> SoundSource::open(const std::string& path)
     // Non-blocking, so that a FIFO that slipped in cannot hang the open.
     UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!file)
-        return Error::system(Error::Kind::SourceUnopened, errno);
+        return Error::fromErrno(Error::Kind::SourceUnopened, errno);
     const int fd = file.get();
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))

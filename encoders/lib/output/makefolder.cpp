@@ -20,7 +20,7 @@ Status isFolder(const std::string& path)
     struct stat link {};
     if (err == ENOENT && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
         return Error(Error::Kind::FolderDanglingLink).withText(path);
-    return Error::system(Error::Kind::FolderInaccessible, err, path);
+    return Error::fromErrno(Error::Kind::FolderInaccessible, err, path);
 }
 
 } // namespace
@@ -37,7 +37,7 @@ Status makeFolder(const std::string& path)
                 // read-only file system, no right to write its parent).
                 struct stat st {};
                 if (::stat(part.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-                    return Error::system(Error::Kind::FolderUnmade, err, part);
+                    return Error::fromErrno(Error::Kind::FolderUnmade, err, part);
             } else if (Status folder = isFolder(part); !folder) {
                 return folder;
             }

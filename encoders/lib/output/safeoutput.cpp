@@ -138,7 +138,7 @@ Status writeFully(int fd, const unsigned char* data, std::size_t size, off_t off
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return Error::system(Error::Kind::WriteFailed, errno);
+            return Error::fromErrno(Error::Kind::WriteFailed, errno);
         }
         data += n;
         size -= static_cast<std::size_t>(n);
@@ -195,7 +195,7 @@ Status syncFolderOf(const std::string& path)
 {
     const std::shared_ptr<const FolderHandle> folder = heldFolderOf(path);
     if (!folder->sync())
-        return Error::system(Error::Kind::FolderUnsynced, errno);
+        return Error::fromErrno(Error::Kind::FolderUnsynced, errno);
     return {};
 }
 
@@ -209,7 +209,7 @@ Result<std::unique_ptr<SafeOutput>> SafeOutput::create(const std::string& finalP
     std::shared_ptr<const FolderHandle> folder = heldFolderOf(finalPath);
     const auto cannot = [&](int why) {
         const std::string name = folder->path();
-        return Error::system(Error::Kind::TemporaryUncreatable, why, name.empty() ? "." : name);
+        return Error::fromErrno(Error::Kind::TemporaryUncreatable, why, name.empty() ? "." : name);
     };
     if (!folder->isOpen())
         return cannot(folder->error());
@@ -258,9 +258,9 @@ Status SafeOutput::overwriteAt(off_t offset, const unsigned char* data, std::siz
 Status SafeOutput::commit()
 {
     if (::fchmod(file_.fd(), fileMode) != 0)
-        return Error::system(Error::Kind::PermissionsUnset, errno);
+        return Error::fromErrno(Error::Kind::PermissionsUnset, errno);
     if (::fsync(file_.fd()) != 0)
-        return Error::system(Error::Kind::FileUnsynced, errno);
+        return Error::fromErrno(Error::Kind::FileUnsynced, errno);
     std::lock_guard lock(registryMutex);
     // Checked again at the last moment: a rename would replace a FIFO or a
     // device node that appeared meanwhile.
@@ -270,7 +270,7 @@ Status SafeOutput::commit()
             return placeable;
     }
     if (!file_.placeOver(finalName_))
-        return Error::system(Error::Kind::NotPlaced, errno);
+        return Error::fromErrno(Error::Kind::NotPlaced, errno);
     if (Temporary* t = slotOf(this))
         t->inUse.store(false, std::memory_order_release);
     // The lock goes with the descriptor, once the file has its final name.

@@ -121,7 +121,7 @@ struct Trace {
             if (k == 0 && writeGate)
                 writeGate->pass();
             if (failAt == "write" && k == failBlock)
-                return enc::Error::system(enc::Error::Kind::WriteFailed, ENOSPC);
+                return enc::Error::fromErrno(enc::Error::Kind::WriteFailed, ENOSPC);
             std::lock_guard lock(mutex);
             written.push_back(block.bytes);
             return {};
